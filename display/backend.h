@@ -1,0 +1,50 @@
+// The seam between the display services and the host: a window for users, a
+// scripted headless machine for tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+
+namespace display {
+
+// DOS-style keyboard buffer: each keystroke is one character, or the character 0
+// followed by the scan code of an extended key.
+using KeyQueue = std::deque<std::uint8_t>;
+
+// One page ready for presentation: colour indices and the 16-entry palette (0xRRGGBB).
+struct Frame {
+    const std::uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    const std::array<std::uint32_t, 16>* palette = nullptr;
+};
+
+// Thrown when the user closes the window: the program ends at once, writing nothing.
+struct QuitRequested : std::runtime_error {
+    QuitRequested() : std::runtime_error("window closed") {}
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Shows the frame. A backend may skip a present that comes too soon after
+    // the previous one unless force is set (always set before blocking on a key).
+    virtual void present(const Frame& frame, bool force) = 0;
+
+    // Moves host keystrokes into the queue. Returns false when the user asked to quit.
+    virtual bool pumpKeys(KeyQueue& keys) = 0;
+
+    // Blocks until input may be there or the timeout passes. The headless backend
+    // ends the program here (throws) when its key script is used up.
+    virtual void waitForInput(int timeout_ms) = 0;
+
+    // Monotonic time in microseconds; the headless clock moves only when the program sleeps.
+    virtual std::uint64_t ticksUs() = 0;
+    virtual void sleepUs(std::int64_t us) = 0;
+    virtual void beep() = 0;
+};
+
+}  // namespace display

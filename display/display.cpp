@@ -1,0 +1,686 @@
+#include "display.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "console_font.h"
+#include "numbers.h"
+
+namespace display {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 16> kDefaultPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+int roundCoord(double v) { return num::roundToInt32(v); }
+
+int planeBytes(int width) { return (width + 7) / 8; }
+
+}  // namespace
+
+const std::array<std::uint32_t, 16>& defaultPalette() { return kDefaultPalette; }
+
+std::uint32_t egaColour(int value) {
+    // Bits 0, 1, 2 add blue, green, red at two thirds; bits 3, 4, 5 at one third.
+    auto level = [value](int strong, int weak) -> std::uint32_t {
+        return ((value >> strong) & 1) * 0xAAu + ((value >> weak) & 1) * 0x55u;
+    };
+    std::uint32_t red = level(2, 5);
+    std::uint32_t green = level(1, 4);
+    std::uint32_t blue = level(0, 3);
+    return (red << 16) | (green << 8) | blue;
+}
+
+std::int16_t keyCode(std::string_view keystroke, bool upperCase) {
+    if (keystroke.empty()) {
+        return 0;
+    }
+    if (keystroke.size() >= 2) {
+        return static_cast<std::int16_t>(-static_cast<std::uint8_t>(keystroke[1]));
+    }
+    auto c = static_cast<std::uint8_t>(keystroke[0]);
+    if (upperCase && c >= 'a' && c <= 'z') {
+        c = static_cast<std::uint8_t>(c - 'a' + 'A');
+    }
+    return static_cast<std::int16_t>(c);
+}
+
+std::size_t imageBlockSize(int width, int height) {
+    if (width < 1 || height < 1) {
+        return 4;
+    }
+    return 4 + static_cast<std::size_t>(height) * 4 * static_cast<std::size_t>(planeBytes(width));
+}
+
+Display::Display(Backend& backend) : backend_(&backend) { setScreenMode(ScreenMode::Text); }
+
+// ---------------------------------------------------------------- raster
+
+void Display::setScreenMode(ScreenMode mode) {
+    mode_ = mode;
+    int pageCount = 1;
+    switch (mode) {
+        case ScreenMode::Text:
+            width_ = 640;
+            height_ = 400;
+            rows_ = 25;
+            cellHeight_ = 16;
+            break;
+        case ScreenMode::Chart:
+            width_ = 640;
+            height_ = 480;
+            rows_ = 30;
+            cellHeight_ = 16;
+            break;
+        case ScreenMode::Demo:
+            width_ = 640;
+            height_ = 350;
+            rows_ = 25;
+            cellHeight_ = 14;
+            pageCount = 2;
+            break;
+    }
+    pages_.assign(static_cast<std::size_t>(pageCount),
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(width_ * height_), 0));
+    cells_.assign(static_cast<std::size_t>(pageCount),
+                  std::vector<TextCell>(static_cast<std::size_t>(rows_ * 80)));
+    fillStamp_.assign(static_cast<std::size_t>(width_ * height_), 0);
+    fillGeneration_ = 0;
+    drawnPage_ = 0;
+    shownPage_ = 0;
+    palette_ = kDefaultPalette;
+    viewportSet_ = false;
+    viewport_ = {0, 0, width_ - 1, height_ - 1};
+    windowTop_ = 1;
+    windowBottom_ = rows_;
+    cursorRow_ = 1;
+    cursorColumn_ = 1;
+    present(true);
+}
+
+int Display::resolveColour(int colour) const {
+    if (colour < 0) {
+        return textColour_ & 15;
+    }
+    return colour & 15;
+}
+
+void Display::plotAbs(int x, int y, int colour) {
+    if (x < viewport_.x1 || x > viewport_.x2 || y < viewport_.y1 || y > viewport_.y2) {
+        return;
+    }
+    drawn()[y * width_ + x] = static_cast<std::uint8_t>(colour);
+}
+
+void Display::lineAbs(int x1, int y1, int x2, int y2, int colour) {
+    // Bresenham over the whole line; each pixel is clipped on its own, which is
+    // cheap at these sizes and keeps the rasterisation independent of clipping.
+    long long dx = std::llabs(static_cast<long long>(x2) - x1);
+    long long dy = -std::llabs(static_cast<long long>(y2) - y1);
+    // Lines far off the screen are cut to a sane span first.
+    if (dx > 100000 || dy < -100000) {
+        return;
+    }
+    int sx = x1 < x2 ? 1 : -1;
+    int sy = y1 < y2 ? 1 : -1;
+    long long err = dx + dy;
+    int x = x1;
+    int y = y1;
+    while (true) {
+        plotAbs(x, y, colour);
+        if (x == x2 && y == y2) {
+            break;
+        }
+        long long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void Display::drawLine(double x1, double y1, double x2, double y2, int colour, LineKind kind) {
+    int c = resolveColour(colour);
+    int ox = viewport_.x1;
+    int oy = viewport_.y1;
+    int ax = roundCoord(x1) + ox;
+    int ay = roundCoord(y1) + oy;
+    int bx = roundCoord(x2) + ox;
+    int by = roundCoord(y2) + oy;
+    switch (kind) {
+        case LineKind::Line:
+            lineAbs(ax, ay, bx, by, c);
+            break;
+        case LineKind::Box:
+            lineAbs(ax, ay, bx, ay, c);
+            lineAbs(bx, ay, bx, by, c);
+            lineAbs(bx, by, ax, by, c);
+            lineAbs(ax, by, ax, ay, c);
+            break;
+        case LineKind::FilledBox: {
+            int left = std::max(std::min(ax, bx), viewport_.x1);
+            int right = std::min(std::max(ax, bx), viewport_.x2);
+            int top = std::max(std::min(ay, by), viewport_.y1);
+            int bottom = std::min(std::max(ay, by), viewport_.y2);
+            for (int y = top; y <= bottom; ++y) {
+                if (left <= right) {
+                    std::memset(drawn() + y * width_ + left, c, static_cast<std::size_t>(right - left + 1));
+                }
+            }
+            break;
+        }
+    }
+}
+
+void Display::setPixel(double x, double y, int colour) {
+    plotAbs(roundCoord(x) + viewport_.x1, roundCoord(y) + viewport_.y1, resolveColour(colour));
+}
+
+int Display::getPixel(double x, double y) const {
+    int ax = roundCoord(x) + viewport_.x1;
+    int ay = roundCoord(y) + viewport_.y1;
+    if (ax < viewport_.x1 || ax > viewport_.x2 || ay < viewport_.y1 || ay > viewport_.y2) {
+        return -1;
+    }
+    return drawn()[ay * width_ + ax];
+}
+
+void Display::drawCircle(double cx, double cy, double r, int colour, double aspect) {
+    int c = resolveColour(colour);
+    if (!std::isfinite(r) || !std::isfinite(aspect) || r < 0 || aspect <= 0) {
+        return;
+    }
+    double rx = r;
+    double ry = r;
+    if (aspect < 1.0) {
+        ry = r * aspect;
+    } else if (aspect > 1.0) {
+        rx = r / aspect;
+    }
+    // A radius far beyond the screen draws nothing visible; cap the loops.
+    if (rx > 4096 || ry > 4096) {
+        return;
+    }
+    int x0 = roundCoord(cx) + viewport_.x1;
+    int y0 = roundCoord(cy) + viewport_.y1;
+    // Sample the outline once per row and once per column: the union of both has
+    // no gaps, so a fill inside cannot leak out through the outline.
+    int rowsHalf = roundCoord(ry);
+    for (int dy = -rowsHalf; dy <= rowsHalf; ++dy) {
+        double t = ry > 0 ? 1.0 - (dy / ry) * (dy / ry) : (dy == 0 ? 1.0 : 0.0);
+        int dx = roundCoord(rx * std::sqrt(std::max(t, 0.0)));
+        plotAbs(x0 - dx, y0 + dy, c);
+        plotAbs(x0 + dx, y0 + dy, c);
+    }
+    int colsHalf = roundCoord(rx);
+    for (int dx = -colsHalf; dx <= colsHalf; ++dx) {
+        double t = rx > 0 ? 1.0 - (dx / rx) * (dx / rx) : (dx == 0 ? 1.0 : 0.0);
+        int dy = roundCoord(ry * std::sqrt(std::max(t, 0.0)));
+        plotAbs(x0 + dx, y0 - dy, c);
+        plotAbs(x0 + dx, y0 + dy, c);
+    }
+}
+
+void Display::floodFill(double x, double y, int colour, int border) {
+    int fill = resolveColour(colour);
+    int edge = border < 0 ? fill : (border & 15);
+    int sx = roundCoord(x) + viewport_.x1;
+    int sy = roundCoord(y) + viewport_.y1;
+    const Rect clip = viewport_;
+    if (sx < clip.x1 || sx > clip.x2 || sy < clip.y1 || sy > clip.y2) {
+        return;
+    }
+    std::uint8_t* px = drawn();
+    if (px[sy * width_ + sx] == edge) {
+        return;
+    }
+    if (++fillGeneration_ == 0) {
+        std::fill(fillStamp_.begin(), fillStamp_.end(), 0);
+        fillGeneration_ = 1;
+    }
+    const std::uint32_t gen = fillGeneration_;
+    auto open = [&](int ax, int ay) {
+        int i = ay * width_ + ax;
+        return px[i] != edge && fillStamp_[static_cast<std::size_t>(i)] != gen;
+    };
+    fillStack_.clear();
+    fillStack_.push_back(sy * width_ + sx);
+    while (!fillStack_.empty()) {
+        int idx = fillStack_.back();
+        fillStack_.pop_back();
+        int cy = idx / width_;
+        int cx = idx % width_;
+        if (!open(cx, cy)) {
+            continue;
+        }
+        int left = cx;
+        while (left > clip.x1 && open(left - 1, cy)) {
+            --left;
+        }
+        int right = cx;
+        while (right < clip.x2 && open(right + 1, cy)) {
+            ++right;
+        }
+        for (int i = left; i <= right; ++i) {
+            px[cy * width_ + i] = static_cast<std::uint8_t>(fill);
+            fillStamp_[static_cast<std::size_t>(cy * width_ + i)] = gen;
+        }
+        for (int ny : {cy - 1, cy + 1}) {
+            if (ny < clip.y1 || ny > clip.y2) {
+                continue;
+            }
+            bool inRun = false;
+            for (int i = left; i <= right; ++i) {
+                if (open(i, ny)) {
+                    if (!inRun) {
+                        fillStack_.push_back(ny * width_ + i);
+                        inRun = true;
+                    }
+                } else {
+                    inRun = false;
+                }
+            }
+        }
+    }
+}
+
+bool Display::getImage(double x1, double y1, double x2, double y2,
+                       std::span<std::uint8_t> block) const {
+    int ax = roundCoord(x1) + viewport_.x1;
+    int ay = roundCoord(y1) + viewport_.y1;
+    int bx = roundCoord(x2) + viewport_.x1;
+    int by = roundCoord(y2) + viewport_.y1;
+    int left = std::min(ax, bx);
+    int right = std::max(ax, bx);
+    int top = std::min(ay, by);
+    int bottom = std::max(ay, by);
+    if (left < viewport_.x1 || right > viewport_.x2 || top < viewport_.y1 || bottom > viewport_.y2) {
+        return false;
+    }
+    int w = right - left + 1;
+    int h = bottom - top + 1;
+    if (block.size() < imageBlockSize(w, h)) {
+        return false;
+    }
+    block[0] = static_cast<std::uint8_t>(w & 0xFF);
+    block[1] = static_cast<std::uint8_t>(w >> 8);
+    block[2] = static_cast<std::uint8_t>(h & 0xFF);
+    block[3] = static_cast<std::uint8_t>(h >> 8);
+    const int pb = planeBytes(w);
+    std::size_t at = 4;
+    const std::uint8_t* px = drawn();
+    for (int row = 0; row < h; ++row) {
+        const std::uint8_t* line = px + (top + row) * width_ + left;
+        for (int plane = 0; plane < 4; ++plane) {
+            for (int b = 0; b < pb; ++b) {
+                std::uint8_t v = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    int col = b * 8 + bit;
+                    if (col < w && ((line[col] >> plane) & 1)) {
+                        v = static_cast<std::uint8_t>(v | (0x80 >> bit));
+                    }
+                }
+                block[at++] = v;
+            }
+        }
+    }
+    return true;
+}
+
+bool Display::putImage(double x, double y, std::span<const std::uint8_t> block, PutAction action) {
+    if (block.size() < 4) {
+        return false;
+    }
+    int w = block[0] | (block[1] << 8);
+    int h = block[2] | (block[3] << 8);
+    if (w < 1 || h < 1 || w > width_ || h > height_ || block.size() < imageBlockSize(w, h)) {
+        return false;
+    }
+    int left = roundCoord(x) + viewport_.x1;
+    int top = roundCoord(y) + viewport_.y1;
+    if (left < viewport_.x1 || top < viewport_.y1 || left + w - 1 > viewport_.x2 ||
+        top + h - 1 > viewport_.y2) {
+        return false;
+    }
+    const int pb = planeBytes(w);
+    std::uint8_t* px = drawn();
+    std::size_t at = 4;
+    for (int row = 0; row < h; ++row) {
+        std::uint8_t* line = px + (top + row) * width_ + left;
+        const std::uint8_t* planes = block.data() + at;
+        for (int col = 0; col < w; ++col) {
+            int byte = col >> 3;
+            int mask = 0x80 >> (col & 7);
+            int b = ((planes[byte] & mask) ? 1 : 0) | ((planes[pb + byte] & mask) ? 2 : 0) |
+                    ((planes[2 * pb + byte] & mask) ? 4 : 0) | ((planes[3 * pb + byte] & mask) ? 8 : 0);
+            int s = line[col];
+            int v = b;
+            switch (action) {
+                case PutAction::Or:
+                    v = s | b;
+                    break;
+                case PutAction::And:
+                    v = s & b;
+                    break;
+                case PutAction::InvertedCopy:
+                    v = (~b) & 15;
+                    break;
+                case PutAction::Copy:
+                    v = b;
+                    break;
+                case PutAction::Xor:
+                    v = s ^ b;
+                    break;
+            }
+            line[col] = static_cast<std::uint8_t>(v);
+        }
+        at += static_cast<std::size_t>(4 * pb);
+    }
+    return true;
+}
+
+void Display::setPalette(int index, int value) {
+    if (index < 0 || index > 15) {
+        return;
+    }
+    palette_[static_cast<std::size_t>(index)] = egaColour(value & 63);
+}
+
+void Display::setViewport(double x1, double y1, double x2, double y2) {
+    int ax = std::clamp(roundCoord(x1), 0, width_ - 1);
+    int ay = std::clamp(roundCoord(y1), 0, height_ - 1);
+    int bx = std::clamp(roundCoord(x2), 0, width_ - 1);
+    int by = std::clamp(roundCoord(y2), 0, height_ - 1);
+    viewport_ = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    viewportSet_ = true;
+}
+
+void Display::resetViewport() {
+    viewport_ = {0, 0, width_ - 1, height_ - 1};
+    viewportSet_ = false;
+}
+
+void Display::setPages(int drawn, int shown) {
+    int count = static_cast<int>(pages_.size());
+    if (drawn < 0 || drawn >= count || shown < 0 || shown >= count) {
+        return;
+    }
+    drawnPage_ = drawn;
+    shownPage_ = shown;
+}
+
+void Display::copyPage(int from, int to) {
+    int count = static_cast<int>(pages_.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to) {
+        return;
+    }
+    pages_[static_cast<std::size_t>(to)] = pages_[static_cast<std::size_t>(from)];
+    cells_[static_cast<std::size_t>(to)] = cells_[static_cast<std::size_t>(from)];
+}
+
+// ---------------------------------------------------------------- console
+
+void Display::setTextRows(int rows) {
+    // Each mode has one grid; the call only confirms it (30 rows in chart mode).
+    if (rows == rows_) {
+        resetTextWindow();
+    }
+}
+
+void Display::setTextColor(int colour) { textColour_ = colour & 15; }
+
+void Display::moveCursor(int row, int column) {
+    cursorRow_ = std::clamp(row, 1, rows_);
+    cursorColumn_ = std::clamp(column, 1, 80);
+}
+
+void Display::paintCell(int row, int column, char ch, int colour) {
+    auto& grid = cells(drawnPage_);
+    grid[static_cast<std::size_t>((row - 1) * 80 + (column - 1))] = {ch, static_cast<std::uint8_t>(colour)};
+    // Text ignores the graphics viewport: it lands on its grid cell.
+    auto code = static_cast<std::uint8_t>(ch);
+    const std::uint8_t* glyph = cellHeight_ == 14 ? kConsoleFont14[code] : kConsoleFont16[code];
+    int x0 = (column - 1) * 8;
+    int y0 = (row - 1) * cellHeight_;
+    std::uint8_t* px = drawn();
+    for (int r = 0; r < cellHeight_; ++r) {
+        std::uint8_t bits = glyph[r];
+        std::uint8_t* line = px + (y0 + r) * width_ + x0;
+        for (int c = 0; c < 8; ++c) {
+            line[c] = (bits & (0x80 >> c)) ? static_cast<std::uint8_t>(colour) : 0;
+        }
+    }
+}
+
+void Display::clearRows(int top, int bottom) {
+    auto& grid = cells(drawnPage_);
+    for (int row = top; row <= bottom; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+            grid[static_cast<std::size_t>((row - 1) * 80 + (col - 1))] = {' ', 7};
+        }
+        std::memset(drawn() + (row - 1) * cellHeight_ * width_, 0,
+                    static_cast<std::size_t>(cellHeight_ * width_));
+    }
+}
+
+void Display::scrollWindow() {
+    auto& grid = cells(drawnPage_);
+    std::uint8_t* px = drawn();
+    const std::size_t rowBytes = static_cast<std::size_t>(cellHeight_ * width_);
+    for (int row = windowTop_; row < windowBottom_; ++row) {
+        std::copy_n(grid.begin() + row * 80, 80, grid.begin() + (row - 1) * 80);
+        std::memmove(px + (row - 1) * rowBytes, px + row * rowBytes, rowBytes);
+    }
+    clearRows(windowBottom_, windowBottom_);
+}
+
+void Display::newLine() {
+    cursorColumn_ = 1;
+    if (cursorRow_ >= windowBottom_) {
+        if (cursorRow_ == windowBottom_) {
+            scrollWindow();
+        }
+        cursorRow_ = std::min(cursorRow_, rows_);
+        if (cursorRow_ > windowBottom_) {
+            cursorRow_ = windowBottom_;
+        }
+    } else {
+        ++cursorRow_;
+    }
+}
+
+void Display::putChar(char ch) {
+    if (cursorColumn_ > 80) {
+        newLine();
+    }
+    paintCell(cursorRow_, cursorColumn_, ch, textColour_);
+    ++cursorColumn_;
+}
+
+void Display::printText(std::string_view text, bool lineEnd) {
+    for (char ch : text) {
+        putChar(ch);
+    }
+    if (lineEnd) {
+        newLine();
+    }
+}
+
+void Display::printNumber(long long value) {
+    std::string s = value < 0 ? "-" : " ";
+    unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    s += std::to_string(magnitude);
+    s += ' ';
+    printText(s);
+}
+
+void Display::printFormatted(std::string_view format, double value) {
+    // The numeric field is the leading run of '#' and '.'; the rest is literal.
+    std::size_t fieldEnd = 0;
+    while (fieldEnd < format.size() && (format[fieldEnd] == '#' || format[fieldEnd] == '.')) {
+        ++fieldEnd;
+    }
+    std::string_view field = format.substr(0, fieldEnd);
+    std::size_t point = field.find('.');
+    int decimals = point == std::string_view::npos ? 0 : static_cast<int>(field.size() - point - 1);
+    int width = static_cast<int>(field.size());
+    char buffer[64];
+    if (!std::isfinite(value)) {
+        value = 0.0;
+    }
+    std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
+    printText(std::string(buffer) + std::string(format.substr(fieldEnd)));
+}
+
+int Display::cursorColumn() const { return cursorColumn_; }
+
+void Display::printSpaces(int n) {
+    int count = n < 0 ? 0 : n % 80;
+    printText(std::string(static_cast<std::size_t>(count), ' '));
+}
+
+void Display::setTextWindow(int top, int bottom) {
+    windowTop_ = std::clamp(std::min(top, bottom), 1, rows_);
+    windowBottom_ = std::clamp(std::max(top, bottom), 1, rows_);
+    cursorRow_ = windowTop_;
+    cursorColumn_ = 1;
+}
+
+void Display::resetTextWindow() { setTextWindow(1, rows_); }
+
+void Display::clearScreen() {
+    if (mode_ == ScreenMode::Text) {
+        clearRows(windowTop_, windowBottom_);
+    } else if (viewportSet_) {
+        clearScreen(1);
+        return;
+    } else {
+        std::fill(pages_[static_cast<std::size_t>(drawnPage_)].begin(),
+                  pages_[static_cast<std::size_t>(drawnPage_)].end(), 0);
+        for (auto& c : cells(drawnPage_)) {
+            c = {' ', 7};
+        }
+    }
+    cursorRow_ = windowTop_;
+    cursorColumn_ = 1;
+}
+
+void Display::clearScreen(int which) {
+    if (which != 1) {
+        clearScreen();
+        return;
+    }
+    std::uint8_t* px = drawn();
+    for (int y = viewport_.y1; y <= viewport_.y2; ++y) {
+        std::memset(px + y * width_ + viewport_.x1, 0,
+                    static_cast<std::size_t>(viewport_.x2 - viewport_.x1 + 1));
+    }
+    cursorRow_ = windowTop_;
+    cursorColumn_ = 1;
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void Display::pump() {
+    if (!backend_->pumpKeys(keys_)) {
+        throw QuitRequested();
+    }
+}
+
+std::string Display::pollKey() {
+    present(false);
+    pump();
+    std::string out;
+    if (keys_.empty()) {
+        return out;
+    }
+    out.push_back(static_cast<char>(keys_.front()));
+    keys_.pop_front();
+    if (out[0] == '\0' && !keys_.empty()) {
+        out.push_back(static_cast<char>(keys_.front()));
+        keys_.pop_front();
+    }
+    return out;
+}
+
+char Display::waitKey() {
+    present(true);
+    pump();
+    while (keys_.empty()) {
+        backend_->waitForInput(10);
+        pump();
+    }
+    char c = static_cast<char>(keys_.front());
+    keys_.pop_front();
+    return c;
+}
+
+std::string Display::awaitKey() {
+    present(true);
+    while (true) {
+        std::string k = pollKey();
+        if (!k.empty()) {
+            return k;
+        }
+        backend_->waitForInput(10);
+    }
+}
+
+void Display::beep() { backend_->beep(); }
+
+void Display::present(bool force) {
+    Frame frame;
+    frame.pixels = pages_[static_cast<std::size_t>(shownPage_)].data();
+    frame.width = width_;
+    frame.height = height_;
+    frame.palette = &palette_;
+    backend_->present(frame, force);
+}
+
+void Display::sleepMs(double ms) {
+    present(false);
+    if (!(ms > 0)) {
+        pump();
+        return;
+    }
+    const auto total = static_cast<std::uint64_t>(std::min(ms, 3.6e6) * 1000.0);
+    const std::uint64_t end = backend_->ticksUs() + total;
+    pump();
+    while (true) {
+        std::uint64_t now = backend_->ticksUs();
+        if (now >= end) {
+            break;
+        }
+        // Sleep in slices so the window keeps answering while a long pause runs.
+        backend_->sleepUs(static_cast<std::int64_t>(std::min<std::uint64_t>(end - now, 5000)));
+        pump();
+        present(false);
+    }
+}
+
+// ---------------------------------------------------------------- inspection
+
+const TextCell& Display::cell(int row, int column, int pageIndex) const {
+    int p = pageIndex < 0 ? drawnPage_ : pageIndex;
+    return cells_.at(static_cast<std::size_t>(p)).at(static_cast<std::size_t>((row - 1) * 80 + (column - 1)));
+}
+
+std::string Display::rowText(int row, int pageIndex) const {
+    std::string s;
+    for (int c = 1; c <= 80; ++c) {
+        s.push_back(cell(row, c, pageIndex).ch);
+    }
+    return s;
+}
+
+}  // namespace display

@@ -1,0 +1,206 @@
+// The raster screen, text console, keyboard and bell of a 16-colour PC, as both
+// programs expect them.
+//
+// Video memory is one byte per pixel (a colour index 0-15) per page. Text is
+// painted into the pixels of its cell and also kept as character cells, so tests
+// can read it back. Nothing here talks to the host directly: presentation, host
+// keys, time and sound go through a Backend.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend.h"
+
+namespace display {
+
+enum class ScreenMode {
+    Text,   // 80 x 25 text (painted as 640 x 400 with 8 x 16 cells)
+    Chart,  // 640 x 480, 80 x 30 text grid of 8 x 16 cells
+    Demo,   // 640 x 350, two pages, 80 x 25 text grid of 8 x 14 cells
+};
+
+enum class LineKind { Line, Box, FilledBox };
+
+// How putImage combines a block pixel b with the screen pixel s.
+enum class PutAction { Or, And, InvertedCopy, Copy, Xor };
+
+// Extended-key scan codes (the key code is minus the scan code).
+namespace scan {
+constexpr std::uint8_t F1 = 59;
+constexpr std::uint8_t F8 = 66;
+constexpr std::uint8_t F10 = 68;
+constexpr std::uint8_t Home = 71;
+constexpr std::uint8_t Up = 72;
+constexpr std::uint8_t PgUp = 73;
+constexpr std::uint8_t Left = 75;
+constexpr std::uint8_t Right = 77;
+constexpr std::uint8_t End = 79;
+constexpr std::uint8_t Down = 80;
+constexpr std::uint8_t PgDn = 81;
+constexpr std::uint8_t Insert = 82;
+constexpr std::uint8_t Delete = 83;
+constexpr std::uint8_t CtrlLeft = 115;
+constexpr std::uint8_t CtrlRight = 116;
+}  // namespace scan
+
+// Key codes as the programs compare them.
+namespace key {
+constexpr std::int16_t Tab = 9;
+constexpr std::int16_t Enter = 13;
+constexpr std::int16_t Esc = 27;
+constexpr std::int16_t Home = -71;
+constexpr std::int16_t Up = -72;
+constexpr std::int16_t PgUp = -73;
+constexpr std::int16_t Left = -75;
+constexpr std::int16_t Right = -77;
+constexpr std::int16_t End = -79;
+constexpr std::int16_t Down = -80;
+constexpr std::int16_t PgDn = -81;
+constexpr std::int16_t CtrlLeft = -115;
+constexpr std::int16_t CtrlRight = -116;
+}  // namespace key
+
+// A keystroke as pollKey yields it: empty, one character, or "\0" + scan code.
+// Returns its key code: the character's code (upper-cased when asked), or minus
+// the second character's code for a two-character keystroke; 0 for none.
+std::int16_t keyCode(std::string_view keystroke, bool upperCase = false);
+
+// A text cell of the console grid.
+struct TextCell {
+    char ch = ' ';
+    std::uint8_t colour = 7;
+};
+
+// The size in bytes of an image block of the given size.
+std::size_t imageBlockSize(int width, int height);
+
+class Display {
+public:
+    explicit Display(Backend& backend);
+
+    Backend& backend() { return *backend_; }
+
+    // ---- Raster services ----
+    void setScreenMode(ScreenMode mode);
+    ScreenMode screenMode() const { return mode_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Coordinates are relative to the viewport when one is set; fractional
+    // coordinates go to the nearest pixel.
+    void drawLine(double x1, double y1, double x2, double y2, int colour,
+                  LineKind kind = LineKind::Line);
+    void setPixel(double x, double y, int colour);
+    int getPixel(double x, double y) const;
+    void drawCircle(double cx, double cy, double r, int colour, double aspect = 1.0);
+    void floodFill(double x, double y, int colour, int border = -1);
+    // Both return false (and touch nothing) when the rectangle is not wholly on
+    // the screen, or the buffer is too small for it.
+    bool getImage(double x1, double y1, double x2, double y2, std::span<std::uint8_t> block) const;
+    bool putImage(double x, double y, std::span<const std::uint8_t> block, PutAction action);
+    void setPalette(int index, int value);
+    void setViewport(double x1, double y1, double x2, double y2);
+    void resetViewport();
+    void setPages(int drawn, int shown);
+    void copyPage(int from, int to);
+
+    // ---- Text console ----
+    void setTextRows(int rows);
+    void setTextColor(int colour);
+    int textColor() const { return textColour_; }
+    void moveCursor(int row, int column);
+    void printText(std::string_view text, bool lineEnd = false);
+    void printNumber(long long value);
+    void printFormatted(std::string_view format, double value);
+    int cursorColumn() const;
+    int cursorRow() const { return cursorRow_; }
+    void printSpaces(int n);
+    void setTextWindow(int top, int bottom);
+    void resetTextWindow();
+    void clearScreen();
+    void clearScreen(int which);  // 1: the viewport only
+
+    // ---- Keyboard and bell ----
+    std::string pollKey();
+    char waitKey();
+    // Polls until a keystroke arrives, without burning the processor; returns it
+    // in pollKey's form.
+    std::string awaitKey();
+    void beep();
+
+    // ---- Time and presentation ----
+    // Shows the shown page; rate-limited by the backend unless forced.
+    void present(bool force = false);
+    // Waits, keeping the window responsive; keystrokes queue up meanwhile.
+    void sleepMs(double ms);
+    std::uint64_t ticksMs() { return backend_->ticksUs() / 1000; }
+
+    // ---- Inspection (tests, PNG snapshots) ----
+    int textRows() const { return rows_; }
+    int textColumns() const { return 80; }
+    int cellHeight() const { return cellHeight_; }
+    int drawnPage() const { return drawnPage_; }
+    int shownPage() const { return shownPage_; }
+    const std::vector<std::uint8_t>& page(int index) const { return pages_.at(index); }
+    std::vector<std::uint8_t>& pageForTest(int index) { return pages_.at(index); }
+    const TextCell& cell(int row, int column, int pageIndex = -1) const;
+    // The text of one row (columns 1 to 80), as characters.
+    std::string rowText(int row, int pageIndex = -1) const;
+    const std::array<std::uint32_t, 16>& palette() const { return palette_; }
+    std::size_t keysQueued() const { return keys_.size(); }
+
+private:
+    struct Rect {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    };
+
+    std::uint8_t* drawn() { return pages_[drawnPage_].data(); }
+    const std::uint8_t* drawn() const { return pages_[drawnPage_].data(); }
+    void plotAbs(int x, int y, int colour);  // absolute screen pixel, clipped to the viewport
+    int resolveColour(int colour) const;
+    void lineAbs(int x1, int y1, int x2, int y2, int colour);
+    void putChar(char ch);
+    void paintCell(int row, int column, char ch, int colour);
+    void newLine();
+    void scrollWindow();
+    void clearRows(int top, int bottom);
+    void pump();
+    std::vector<TextCell>& cells(int pageIndex) { return cells_.at(pageIndex); }
+
+    Backend* backend_;
+    ScreenMode mode_ = ScreenMode::Text;
+    int width_ = 640;
+    int height_ = 400;
+    int rows_ = 25;
+    int cellHeight_ = 16;
+    std::vector<std::vector<std::uint8_t>> pages_;
+    std::vector<std::vector<TextCell>> cells_;
+    int drawnPage_ = 0;
+    int shownPage_ = 0;
+    std::array<std::uint32_t, 16> palette_{};
+    bool viewportSet_ = false;
+    Rect viewport_;
+    int textColour_ = 7;
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;  // 81 after writing column 80: the next character wraps
+    int windowTop_ = 1;
+    int windowBottom_ = 25;
+    KeyQueue keys_;
+    // Flood fill scratch: a visit stamp per pixel, so no fill clears a buffer.
+    mutable std::vector<std::uint32_t> fillStamp_;
+    mutable std::vector<std::int32_t> fillStack_;
+    std::uint32_t fillGeneration_ = 0;
+};
+
+// The default 16 colours of every mode (0xRRGGBB).
+const std::array<std::uint32_t, 16>& defaultPalette();
+
+// The 64-colour value of setPalette as 0xRRGGBB.
+std::uint32_t egaColour(int value);
+
+}  // namespace display

@@ -1,0 +1,110 @@
+// Everything skyplot keeps while it runs, grouped by the module that owns it.
+// A test makes a fresh state over a headless display; nothing lives in globals.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+
+namespace skyplot {
+
+class PrinterChannel;
+
+// One star line of the chart.
+struct StarRecord {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int16_t mag = 0;
+    std::int16_t code = 0;
+};
+
+constexpr std::size_t kGlyphTableBytes = 3456;  // 1728 words: 96 glyph blocks of 36 bytes
+constexpr std::size_t kGlyphBlockBytes = 36;
+constexpr std::size_t kCursorSpriteBytes = 208;  // 104 words: room for a 17 x 17 block
+
+struct SkyplotState {
+    explicit SkyplotState(display::Display& d) : screen(d) {}
+
+    display::Display& screen;
+
+    // ---- start-up and picker ----
+    std::int16_t errorFlag = 0;
+    // Bare chart file names in listing order; entry k (1-based) is chartFiles[k - 1].
+    std::vector<std::string> chartFiles;
+    std::int16_t selectedChart = 1;
+    std::int16_t exitLevel = 0;
+    // Where the installed copy of the font lives (checked when the current
+    // directory has none); empty entries are skipped.
+    std::vector<std::filesystem::path> fontSearchDirs;
+
+    // ---- glyph font ----
+    std::array<std::uint8_t, kGlyphTableBytes> glyphTable{};
+    std::array<std::uint8_t, kCursorSpriteBytes> cursorSprite{};
+
+    // ---- chart values of the loaded chart ----
+    std::int16_t starCount = 0;
+    std::string epochLine;
+    std::string frameLine;
+    std::string frameNextLine;
+    float chartScale = 0.02f;
+    std::int16_t variableStar = 0;
+    bool fileHasLettering = false;
+    bool letteringAvailable = false;
+
+    // ---- star table: positions 1 to starCount; index 0 exists and is unused ----
+    std::vector<StarRecord> stars;
+    std::vector<std::string> starMagText;
+    std::vector<std::string> starLegend;
+    std::vector<std::string> starLetter;
+    std::vector<std::int16_t> visibleStars;  // 1-based list; visibleCount entries in use
+    std::int16_t visibleCount = 0;
+    std::int32_t minX = 2000000;
+    std::int32_t maxX = 0;
+    std::int32_t minY = 2000000;
+    std::int32_t maxY = 0;
+    std::int16_t magBrightest = 32767;
+    std::int16_t magFaintest = 0;
+    std::int16_t magLimit = 0;
+    float homeScale = 0.0f;
+    std::int32_t homeCentreX = 0;
+    std::int32_t homeCentreY = 0;
+    float viewScale = 0.0f;
+    std::int32_t viewCentreX = 0;
+    std::int32_t viewCentreY = 0;
+    std::int16_t letteringChange = 0;
+
+    // ---- display state kept from chart to chart ----
+    std::int16_t displayMode = 2;
+    std::int16_t flipSign = 1;
+    bool dotFill = true;
+
+    // ---- rendering and the chart screen ----
+    float radiusPerMag = 0.0f;
+    std::int16_t plotRight = 380;
+    std::string pendingKey;
+    std::int16_t outputRequest = 0;
+
+    // ---- output ----
+    std::string bmpFileName;
+    std::array<std::uint8_t, 16> bmpColourMap{};
+    std::array<std::uint8_t, 4> largePrintMasks{};
+    std::array<std::uint8_t, 8> smallPrintMasks{};
+    std::array<std::uint8_t, 8> smallPrintSpill{};
+    std::array<std::uint8_t, 480 * 3> bandBuffer{};
+    // Opens the printer channel; tests put a byte sink here. Null means the
+    // system's printer device.
+    std::function<std::unique_ptr<PrinterChannel>()> openPrinter;
+
+    // The chart on screen: entry selectedChart of chartFiles.
+    const std::string& chartFileName() const {
+        return chartFiles.at(static_cast<std::size_t>(selectedChart - 1));
+    }
+};
+
+}  // namespace skyplot
