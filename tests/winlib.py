@@ -1,0 +1,171 @@
+"""Helpers for the real-window tests: a private Xvfb, the program in a real SDL
+window, keys typed with xdotool, and screenshots read with Pillow.
+
+Every window test is a script tests/<folder>/window_*.py, registered with ctest
+automatically; it gets LYRAN_BINARY_DIR and LYRAN_SOURCE_DIR in its environment.
+"""
+import contextlib
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+BINARY_DIR = os.environ.get("LYRAN_BINARY_DIR", "")
+SOURCE_DIR = os.environ.get("LYRAN_SOURCE_DIR", "")
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+class Xvfb:
+    """A private X server on a free display number."""
+
+    def __init__(self, width=800, height=600):
+        self.proc = None
+        for number in range(90, 190):
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists(
+                    "/tmp/.X11-unix/X%d" % number):
+                continue
+            proc = subprocess.Popen(
+                ["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % (width, height),
+                 "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.time() + 10
+            while time.time() < deadline:
+                if os.path.exists("/tmp/.X11-unix/X%d" % number):
+                    break
+                if proc.poll() is not None:
+                    break
+                time.sleep(0.05)
+            if proc.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % number):
+                self.proc = proc
+                self.display = ":%d" % number
+                return
+            proc.kill()
+        fail("could not start Xvfb")
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env.pop("SDL_VIDEODRIVER", None)
+        env["SDL_AUDIODRIVER"] = "dummy"
+        return env
+
+    def close(self):
+        if self.proc is not None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+
+class Window:
+    """A program running in its window under an Xvfb."""
+
+    def __init__(self, xvfb, argv, cwd, name, timeout=20):
+        self.xvfb = xvfb
+        self.proc = subprocess.Popen(argv, cwd=cwd, env=xvfb.env(),
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.window_id = None
+        deadline = time.time() + timeout
+        while time.time() < deadline and self.window_id is None:
+            if self.proc.poll() is not None:
+                out, err = self.proc.communicate()
+                fail("%s ended before its window appeared (status %s): %s" %
+                     (name, self.proc.returncode, err.decode(errors="replace")))
+            found = self.xdotool(["search", "--onlyvisible", "--name", "^" + name + "$"],
+                                 check_status=False)
+            ids = found.split()
+            if ids:
+                self.window_id = ids[0]
+                break
+            time.sleep(0.1)
+        check(self.window_id is not None, "no window named %s appeared" % name)
+        self.xdotool(["windowfocus", "--sync", self.window_id], check_status=False)
+
+    def xdotool(self, args, check_status=True):
+        result = subprocess.run(["xdotool"] + args, env=self.xvfb.env(), capture_output=True,
+                                timeout=30)
+        if check_status and result.returncode != 0:
+            fail("xdotool %s failed: %s" % (" ".join(args), result.stderr.decode()))
+        return result.stdout.decode()
+
+    def key(self, *names, delay_ms=60):
+        """Sends keys by X keysym name (a, Tab, Escape, Return, Up, ctrl+Left, F8...)."""
+        self.xdotool(["key", "--delay", str(delay_ms), "--window", self.window_id] + list(names))
+
+    def type(self, text, delay_ms=60):
+        self.xdotool(["type", "--delay", str(delay_ms), "--window", self.window_id, text])
+
+    def screenshot(self):
+        """The window's client area as an RGB Pillow image."""
+        data = subprocess.run(["import", "-window", self.window_id, "png:-"],
+                              env=self.xvfb.env(), capture_output=True, timeout=30).stdout
+        check(len(data) > 0, "screenshot failed")
+        return Image.open(io.BytesIO(data)).convert("RGB")
+
+    def wait_for(self, predicate, what, timeout=15):
+        """Takes screenshots until predicate(image) holds; returns that image."""
+        deadline = time.time() + timeout
+        image = None
+        while time.time() < deadline:
+            image = self.screenshot()
+            if predicate(image):
+                return image
+            time.sleep(0.2)
+        if image is not None:
+            path = os.path.join(tempfile.gettempdir(), "window-test-failure.png")
+            image.save(path)
+            fail("timed out waiting for %s (last screenshot: %s)" % (what, path))
+        fail("timed out waiting for %s" % what)
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            fail("the program did not end")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+@contextlib.contextmanager
+def running(argv, cwd, name, width=800, height=600):
+    xvfb = Xvfb(width, height)
+    window = None
+    try:
+        window = Window(xvfb, argv, cwd, name)
+        yield window
+    finally:
+        if window is not None:
+            window.close()
+        xvfb.close()
+
+
+def binary(*parts):
+    return os.path.join(BINARY_DIR, *parts)
+
+
+@contextlib.contextmanager
+def temp_folder():
+    path = tempfile.mkdtemp(prefix="lyran-window-")
+    try:
+        yield path
+    finally:
+        shutil.rmtree(path, ignore_errors=True)
