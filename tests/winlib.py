@@ -7,6 +7,7 @@ automatically; it gets LYRAN_BINARY_DIR and LYRAN_SOURCE_DIR in its environment.
 import contextlib
 import io
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -33,28 +34,28 @@ class Xvfb:
     """A private X server on a free display number."""
 
     def __init__(self, width=800, height=600):
-        self.proc = None
-        for number in range(90, 190):
-            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists(
-                    "/tmp/.X11-unix/X%d" % number):
-                continue
-            proc = subprocess.Popen(
-                ["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % (width, height),
-                 "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            deadline = time.time() + 10
-            while time.time() < deadline:
-                if os.path.exists("/tmp/.X11-unix/X%d" % number):
+        # -displayfd lets the server pick a free display itself, so parallel
+        # tests never race for a display number.
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.time() + 20
+        while time.time() < deadline and not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], 0.5)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
                     break
-                if proc.poll() is not None:
-                    break
-                time.sleep(0.05)
-            if proc.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % number):
-                self.proc = proc
-                self.display = ":%d" % number
-                return
-            proc.kill()
-        fail("could not start Xvfb")
+                number += chunk
+        os.close(read_end)
+        if not number.strip():
+            self.close()
+            fail("could not start Xvfb")
+        self.display = ":" + number.decode().strip()
 
     def env(self):
         env = dict(os.environ)
