@@ -2,11 +2,21 @@
 // with it at any pixel position.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 #include "state.h"
 
 namespace skyplot {
+
+// The font file is a 7-byte header followed by the 3456-byte glyph table.
+constexpr std::uintmax_t kFontFileBytes = 7 + kGlyphTableBytes;  // 3463
+
+// Fills glyphTable from the font file: the header, then as many bytes as its
+// length field gives, but never more than the table holds. Returns false when
+// the file cannot be read.
+bool loadGlyphFont(SkyplotState& s, const std::filesystem::path& file);
 
 // Stamps the characters of text with XOR, the first glyph's top-left corner at
 // (x, y); each character advances 8 pixels. Returns the x after the last glyph.
