@@ -1,11 +1,459 @@
+// The window backend: one SDL2 window showing the shown page, host keys turned
+// into PC keystrokes, real time, and the bell as a short tone.
 #include "sdl_backend.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "frame_pixels.h"
+#include "numbers.h"
 
 namespace display {
 
-std::unique_ptr<Backend> makeSdlBackend(const std::string&) {
-    throw std::runtime_error("window backend not built yet");
+namespace {
+
+// Every mode is shown on a 4:3 area, as on a monitor of that time: chart mode
+// fills it 1:1 and the 640 x 350 and 640 x 400 pages are stretched to it.
+constexpr int kLogicalWidth = 640;
+constexpr int kLogicalHeight = 480;
+
+// A present that is not forced is skipped this soon after the previous one.
+constexpr std::uint64_t kPresentIntervalUs = 30000;
+// Host events are fetched at most this often: a program polls once per star.
+constexpr std::uint64_t kPumpIntervalUs = 10000;
+
+constexpr int kBeepFrequencyHz = 800;
+constexpr double kBeepSeconds = 0.15;
+constexpr double kBeepVolume = 0.15;  // of full scale
+
+// How a host key becomes a keystroke: a character, or 0 followed by a scan code.
+struct KeyMapping {
+    SDL_Keycode key = SDLK_UNKNOWN;
+    std::uint8_t character = 0;     // non-zero: this character
+    std::uint8_t scanCode = 0;      // otherwise: 0, then this scan code
+    std::uint8_t ctrlScan = 0;      // with Ctrl held, when the PC gives another code
+    bool keypadNavigation = false;  // only while Num Lock is off
+};
+
+// Keys that produce no text: printable characters come from SDL's text events,
+// which already apply Shift, Caps Lock and the keyboard layout.
+constexpr std::array<KeyMapping, 35> kKeyTable = {{
+    {SDLK_TAB, 9, 0, 0, false},
+    {SDLK_RETURN, 13, 0, 0, false},
+    {SDLK_KP_ENTER, 13, 0, 0, false},
+    {SDLK_ESCAPE, 27, 0, 0, false},
+    {SDLK_BACKSPACE, 8, 0, 0, false},
+    // Ctrl with Home, End, PgUp, PgDn, Left and Right has codes of its own.
+    {SDLK_HOME, 0, 71, 119, false},
+    {SDLK_UP, 0, 72, 0, false},
+    {SDLK_PAGEUP, 0, 73, 132, false},
+    {SDLK_LEFT, 0, 75, 115, false},
+    {SDLK_RIGHT, 0, 77, 116, false},
+    {SDLK_END, 0, 79, 117, false},
+    {SDLK_DOWN, 0, 80, 0, false},
+    {SDLK_PAGEDOWN, 0, 81, 118, false},
+    {SDLK_INSERT, 0, 82, 0, false},
+    {SDLK_DELETE, 0, 83, 0, false},
+    {SDLK_F1, 0, 59, 0, false},
+    {SDLK_F2, 0, 60, 0, false},
+    {SDLK_F3, 0, 61, 0, false},
+    {SDLK_F4, 0, 62, 0, false},
+    {SDLK_F5, 0, 63, 0, false},
+    {SDLK_F6, 0, 64, 0, false},
+    {SDLK_F7, 0, 65, 0, false},
+    {SDLK_F8, 0, 66, 0, false},
+    {SDLK_F9, 0, 67, 0, false},
+    {SDLK_F10, 0, 68, 0, false},
+    // The keypad's digits type digits with Num Lock on (as text) and move
+    // the cursor with it off.
+    {SDLK_KP_7, 0, 71, 119, true},
+    {SDLK_KP_8, 0, 72, 0, true},
+    {SDLK_KP_9, 0, 73, 132, true},
+    {SDLK_KP_4, 0, 75, 115, true},
+    {SDLK_KP_6, 0, 77, 116, true},
+    {SDLK_KP_1, 0, 79, 117, true},
+    {SDLK_KP_2, 0, 80, 0, true},
+    {SDLK_KP_3, 0, 81, 118, true},
+    {SDLK_KP_0, 0, 82, 0, true},
+    {SDLK_KP_PERIOD, 0, 83, 0, true},
+}};
+
+const KeyMapping* findKey(SDL_Keycode key) {
+    for (const KeyMapping& mapping : kKeyTable) {
+        if (mapping.key == key) {
+            return &mapping;
+        }
+    }
+    return nullptr;
+}
+
+// The first character of UTF-8 text as a code point; 0 when malformed.
+std::uint32_t firstCodePoint(const char* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    if (s[0] < 0x80) {
+        return s[0];
+    }
+    int extra = 0;
+    std::uint32_t cp = 0;
+    if ((s[0] & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = s[0] & 0x1Fu;
+    } else if ((s[0] & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = s[0] & 0x0Fu;
+    } else if ((s[0] & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = s[0] & 0x07u;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        if ((s[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (s[i] & 0x3Fu);
+    }
+    return cp;
+}
+
+class SdlBackend : public Backend {
+  public:
+    explicit SdlBackend(const std::string& title);
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    void present(const Frame& frame, bool force) override;
+    bool pumpKeys(KeyQueue& keys) override;
+    void waitForInput(int timeout_ms) override;
+    std::uint64_t ticksUs() override;
+    void sleepUs(std::int64_t us) override;
+    void beep() override;
+
+  private:
+    void release();
+    void redraw();
+    bool ensureTexture(int width, int height);
+    void handleKeyDown(const SDL_KeyboardEvent& event, KeyQueue& keys);
+    void handleText(const char* text, KeyQueue& keys);
+    void openAudio();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    bool presented_ = false;
+    std::uint64_t lastPresentUs_ = 0;
+    // The frame last shown, so an unchanged frame is not converted again.
+    std::vector<std::uint8_t> shownPixels_;
+    std::array<std::uint32_t, 16> shownPalette_{};
+    std::uint64_t lastPumpUs_ = 0;
+    bool pumped_ = false;
+    bool inputPending_ = false;  // waitForInput saw an event: fetch it at once
+    bool quit_ = false;
+    // Set by a key pressed with Left Alt: the text it would type is dropped.
+    bool altHeld_ = false;
+    bool audioTried_ = false;
+    SDL_AudioDeviceID audio_ = 0;
+    std::vector<std::int16_t> tone_;
+};
+
+SdlBackend::SdlBackend(const std::string& title) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+    }
+    // The largest whole multiple of 640 x 480 that fits in 80 % of the desktop.
+    int scale = 1;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        int byWidth = usable.w * 4 / 5 / kLogicalWidth;
+        int byHeight = usable.h * 4 / 5 / kLogicalHeight;
+        scale = std::max(1, std::min(byWidth, byHeight));
+    }
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kLogicalWidth * scale, kLogicalHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) {
+        std::string error = SDL_GetError();
+        release();
+        throw std::runtime_error("cannot open the window: " + error);
+    }
+    // No vsync: presents are paced by the timer above, and a program must never
+    // wait for the monitor while it polls the keyboard.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+        std::string error = SDL_GetError();
+        release();
+        throw std::runtime_error("cannot draw in the window: " + error);
+    }
+    SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
+    SDL_StartTextInput();
+    redraw();
+}
+
+SdlBackend::~SdlBackend() {
+    release();
+}
+
+void SdlBackend::release() {
+    if (audio_ != 0) {
+        SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+    }
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    SDL_Quit();
+}
+
+void SdlBackend::redraw() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_ != nullptr) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+bool SdlBackend::ensureTexture(int width, int height) {
+    if (texture_ != nullptr && width == textureWidth_ && height == textureHeight_) {
+        return true;
+    }
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    if (texture_ == nullptr) {
+        return false;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    textureWidth_ = width;
+    textureHeight_ = height;
+    shownPixels_.clear();
+    return true;
+}
+
+void SdlBackend::present(const Frame& frame, bool force) {
+    if (frame.pixels == nullptr || frame.palette == nullptr || frame.width <= 0 ||
+        frame.height <= 0) {
+        return;
+    }
+    const std::uint64_t now = ticksUs();
+    if (!force && presented_ && now - lastPresentUs_ < kPresentIntervalUs) {
+        return;
+    }
+    const std::size_t count =
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+    const bool sameSize = frame.width == textureWidth_ && frame.height == textureHeight_;
+    // A program waiting for a key presents the same page over and over; showing
+    // it again would only cost time.
+    if (!force && sameSize && shownPixels_.size() == count && shownPalette_ == *frame.palette &&
+        std::memcmp(shownPixels_.data(), frame.pixels, count) == 0) {
+        lastPresentUs_ = now;
+        return;
+    }
+    if (!ensureTexture(frame.width, frame.height)) {
+        return;
+    }
+    void* target = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) {
+        return;
+    }
+    frameToArgb(frame, static_cast<std::uint32_t*>(target),
+                static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
+    SDL_UnlockTexture(texture_);
+    shownPixels_.assign(frame.pixels, frame.pixels + count);
+    shownPalette_ = *frame.palette;
+    redraw();
+    presented_ = true;
+    lastPresentUs_ = now;
+}
+
+void SdlBackend::handleKeyDown(const SDL_KeyboardEvent& event, KeyQueue& keys) {
+    const SDL_Keymod mod = static_cast<SDL_Keymod>(event.keysym.mod);
+    altHeld_ = (mod & KMOD_LALT) != 0;
+    const SDL_Keycode key = event.keysym.sym;
+    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT) != 0) {
+        if (event.repeat == 0) {
+            const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            redraw();
+        }
+        return;
+    }
+    const KeyMapping* mapping = findKey(key);
+    if (mapping == nullptr) {
+        return;
+    }
+    if (mapping->keypadNavigation && (mod & KMOD_NUM) != 0) {
+        return;  // typed as a digit by the text event
+    }
+    if (mapping->character != 0) {
+        keys.push_back(mapping->character);
+        return;
+    }
+    const bool ctrl = (mod & KMOD_CTRL) != 0;
+    keys.push_back(0);
+    keys.push_back(ctrl && mapping->ctrlScan != 0 ? mapping->ctrlScan : mapping->scanCode);
+}
+
+void SdlBackend::handleText(const char* text, KeyQueue& keys) {
+    if (altHeld_) {
+        return;
+    }
+    // The console shows Latin-1; other characters have no glyph and no code.
+    const std::uint32_t cp = firstCodePoint(text);
+    if (cp >= 32 && cp != 127 && cp < 256) {
+        keys.push_back(static_cast<std::uint8_t>(cp));
+    }
+}
+
+bool SdlBackend::pumpKeys(KeyQueue& keys) {
+    if (quit_) {
+        return false;
+    }
+    const std::uint64_t now = ticksUs();
+    if (pumped_ && !inputPending_ && now - lastPumpUs_ < kPumpIntervalUs) {
+        return true;
+    }
+    pumped_ = true;
+    lastPumpUs_ = now;
+    inputPending_ = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_KEYDOWN:
+                handleKeyDown(event.key, keys);
+                break;
+            case SDL_KEYUP:
+                if (event.key.keysym.sym == SDLK_LALT) {
+                    altHeld_ = false;
+                }
+                break;
+            case SDL_TEXTINPUT:
+                handleText(event.text.text, keys);
+                break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        redraw();
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return !quit_;
+}
+
+void SdlBackend::waitForInput(int timeout_ms) {
+    if (quit_) {
+        return;
+    }
+    if (SDL_WaitEventTimeout(nullptr, std::max(timeout_ms, 0)) != 0) {
+        inputPending_ = true;
+    }
+}
+
+std::uint64_t SdlBackend::ticksUs() {
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+}
+
+void SdlBackend::sleepUs(std::int64_t us) {
+    if (us > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
+}
+
+void SdlBackend::openAudio() {
+    audioTried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return;  // no sound: the bell stays silent
+    }
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = nullptr;
+    SDL_AudioSpec have{};
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (audio_ == 0) {
+        return;
+    }
+    // A square wave with 5 ms ramps at both ends, so the tone starts and stops
+    // without a click.
+    const int rate = have.freq > 0 ? have.freq : want.freq;
+    const int samples = num::roundToInt32(rate * kBeepSeconds);
+    const int ramp = std::max(1, rate / 200);
+    const double amplitude = 32767.0 * kBeepVolume;
+    tone_.assign(static_cast<std::size_t>(samples), 0);
+    for (int i = 0; i < samples; ++i) {
+        const double phase = std::fmod(static_cast<double>(i) * kBeepFrequencyHz / rate, 1.0);
+        const double envelope = std::min(
+            {1.0, static_cast<double>(i) / ramp, static_cast<double>(samples - 1 - i) / ramp});
+        const double value = (phase < 0.5 ? amplitude : -amplitude) * envelope;
+        tone_[static_cast<std::size_t>(i)] = num::roundToInt16(value);
+    }
+    SDL_PauseAudioDevice(audio_, 0);
+}
+
+void SdlBackend::beep() {
+    if (!audioTried_) {
+        openAudio();
+    }
+    if (audio_ == 0 || tone_.empty()) {
+        return;
+    }
+    const Uint32 toneBytes = static_cast<Uint32>(tone_.size() * sizeof(std::int16_t));
+    // Bells rung in a burst do not pile up into a long drone.
+    if (SDL_GetQueuedAudioSize(audio_) > toneBytes) {
+        return;
+    }
+    SDL_QueueAudio(audio_, tone_.data(), toneBytes);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSdlBackend(const std::string& title) {
+    return std::make_unique<SdlBackend>(title);
 }
 
 }  // namespace display
