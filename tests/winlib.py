@@ -76,24 +76,26 @@ class Xvfb:
 class Window:
     """A program running in its window under an Xvfb."""
 
-    def __init__(self, xvfb, argv, cwd, name, timeout=20):
+    def __init__(self, xvfb, argv, cwd, name, timeout=20, proc=None):
+        """Starts argv in cwd, or takes an already started proc, and waits up to
+        timeout seconds for its window."""
         self.xvfb = xvfb
-        self.proc = subprocess.Popen(argv, cwd=cwd, env=xvfb.env(),
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.proc = proc or subprocess.Popen(argv, cwd=cwd, env=xvfb.env(),
+                                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window_id = None
         deadline = time.time() + timeout
         while time.time() < deadline and self.window_id is None:
             if self.proc.poll() is not None:
-                out, err = self.proc.communicate()
+                _, err = self.proc.communicate()
                 fail("%s ended before its window appeared (status %s): %s" %
-                     (name, self.proc.returncode, err.decode(errors="replace")))
+                     (name, self.proc.returncode, (err or b"").decode(errors="replace")))
             found = self.xdotool(["search", "--onlyvisible", "--name", "^" + name + "$"],
                                  check_status=False)
             ids = found.split()
             if ids:
                 self.window_id = ids[0]
                 break
-            time.sleep(0.1)
+            time.sleep(0.2)
         check(self.window_id is not None, "no window named %s appeared" % name)
         self.xdotool(["windowfocus", "--sync", self.window_id], check_status=False)
 
