@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "chart_file.h"
 #include "display/display.h"
 #include "display/headless.h"
 #include "output_dialog.h"
@@ -231,6 +232,59 @@ TEST_F(Startup, CatalogueListsChartsInDosNameOrder) {
     EXPECT_EQ(skyplot::listChartFiles(folder), expected);
     EXPECT_EQ(folderContents(), before);
     EXPECT_TRUE(skyplot::listChartFiles(folder / "no such folder").empty());
+}
+
+// The sample charts: enough to scroll the picker, every one but the draft with
+// star lines, and each lettering line naming the variable (code 9) by its
+// position in the loaded star order.
+TEST(SampleCharts, LoadAsTheirHeadingsSay) {
+    const char* source = std::getenv("LYRAN_SOURCE_DIR");
+    const fs::path examples = fs::path(source != nullptr ? source : LYRAN_SOURCE_DIR) / "examples";
+    const std::vector<std::string> names = skyplot::listChartFiles(examples);
+    ASSERT_GE(names.size(), 12u);
+    const fs::path saved = fs::current_path();
+    fs::current_path(examples);
+    int dense = 0;
+    int unlettered = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        display::HeadlessBackend backend;
+        display::Display screen(backend);
+        skyplot::SkyplotState s(screen);
+        const std::int16_t stars = skyplot::loadChart(s, name);
+        if (name == "DRAFT.CHT") {
+            EXPECT_EQ(stars, 0);
+            continue;
+        }
+        EXPECT_GE(stars, 18);
+        EXPECT_FALSE(s.epochLine.empty());
+        EXPECT_FLOAT_EQ(s.chartScale, 0.02f);
+        EXPECT_GE(s.minX, 0);
+        EXPECT_LE(s.maxX, 2000000);
+        EXPECT_GT(s.magBrightest, 80);
+        dense += stars >= 300 ? 1 : 0;
+        if (!s.fileHasLettering) {
+            ++unlettered;
+            continue;
+        }
+        ASSERT_GT(s.variableStar, 0);
+        ASSERT_LE(s.variableStar, stars);
+        EXPECT_EQ(s.stars[static_cast<std::size_t>(s.variableStar)].code, 9);
+        // Comparison stars (code 1) carry the letters, brightest first.
+        std::string letters;
+        for (int i = 1; i <= stars; ++i) {
+            const bool comparison = s.stars[static_cast<std::size_t>(i)].code == 1;
+            const std::string& letter = s.starLetter[static_cast<std::size_t>(i)];
+            EXPECT_EQ(comparison, !letter.empty() && letter[0] != '*') << i;
+            if (comparison) {
+                letters += letter;
+            }
+        }
+        EXPECT_EQ(letters, std::string("ABCDEFGHJ").substr(0, letters.size()));
+    }
+    fs::current_path(saved);
+    EXPECT_GE(dense, 1);
+    EXPECT_GE(unlettered, 1);
 }
 
 TEST(ChartNames, SuffixInAnyLetterCase) {
