@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "chart_text.h"
+
 namespace skyplot {
 
 namespace fs = std::filesystem;
@@ -62,8 +64,10 @@ std::string writeFailure(int error) {
     return error == ENOSPC ? "disk full" : "write failed";
 }
 
-// One line of the file: its text runs from start to textEnd, its line end
-// (CR LF, LF or a lone CR; none on a last line without one) up to end.
+// One line of the file as the chart reader sees it: a line ends at a line
+// feed, and a carriage return before it belongs to the line end. Its text runs
+// from start to textEnd, its line end (none on a last line without one) up to
+// end.
 struct LineSpan {
     std::size_t start = 0;
     std::size_t textEnd = 0;
@@ -76,29 +80,16 @@ std::vector<LineSpan> splitLines(const std::string& bytes) {
     while (pos < bytes.size()) {
         LineSpan line;
         line.start = pos;
-        std::size_t stop = bytes.find_first_of("\r\n", pos);
-        if (stop == std::string::npos) {
-            line.textEnd = line.end = bytes.size();
-        } else {
-            line.textEnd = stop;
-            line.end = stop + 1;
-            if (bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n') {
-                line.end = stop + 2;
-            }
+        std::size_t stop = bytes.find('\n', pos);
+        line.end = stop == std::string::npos ? bytes.size() : stop + 1;
+        line.textEnd = stop == std::string::npos ? bytes.size() : stop;
+        if (line.textEnd > line.start && bytes[line.textEnd - 1] == '\r') {
+            --line.textEnd;
         }
         lines.push_back(line);
         pos = line.end;
     }
     return lines;
-}
-
-std::string_view trimSpaces(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
 }
 
 bool isFrameLine(std::string_view trimmed) {
@@ -142,22 +133,22 @@ std::optional<std::size_t> findLetteringLine(const std::string& bytes,
 
 // The line end the file uses, judged by its first one; CR LF when it has none.
 std::string fileLineEnd(const std::string& bytes) {
-    std::size_t stop = bytes.find_first_of("\r\n");
+    std::size_t stop = bytes.find('\n');
     if (stop == std::string::npos) {
         return "\r\n";
     }
-    if (bytes[stop] == '\n') {
-        return "\n";
-    }
-    return stop + 1 < bytes.size() && bytes[stop + 1] == '\n' ? "\r\n" : "\r";
+    return stop > 0 && bytes[stop - 1] == '\r' ? "\r\n" : "\n";
 }
 
-// The lettering line as it is added at the end of the file, after a line end
-// for a last line that has none.
+// The lettering line as it is added at the end of the file. A last line
+// without a line end gets one first, so the lettering never joins it; a last
+// line ending in a carriage return only needs the line feed.
 std::string appendedText(const std::string& bytes, const std::string& line) {
     std::string eol = fileLineEnd(bytes);
     std::string text;
-    if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') {
+    if (!bytes.empty() && bytes.back() == '\r') {
+        text = "\n";
+    } else if (!bytes.empty() && bytes.back() != '\n') {
         text = eol;
     }
     return text + line + eol;
