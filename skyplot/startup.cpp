@@ -57,7 +57,10 @@ int fontNotReadable(SkyplotState& s) {
 }  // namespace
 
 std::vector<std::filesystem::path> installedFontDirs(const std::filesystem::path& programDir) {
-    return {programDir, std::filesystem::path(LYRAN_DATA_DIR)};
+    if (programDir.empty()) {
+        return {std::filesystem::path(LYRAN_DATA_DIR)};
+    }
+    return {programDir, programDir / LYRAN_DATA_FROM_BIN, std::filesystem::path(LYRAN_DATA_DIR)};
 }
 
 std::optional<std::filesystem::path> findFontFile(const SkyplotState& s) {

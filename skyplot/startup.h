@@ -10,7 +10,9 @@
 namespace skyplot {
 
 // The folders that hold the copy of "lyralph.bin" installed with the program:
-// the folder of the executable (the build tree), then the data folder.
+// the folder of the executable (the build tree), the data folder beside the
+// executable's installed folder (an install under any prefix), then the data
+// folder the build was configured for.
 std::vector<std::filesystem::path> installedFontDirs(const std::filesystem::path& programDir);
 
 // The font file to check: "lyralph.bin" in the current folder whenever there is

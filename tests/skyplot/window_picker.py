@@ -87,7 +87,9 @@ def main():
             window.key("space")
             window.wait_for(lambda im: shows(im, picker(9, 14)), "the picker built again")
 
-            window.key("Escape")
+            # The program ends on the key press, so the key release may find no
+            # window any more.
+            window.xdotool(["key", "--window", window.window_id, "Escape"], check_status=False)
             status = window.wait_exit()
             winlib.check(status == 0, "ESC ended skyplot with status %d" % status)
         winlib.check(sorted(os.listdir(folder)) == before, "skyplot left files behind")
