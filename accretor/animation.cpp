@@ -107,7 +107,9 @@ void drawAccretion(display::Display& screen, AccretorState& state) {
 
 }  // namespace
 
-double framePauseMs(int speedSetting) { return kPauseUnitMs * std::ldexp(1.0, speedSetting); }
+double framePauseMs(int speedSetting) {
+    return kPauseUnitMs * std::ldexp(1.0, speedSetting);
+}
 
 void drawFieldLine(display::Display& screen, AccretorState& state, int d, int R, int s,
                    int colour) {

@@ -14,8 +14,7 @@ double framePauseMs(int speedSetting);
 
 // One magnetic field line from the white dwarf along angle step d, reaching R
 // pixels out in the orbital plane, bulging below it (s = +1) or above it (s = -1).
-void drawFieldLine(display::Display& screen, AccretorState& state, int d, int R, int s,
-                   int colour);
+void drawFieldLine(display::Display& screen, AccretorState& state, int d, int R, int s, int colour);
 
 // Steps of a frame after the pause: clears the viewport and draws the whole
 // picture into the drawn page from the current geometry and state.lobeColour.

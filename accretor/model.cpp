@@ -12,7 +12,9 @@ constexpr double kPiD = static_cast<double>(kPi);
 // The single-precision 0.7: multiples of ten times it fall just short of a whole number.
 constexpr double kSevenTenths = static_cast<double>(0.7f);
 
-std::int16_t round16(double v) { return num::roundToInt16(v); }
+std::int16_t round16(double v) {
+    return num::roundToInt16(v);
+}
 
 }  // namespace
 
@@ -173,7 +175,9 @@ void startOutsideIn(AccretorState& state) {
     }
 }
 
-void forceOutsideIn(AccretorState& state) { state.outburstCounter = -outburstLength; }
+void forceOutsideIn(AccretorState& state) {
+    state.outburstCounter = -outburstLength;
+}
 
 void quiesce(AccretorState& state) {
     if (state.outburstCounter > 20) {

@@ -114,9 +114,9 @@ void updateGeometry(AccretorState& state);
 std::int16_t stepOutburst(AccretorState& state);
 
 // Outburst commands.
-void startInsideOut(AccretorState& state);   // only from quiescence
-void startOutsideIn(AccretorState& state);   // only from quiescence
-void forceOutsideIn(AccretorState& state);   // whatever the counter
-void quiesce(AccretorState& state);          // cut a rise or plateau short to the decline
+void startInsideOut(AccretorState& state);  // only from quiescence
+void startOutsideIn(AccretorState& state);  // only from quiescence
+void forceOutsideIn(AccretorState& state);  // whatever the counter
+void quiesce(AccretorState& state);         // cut a rise or plateau short to the decline
 
 }  // namespace accretor

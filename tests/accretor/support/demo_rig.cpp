@@ -14,7 +14,9 @@ void DemoRig::drawOneFrame() {
     accretor::drawFrame(screen, state);
 }
 
-int DemoRig::pixel(int x, int y) const { return screen.getPixel(x, y); }
+int DemoRig::pixel(int x, int y) const {
+    return screen.getPixel(x, y);
+}
 
 int DemoRig::countColour(int colour) const {
     const auto& page = screen.page(screen.drawnPage());
