@@ -17,13 +17,28 @@ constexpr std::array<std::uint32_t, 16> kDefaultPalette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-int roundCoord(double v) { return num::roundToInt32(v); }
+int roundCoord(double v) {
+    return num::roundToInt32(v);
+}
 
-int planeBytes(int width) { return (width + 7) / 8; }
+// Coordinates are held within this distance of the screen: every pixel that far
+// out is off the screen anyway, and sums with the viewport origin cannot overflow.
+constexpr int kFarAway = 1 << 24;
+
+// The absolute screen coordinate of a viewport-relative one.
+int toAbs(double v, int origin) {
+    return std::clamp(num::roundToInt32(v), -kFarAway, kFarAway) + origin;
+}
+
+int planeBytes(int width) {
+    return (width + 7) / 8;
+}
 
 }  // namespace
 
-const std::array<std::uint32_t, 16>& defaultPalette() { return kDefaultPalette; }
+const std::array<std::uint32_t, 16>& defaultPalette() {
+    return kDefaultPalette;
+}
 
 std::uint32_t egaColour(int value) {
     // Bits 0, 1, 2 add blue, green, red at two thirds; bits 3, 4, 5 at one third.
@@ -57,7 +72,9 @@ std::size_t imageBlockSize(int width, int height) {
     return 4 + static_cast<std::size_t>(height) * 4 * static_cast<std::size_t>(planeBytes(width));
 }
 
-Display::Display(Backend& backend) : backend_(&backend) { setScreenMode(ScreenMode::Text); }
+Display::Display(Backend& backend) : backend_(&backend) {
+    setScreenMode(ScreenMode::Text);
+}
 
 // ---------------------------------------------------------------- raster
 
@@ -118,14 +135,47 @@ void Display::plotAbs(int x, int y, int colour) {
 }
 
 void Display::lineAbs(int x1, int y1, int x2, int y2, int colour) {
-    // Bresenham over the whole line; each pixel is clipped on its own, which is
-    // cheap at these sizes and keeps the rasterisation independent of clipping.
+    // A line longer than any screen is first cut to the part near the viewport
+    // (Liang-Barsky), so its loop stays short. Shorter lines are drawn whole and
+    // each pixel is clipped on its own, which keeps their rasterisation
+    // independent of the viewport.
+    constexpr long long kLongLine = 4096;
+    if (std::llabs(static_cast<long long>(x2) - x1) > kLongLine ||
+        std::llabs(static_cast<long long>(y2) - y1) > kLongLine) {
+        const double fx = x1;
+        const double fy = y1;
+        const double ddx = static_cast<double>(x2) - x1;
+        const double ddy = static_cast<double>(y2) - y1;
+        double t0 = 0.0;
+        double t1 = 1.0;
+        // Each edge of the viewport, one pixel out: p * t <= q keeps the inside.
+        const double p[4] = {-ddx, ddx, -ddy, ddy};
+        const double q[4] = {fx - (viewport_.x1 - 1), (viewport_.x2 + 1) - fx,
+                             fy - (viewport_.y1 - 1), (viewport_.y2 + 1) - fy};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0.0) {
+                if (q[i] < 0.0) {
+                    return;
+                }
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0.0) {
+                t0 = std::max(t0, t);
+            } else {
+                t1 = std::min(t1, t);
+            }
+        }
+        if (t0 > t1) {
+            return;
+        }
+        x2 = roundCoord(fx + t1 * ddx);
+        y2 = roundCoord(fy + t1 * ddy);
+        x1 = roundCoord(fx + t0 * ddx);
+        y1 = roundCoord(fy + t0 * ddy);
+    }
     long long dx = std::llabs(static_cast<long long>(x2) - x1);
     long long dy = -std::llabs(static_cast<long long>(y2) - y1);
-    // Lines far off the screen are cut to a sane span first.
-    if (dx > 100000 || dy < -100000) {
-        return;
-    }
     int sx = x1 < x2 ? 1 : -1;
     int sy = y1 < y2 ? 1 : -1;
     long long err = dx + dy;
@@ -150,12 +200,10 @@ void Display::lineAbs(int x1, int y1, int x2, int y2, int colour) {
 
 void Display::drawLine(double x1, double y1, double x2, double y2, int colour, LineKind kind) {
     int c = resolveColour(colour);
-    int ox = viewport_.x1;
-    int oy = viewport_.y1;
-    int ax = roundCoord(x1) + ox;
-    int ay = roundCoord(y1) + oy;
-    int bx = roundCoord(x2) + ox;
-    int by = roundCoord(y2) + oy;
+    int ax = toAbs(x1, viewport_.x1);
+    int ay = toAbs(y1, viewport_.y1);
+    int bx = toAbs(x2, viewport_.x1);
+    int by = toAbs(y2, viewport_.y1);
     switch (kind) {
         case LineKind::Line:
             lineAbs(ax, ay, bx, by, c);
@@ -173,7 +221,8 @@ void Display::drawLine(double x1, double y1, double x2, double y2, int colour, L
             int bottom = std::min(std::max(ay, by), viewport_.y2);
             for (int y = top; y <= bottom; ++y) {
                 if (left <= right) {
-                    std::memset(drawn() + y * width_ + left, c, static_cast<std::size_t>(right - left + 1));
+                    std::memset(drawn() + y * width_ + left, c,
+                                static_cast<std::size_t>(right - left + 1));
                 }
             }
             break;
@@ -182,12 +231,12 @@ void Display::drawLine(double x1, double y1, double x2, double y2, int colour, L
 }
 
 void Display::setPixel(double x, double y, int colour) {
-    plotAbs(roundCoord(x) + viewport_.x1, roundCoord(y) + viewport_.y1, resolveColour(colour));
+    plotAbs(toAbs(x, viewport_.x1), toAbs(y, viewport_.y1), resolveColour(colour));
 }
 
 int Display::getPixel(double x, double y) const {
-    int ax = roundCoord(x) + viewport_.x1;
-    int ay = roundCoord(y) + viewport_.y1;
+    int ax = toAbs(x, viewport_.x1);
+    int ay = toAbs(y, viewport_.y1);
     if (ax < viewport_.x1 || ax > viewport_.x2 || ay < viewport_.y1 || ay > viewport_.y2) {
         return -1;
     }
@@ -206,23 +255,29 @@ void Display::drawCircle(double cx, double cy, double r, int colour, double aspe
     } else if (aspect > 1.0) {
         rx = r / aspect;
     }
-    // A radius far beyond the screen draws nothing visible; cap the loops.
-    if (rx > 4096 || ry > 4096) {
+    // Semi-axes beyond this reach no pixel of the screen from a centre near it.
+    if (rx > kFarAway || ry > kFarAway) {
         return;
     }
-    int x0 = roundCoord(cx) + viewport_.x1;
-    int y0 = roundCoord(cy) + viewport_.y1;
+    const int x0 = toAbs(cx, viewport_.x1);
+    const int y0 = toAbs(cy, viewport_.y1);
     // Sample the outline once per row and once per column: the union of both has
-    // no gaps, so a fill inside cannot leak out through the outline.
-    int rowsHalf = roundCoord(ry);
-    for (int dy = -rowsHalf; dy <= rowsHalf; ++dy) {
+    // no gaps, so a fill inside cannot leak out through the outline. Only rows
+    // and columns that cross the viewport are visited, so a huge ellipse costs
+    // no more than a small one.
+    const int rowsHalf = roundCoord(ry);
+    const int rowFirst = std::max(-rowsHalf, viewport_.y1 - y0);
+    const int rowLast = std::min(rowsHalf, viewport_.y2 - y0);
+    for (int dy = rowFirst; dy <= rowLast; ++dy) {
         double t = ry > 0 ? 1.0 - (dy / ry) * (dy / ry) : (dy == 0 ? 1.0 : 0.0);
         int dx = roundCoord(rx * std::sqrt(std::max(t, 0.0)));
         plotAbs(x0 - dx, y0 + dy, c);
         plotAbs(x0 + dx, y0 + dy, c);
     }
-    int colsHalf = roundCoord(rx);
-    for (int dx = -colsHalf; dx <= colsHalf; ++dx) {
+    const int colsHalf = roundCoord(rx);
+    const int colFirst = std::max(-colsHalf, viewport_.x1 - x0);
+    const int colLast = std::min(colsHalf, viewport_.x2 - x0);
+    for (int dx = colFirst; dx <= colLast; ++dx) {
         double t = rx > 0 ? 1.0 - (dx / rx) * (dx / rx) : (dx == 0 ? 1.0 : 0.0);
         int dy = roundCoord(ry * std::sqrt(std::max(t, 0.0)));
         plotAbs(x0 + dx, y0 - dy, c);
@@ -233,8 +288,8 @@ void Display::drawCircle(double cx, double cy, double r, int colour, double aspe
 void Display::floodFill(double x, double y, int colour, int border) {
     int fill = resolveColour(colour);
     int edge = border < 0 ? fill : (border & 15);
-    int sx = roundCoord(x) + viewport_.x1;
-    int sy = roundCoord(y) + viewport_.y1;
+    int sx = toAbs(x, viewport_.x1);
+    int sy = toAbs(y, viewport_.y1);
     const Rect clip = viewport_;
     if (sx < clip.x1 || sx > clip.x2 || sy < clip.y1 || sy > clip.y2) {
         return;
@@ -295,15 +350,16 @@ void Display::floodFill(double x, double y, int colour, int border) {
 
 bool Display::getImage(double x1, double y1, double x2, double y2,
                        std::span<std::uint8_t> block) const {
-    int ax = roundCoord(x1) + viewport_.x1;
-    int ay = roundCoord(y1) + viewport_.y1;
-    int bx = roundCoord(x2) + viewport_.x1;
-    int by = roundCoord(y2) + viewport_.y1;
+    int ax = toAbs(x1, viewport_.x1);
+    int ay = toAbs(y1, viewport_.y1);
+    int bx = toAbs(x2, viewport_.x1);
+    int by = toAbs(y2, viewport_.y1);
     int left = std::min(ax, bx);
     int right = std::max(ax, bx);
     int top = std::min(ay, by);
     int bottom = std::max(ay, by);
-    if (left < viewport_.x1 || right > viewport_.x2 || top < viewport_.y1 || bottom > viewport_.y2) {
+    if (left < viewport_.x1 || right > viewport_.x2 || top < viewport_.y1 ||
+        bottom > viewport_.y2) {
         return false;
     }
     int w = right - left + 1;
@@ -345,8 +401,8 @@ bool Display::putImage(double x, double y, std::span<const std::uint8_t> block, 
     if (w < 1 || h < 1 || w > width_ || h > height_ || block.size() < imageBlockSize(w, h)) {
         return false;
     }
-    int left = roundCoord(x) + viewport_.x1;
-    int top = roundCoord(y) + viewport_.y1;
+    int left = toAbs(x, viewport_.x1);
+    int top = toAbs(y, viewport_.y1);
     if (left < viewport_.x1 || top < viewport_.y1 || left + w - 1 > viewport_.x2 ||
         top + h - 1 > viewport_.y2) {
         return false;
@@ -361,7 +417,8 @@ bool Display::putImage(double x, double y, std::span<const std::uint8_t> block, 
             int byte = col >> 3;
             int mask = 0x80 >> (col & 7);
             int b = ((planes[byte] & mask) ? 1 : 0) | ((planes[pb + byte] & mask) ? 2 : 0) |
-                    ((planes[2 * pb + byte] & mask) ? 4 : 0) | ((planes[3 * pb + byte] & mask) ? 8 : 0);
+                    ((planes[2 * pb + byte] & mask) ? 4 : 0) |
+                    ((planes[3 * pb + byte] & mask) ? 8 : 0);
             int s = line[col];
             int v = b;
             switch (action) {
@@ -436,7 +493,9 @@ void Display::setTextRows(int rows) {
     }
 }
 
-void Display::setTextColor(int colour) { textColour_ = colour & 15; }
+void Display::setTextColor(int colour) {
+    textColour_ = colour & 15;
+}
 
 void Display::moveCursor(int row, int column) {
     cursorRow_ = std::clamp(row, 1, rows_);
@@ -445,7 +504,8 @@ void Display::moveCursor(int row, int column) {
 
 void Display::paintCell(int row, int column, char ch, int colour) {
     auto& grid = cells(drawnPage_);
-    grid[static_cast<std::size_t>((row - 1) * 80 + (column - 1))] = {ch, static_cast<std::uint8_t>(colour)};
+    grid[static_cast<std::size_t>((row - 1) * 80 + (column - 1))] = {
+        ch, static_cast<std::uint8_t>(colour)};
     // Text ignores the graphics viewport: it lands on its grid cell.
     auto code = static_cast<std::uint8_t>(ch);
     const std::uint8_t* glyph = cellHeight_ == 14 ? kConsoleFont14[code] : kConsoleFont16[code];
@@ -517,8 +577,8 @@ void Display::printText(std::string_view text, bool lineEnd) {
 
 void Display::printNumber(long long value) {
     std::string s = value < 0 ? "-" : " ";
-    unsigned long long magnitude =
-        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
     s += std::to_string(magnitude);
     s += ' ';
     printText(s);
@@ -542,7 +602,9 @@ void Display::printFormatted(std::string_view format, double value) {
     printText(std::string(buffer) + std::string(format.substr(fieldEnd)));
 }
 
-int Display::cursorColumn() const { return cursorColumn_; }
+int Display::cursorColumn() const {
+    return cursorColumn_;
+}
 
 void Display::printSpaces(int n) {
     int count = n < 0 ? 0 : n % 80;
@@ -556,7 +618,9 @@ void Display::setTextWindow(int top, int bottom) {
     cursorColumn_ = 1;
 }
 
-void Display::resetTextWindow() { setTextWindow(1, rows_); }
+void Display::resetTextWindow() {
+    setTextWindow(1, rows_);
+}
 
 void Display::clearScreen() {
     if (mode_ == ScreenMode::Text) {
@@ -636,7 +700,9 @@ std::string Display::awaitKey() {
     }
 }
 
-void Display::beep() { backend_->beep(); }
+void Display::beep() {
+    backend_->beep();
+}
 
 void Display::present(bool force) {
     Frame frame;
@@ -653,7 +719,12 @@ void Display::sleepMs(double ms) {
         pump();
         return;
     }
-    const auto total = static_cast<std::uint64_t>(std::min(ms, 3.6e6) * 1000.0);
+    // Whole milliseconds and the microseconds left over, each within 32 bits.
+    const double capped = std::min(ms, 3.6e6);
+    const double whole = std::floor(capped);
+    const std::uint64_t total =
+        static_cast<std::uint64_t>(num::floorToInt32(whole)) * 1000u +
+        static_cast<std::uint64_t>(num::roundToInt32((capped - whole) * 1000.0));
     const std::uint64_t end = backend_->ticksUs() + total;
     pump();
     while (true) {
@@ -672,7 +743,8 @@ void Display::sleepMs(double ms) {
 
 const TextCell& Display::cell(int row, int column, int pageIndex) const {
     int p = pageIndex < 0 ? drawnPage_ : pageIndex;
-    return cells_.at(static_cast<std::size_t>(p)).at(static_cast<std::size_t>((row - 1) * 80 + (column - 1)));
+    return cells_.at(static_cast<std::size_t>(p))
+        .at(static_cast<std::size_t>((row - 1) * 80 + (column - 1)));
 }
 
 std::string Display::rowText(int row, int pageIndex) const {

@@ -1,0 +1,104 @@
+// Keystrokes: the key-code helper, the headless key script and how the display
+// hands keystrokes out; the bell log.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "support/canvas.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(KeyCode, CharactersGiveTheirCodeAndExtendedKeysMinusTheScanCode) {
+    struct Case {
+        std::string keystroke;
+        bool upperCase;
+        int code;
+    };
+    const Case cases[] = {
+        {"", false, 0},        {"a", false, 97},      {"a", true, 65},
+        {"Z", true, 90},       {"{", true, 123},      {"\xE9", true, 233},  // Latin-1, not negative
+        {"\x1B", false, 27},   {"\0H"s, false, -72},  {"\0H"s, true, -72},
+        {"\0s"s, false, -115}, {"\0t"s, false, -116}, {"\0\x84"s, false, -132},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(display::keyCode(c.keystroke, c.upperCase), c.code)
+            << testing::PrintToString(c.keystroke);
+    }
+    EXPECT_EQ(display::key::PgDn, -81);
+    EXPECT_EQ(display::key::CtrlRight, -116);
+}
+
+class Keys : public ::testing::Test {
+  protected:
+    canvas::Screen s{display::ScreenMode::Text};
+    display::HeadlessBackend& backend = s.backend;
+    display::Display& screen = s.display;
+};
+
+TEST_F(Keys, TheScriptTypesCharactersAndNamedKeys) {
+    backend.type(
+        "aB{Tab}{Esc}{Enter}{Bksp}{{{Home}{Up}{PgUp}{Left}{Right}{End}{Down}{PgDn}"
+        "{Ins}{Del}{CtrlLeft}{CtrlRight}{F1}{F8}{F10}");
+    const int expected[] = {97,  66,  9,   27,  13,  8,   123,  -71,  -72, -73, -75,
+                            -77, -79, -80, -81, -82, -83, -115, -116, -59, -66, -68};
+    for (int code : expected) {
+        EXPECT_EQ(display::keyCode(screen.awaitKey()), code);
+    }
+    EXPECT_TRUE(backend.scriptEmpty());
+    EXPECT_THROW(screen.awaitKey(), display::ScriptEnded);
+}
+
+TEST_F(Keys, BadScriptsAreRefused) {
+    for (const char* script : {"{Tab", "{Shift}", "{wait x}", "{}"}) {
+        display::HeadlessBackend fresh;
+        EXPECT_THROW(fresh.type(script), std::invalid_argument) << script;
+    }
+}
+
+TEST_F(Keys, WaitHoldsTheNextKeyForThatManyEmptyPolls) {
+    backend.type("{wait 3}M{wait 1}{Up}");
+    EXPECT_EQ(screen.pollKey(), "");
+    EXPECT_EQ(screen.pollKey(), "");
+    EXPECT_EQ(screen.pollKey(), "");
+    EXPECT_EQ(screen.pollKey(), "M");
+    EXPECT_EQ(screen.pollKey(), "");
+    EXPECT_EQ(screen.pollKey(), "\0H"s);
+    EXPECT_EQ(screen.pollKey(), "");
+    // A program that blocks gets a held key at once.
+    backend.type("{wait 1000}q");
+    EXPECT_EQ(screen.awaitKey(), "q");
+}
+
+TEST_F(Keys, WaitKeyHandsAnExtendedKeyOutAsZeroThenTheScanCode) {
+    backend.type("{Left}x");
+    EXPECT_EQ(screen.waitKey(), '\0');
+    EXPECT_EQ(screen.waitKey(), static_cast<char>(75));
+    EXPECT_EQ(screen.waitKey(), 'x');
+    EXPECT_THROW(screen.waitKey(), display::ScriptEnded);
+}
+
+TEST_F(Keys, KeysTypedDuringASleepWaitInTheQueue) {
+    backend.type("ab");
+    screen.sleepMs(50);
+    EXPECT_EQ(backend.ticksUs(), 50000u);
+    EXPECT_EQ(screen.pollKey(), "a");
+    EXPECT_EQ(screen.pollKey(), "b");
+    // Fractions of a millisecond count; nothing and nonsense sleep not at all.
+    screen.sleepMs(0.25);
+    screen.sleepMs(-3);
+    screen.sleepMs(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(backend.ticksUs(), 50250u);
+}
+
+TEST_F(Keys, TheBellIsLoggedWithTheClock) {
+    screen.beep();
+    screen.sleepMs(100);
+    screen.beep();
+    EXPECT_EQ(backend.beeps(), (std::vector<std::uint64_t>{0, 100000}));
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Lines, boxes, ellipses, fills and clipping, checked pixel by pixel on small
+// parts of the screen; shapes without symmetry show flips and swapped ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support/canvas.h"
+
+namespace {
+
+using display::LineKind;
+using display::ScreenMode;
+
+struct LineCase {
+    const char* name;
+    double x1, y1, x2, y2;
+    LineKind kind;
+    int colour;
+    std::vector<std::string> expected;  // the pixels from (0, 0)
+};
+
+class Lines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(Lines, DrawExactlyTheirPixels) {
+    const LineCase& c = GetParam();
+    canvas::Screen s(ScreenMode::Chart);
+    s.display.setTextColor(13);
+    s.display.drawLine(c.x1, c.y1, c.x2, c.y2, c.colour, c.kind);
+    EXPECT_TRUE(canvas::drawnExactly(s.display, 0, 0, c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Lines,
+    ::testing::Values(
+        LineCase{"shallow", 0, 0, 6, 2, LineKind::Line, 12, {"CC.....", "..CCC..", ".....CC"}},
+        LineCase{
+            "shallowBackwards", 6, 2, 0, 0, LineKind::Line, 12, {"CC.....", "..CCC..", ".....CC"}},
+        LineCase{"steep",
+                 1,
+                 0,
+                 3,
+                 5,
+                 LineKind::Line,
+                 10,
+                 {".A..", ".A..", "..A.", "..A.", "...A", "...A"}},
+        LineCase{"point", 2, 1, 2, 1, LineKind::Line, 9, {"...", "..9"}},
+        // 0.4 and 0.6 go to the nearest pixel, 2.5 to the even one.
+        LineCase{"fractional", 0.4, 0.6, 2.5, 0.6, LineKind::Line, 7, {"...", "777"}},
+        LineCase{"textColour", 0, 1, 2, 1, LineKind::Line, -1, {"...", "DDD"}},
+        LineCase{"boxFromAnyCorner",
+                 5,
+                 3,
+                 1,
+                 1,
+                 LineKind::Box,
+                 9,
+                 {"......", ".99999", ".9...9", ".99999"}},
+        LineCase{"filledBox", 4, 2, 1, 1, LineKind::FilledBox, 14, {".....", ".EEEE", ".EEEE"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Small ellipses, every pixel: aspect below 1 squeezes the height, above 1 the width.
+struct EllipseCase {
+    const char* name;
+    double r, aspect;
+    std::vector<std::string> expected;  // centred on the rectangle
+};
+
+class SmallEllipses : public ::testing::TestWithParam<EllipseCase> {};
+
+TEST_P(SmallEllipses, DrawExactlyTheirOutline) {
+    const EllipseCase& c = GetParam();
+    canvas::Screen s(ScreenMode::Chart);
+    const int halfW = static_cast<int>(c.expected[0].size()) / 2;
+    const int halfH = static_cast<int>(c.expected.size()) / 2;
+    s.display.drawCircle(50, 40, c.r, 11, c.aspect);
+    EXPECT_TRUE(canvas::drawnExactly(s.display, 50 - halfW, 40 - halfH, c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aspects, SmallEllipses,
+    ::testing::Values(
+        EllipseCase{"circle", 2, 1.0, {".BBB.", "B...B", "B...B", "B...B", ".BBB."}},
+        EllipseCase{
+            "flat", 4, 0.5, {"..BBBBB..", ".B.....B.", "B.......B", ".B.....B.", "..BBBBB.."}},
+        EllipseCase{
+            "tall",
+            4,
+            2.0,
+            {"..B..", ".B.B.", "B...B", "B...B", "B...B", "B...B", "B...B", ".B.B.", "..B.."}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Larger ellipses: the extents follow r and the aspect, and the outline is closed
+// (a fill inside stays inside).
+TEST(Ellipse, ExtentsFollowTheAspectAndTheOutlineIsClosed) {
+    struct Case {
+        double r, aspect;
+        int halfAcross, halfDown;
+    };
+    const Case cases[] = {{30, 1.0, 30, 30},
+                          {30, 0.3, 30, 9},
+                          {30, 0.7, 30, 21},
+                          {30, 2.0, 15, 30},
+                          {24, 5.0, 5, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "r " << c.r << " aspect " << c.aspect);
+        canvas::Screen s(ScreenMode::Chart);
+        s.display.drawCircle(200, 150, c.r, 4, c.aspect);
+        EXPECT_EQ(s.display.getPixel(200 - c.halfAcross, 150), 4);
+        EXPECT_EQ(s.display.getPixel(200 + c.halfAcross, 150), 4);
+        EXPECT_EQ(s.display.getPixel(200, 150 - c.halfDown), 4);
+        EXPECT_EQ(s.display.getPixel(200, 150 + c.halfDown), 4);
+        EXPECT_EQ(s.display.getPixel(200, 150), 0);
+        const int w = 2 * c.halfAcross + 1;
+        const int h = 2 * c.halfDown + 1;
+        EXPECT_EQ(canvas::pixelsOutside(s.display, 200 - c.halfAcross, 150 - c.halfDown, w, h), 0);
+        s.display.floodFill(200, 150, 2, 4);
+        EXPECT_EQ(canvas::pixelsOutside(s.display, 200 - c.halfAcross, 150 - c.halfDown, w, h), 0);
+        EXPECT_EQ(s.display.getPixel(200, 150), 2);
+    }
+}
+
+// A red box outline with a green bar through its inside; fills start inside.
+class Fill : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        s.display.drawLine(10, 10, 20, 16, 4, LineKind::Box);
+        s.display.drawLine(12, 11, 12, 15, 2);
+    }
+    std::vector<std::string> box(char inside, char bar) const {
+        std::string line(9, inside);
+        line[1] = bar;
+        std::vector<std::string> rows = {"44444444444"};
+        for (int i = 0; i < 5; ++i) {
+            rows.push_back("4" + line + "4");
+        }
+        rows.push_back("44444444444");
+        return rows;
+    }
+    canvas::Screen s{ScreenMode::Chart};
+};
+
+TEST_F(Fill, PaintsOverOtherColoursUpToTheBorder) {
+    s.display.floodFill(15, 13, 9, 4);
+    EXPECT_TRUE(canvas::drawnExactly(s.display, 10, 10, box('9', '9')));
+}
+
+TEST_F(Fill, BorderMinusOneMeansTheFillColour) {
+    s.display.floodFill(15, 13, 4, -1);
+    EXPECT_TRUE(canvas::drawnExactly(s.display, 10, 10, box('4', '4')));
+}
+
+TEST_F(Fill, StartingOnTheBorderPaintsNothing) {
+    s.display.floodFill(10, 13, 9, 4);
+    s.display.floodFill(12, 13, 2, -1);  // the bar is the border of a fill in its colour
+    EXPECT_TRUE(canvas::drawnExactly(s.display, 10, 10, box('.', '2')));
+}
+
+TEST_F(Fill, StartingOnAnotherColourFillsItsArea) {
+    s.display.floodFill(12, 13, 9, 4);
+    EXPECT_TRUE(canvas::drawnExactly(s.display, 10, 10, box('9', '9')));
+}
+
+TEST_F(Fill, AnotherBorderColourLetsTheFillThroughTheOutline) {
+    s.display.floodFill(15, 13, 9, 2);
+    // Everything but the bar, the box outline included, up to the screen's edges.
+    const auto& pixels = s.display.page(0);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 9), 640 * 480 - 5);
+    EXPECT_EQ(s.display.getPixel(639, 479), 9);
+    EXPECT_EQ(s.display.getPixel(12, 13), 2);
+}
+
+TEST(FillClipping, StopsAtTheScreenAndTheViewport) {
+    canvas::Screen chart(ScreenMode::Chart);
+    chart.display.floodFill(639, 0, 3);
+    const auto& all = chart.display.page(0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), 3), 640 * 480);
+    chart.display.floodFill(-1, 0, 5);  // outside: nothing
+    chart.display.floodFill(0, 480, 5);
+    EXPECT_EQ(std::count(all.begin(), all.end(), 3), 640 * 480);
+
+    canvas::Screen demo(ScreenMode::Demo);
+    demo.display.setViewport(100, 50, 199, 149);
+    demo.display.floodFill(5, 5, 3);
+    EXPECT_EQ(canvas::pixelsOutside(demo.display, 100, 50, 100, 100), 0);
+    const auto inside = canvas::pixelRows(demo.display, 100, 50, 100, 100);
+    EXPECT_EQ(inside, std::vector<std::string>(100, std::string(100, '3')));
+}
+
+TEST(Viewport, CoordinatesCountFromItsCornerAndDrawingIsClipped) {
+    canvas::Screen s(ScreenMode::Demo);
+    s.display.setViewport(199, 149, 100, 50);  // corners in any order
+    s.display.setPixel(0, 0, 12);
+    s.display.setPixel(2, 1, 10);
+    s.display.setPixel(-1, 0, 9);              // left of the viewport
+    s.display.setPixel(100, 0, 9);             // right of it
+    s.display.drawLine(-20, 99, 120, 99, 14);  // the bottom row, clipped at both ends
+    s.display.drawCircle(99, 0, 3, 11);        // a quarter in the top-right corner
+    EXPECT_EQ(s.display.getPixel(0, 0), 12);
+    EXPECT_EQ(s.display.getPixel(2, 1), 10);
+    EXPECT_EQ(s.display.getPixel(-1, 0), -1);
+    EXPECT_EQ(s.display.getPixel(100, 100), -1);
+    EXPECT_EQ(canvas::pixelRows(s.display, 100, 50, 3, 2),
+              (std::vector<std::string>{"C..", "..A"}));
+    EXPECT_EQ(canvas::pixelRows(s.display, 100, 149, 100, 1)[0], std::string(100, 'E'));
+    EXPECT_EQ(canvas::pixelRows(s.display, 196, 50, 4, 4),
+              (std::vector<std::string>{"B...", "B...", ".B..", "..BB"}));
+    EXPECT_EQ(canvas::pixelsOutside(s.display, 100, 50, 100, 100), 0);
+    s.display.resetViewport();
+    EXPECT_EQ(s.display.getPixel(100, 50), 12);
+    EXPECT_EQ(s.display.getPixel(0, 0), 0);
+}
+
+TEST(ScreenClipping, ShapesOffTheScreenDrawOnlyTheirVisiblePart) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    canvas::Screen s(ScreenMode::Chart);
+    s.display.drawLine(-5, -5, 2, 2, 12);
+    EXPECT_EQ(canvas::pixelRows(s.display, 0, 0, 4, 3),
+              (std::vector<std::string>{"C...", ".C..", "..C."}));
+    // A line between far-away ends still shows where it crosses the screen.
+    s.display.drawLine(-1e9, 240, 1e9, 240, 10);
+    EXPECT_EQ(canvas::pixelRows(s.display, 0, 240, 640, 1)[0], std::string(640, 'A'));
+    s.display.drawLine(639, -3e9, 639, inf, 9, LineKind::Box);
+    EXPECT_EQ(s.display.getPixel(639, 0), 9);
+    EXPECT_EQ(s.display.getPixel(639, 479), 9);
+    // So does a huge ellipse whose top reaches row 100.
+    s.display.drawCircle(320, 1e6 + 100, 1e6, 14);
+    EXPECT_EQ(s.display.getPixel(320, 100), 14);
+    EXPECT_EQ(s.display.getPixel(320, 101), 0);
+    // Points off the screen are ignored; so are shapes of undefined size.
+    s.display.setPixel(640, 0, 15);
+    s.display.setPixel(-1, 479, 15);
+    s.display.setPixel(inf, 10, 15);
+    s.display.drawCircle(100, 100, nan, 15);
+    s.display.drawCircle(100, 100, 10, 15, -1.0);
+    EXPECT_EQ(s.display.getPixel(640, 0), -1);
+    EXPECT_EQ(s.display.getPixel(0, -1), -1);
+    const auto& pixels = s.display.page(0);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 15), 0);
+}
+
+TEST(ScreenMode, StartsClearWithDefaultColoursAndNoViewport) {
+    struct Case {
+        ScreenMode mode;
+        int width, height, rows, cellHeight, pages;
+    };
+    const Case cases[] = {{ScreenMode::Text, 640, 400, 25, 16, 1},
+                          {ScreenMode::Chart, 640, 480, 30, 16, 1},
+                          {ScreenMode::Demo, 640, 350, 25, 14, 2}};
+    canvas::Screen s(ScreenMode::Demo);
+    for (const Case& c : cases) {
+        // Leave the previous mode dirty: pages, palette, viewport.
+        s.display.setPalette(0, 63);
+        s.display.setViewport(10, 10, 20, 20);
+        s.display.drawLine(0, 0, 5, 5, 12, LineKind::FilledBox);
+        s.display.setScreenMode(c.mode);
+        EXPECT_EQ(s.display.width(), c.width);
+        EXPECT_EQ(s.display.height(), c.height);
+        EXPECT_EQ(s.display.textRows(), c.rows);
+        EXPECT_EQ(s.display.cellHeight(), c.cellHeight);
+        EXPECT_EQ(s.display.drawnPage(), 0);
+        EXPECT_EQ(s.display.shownPage(), 0);
+        EXPECT_EQ(s.display.palette(), display::defaultPalette());
+        EXPECT_EQ(canvas::pixelsOutside(s.display, 0, 0, 0, 0), 0);
+        EXPECT_EQ(s.display.getPixel(c.width - 1, c.height - 1), 0);  // no viewport
+    }
+    EXPECT_EQ(display::defaultPalette()[12], 0xFF5555u);
+    EXPECT_EQ(display::defaultPalette()[6], 0xAA5500u);
+}
+
+}  // namespace
