@@ -1,12 +1,308 @@
 #include "chart_render.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+#include "display/numbers.h"
+#include "glyph_font.h"
+
 namespace skyplot {
 
-void computeRadiusPerMag(SkyplotState& s) { s.radiusPerMag = 0.0f; }
-ScreenPoint starToScreen(const SkyplotState&, int) { return {}; }
-int effectiveMag(const SkyplotState&, int) { return 0; }
-int dotRadius(const SkyplotState&, int) { return 2; }
-void makeCursorSprite(SkyplotState&) {}
-void drawChart(SkyplotState& s) { s.pendingKey.clear(); }
+namespace {
+
+// The plot frame and the label window.
+constexpr int kFrameLeft = 8;
+constexpr int kFrameTop = 48;
+constexpr int kFrameRight = 372;
+constexpr int kFrameBottom = 462;
+constexpr int kLabelTopMin = 50;
+constexpr int kLabelTopMax = 456;
+// The lettering list beside the plot.
+constexpr int kListX = 382;
+constexpr int kListTop = 50;
+constexpr int kListRowStep = 9;
+constexpr int kListBottom = 470;
+constexpr int kListRightEdge = 632;
+constexpr int kGlyphAdvance = 8;
+constexpr int kScreenWidth = 640;
+
+constexpr int kForeground = 15;
+
+// The chart-unit offset of a coordinate from the view centre, scaled and
+// flipped. The difference is taken in 64 bits: after panning far, x - centre
+// no longer fits 32 bits.
+float scaledOffset(std::int32_t value, std::int32_t centre, const SkyplotState& s) {
+    const std::int64_t diff = static_cast<std::int64_t>(value) - centre;
+    return static_cast<float>(diff) * s.viewScale * static_cast<float>(s.flipSign);
+}
+
+const StarRecord& star(const SkyplotState& s, int index) {
+    return s.stars[static_cast<std::size_t>(index)];
+}
+
+// Widens plotRight to x, never past the screen's right edge: glyphs beyond it
+// are not drawn, and the output copies at most the screen's width.
+void widenPlotRight(SkyplotState& s, int x) {
+    const int right = std::min(x, kScreenWidth);
+    if (right > s.plotRight) {
+        s.plotRight = static_cast<std::int16_t>(right);
+    }
+}
+
+void drawHeadings(SkyplotState& s) {
+    display::Display& d = s.screen;
+    d.setTextColor(kForeground);
+    d.clearScreen();
+    d.printText(s.epochLine, true);
+    d.printText(s.frameLine, true);
+    d.printText(s.frameNextLine, true);
+    const long long epochWidth = 8LL * static_cast<long long>(s.epochLine.size());
+    s.plotRight = std::max<std::int16_t>(380, num::clampToInt16(epochWidth));
+    d.drawLine(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kForeground,
+               display::LineKind::Box);
+}
+
+// Tick marks every 60 / chartScale chart units up the left side and along the
+// bottom from the bottom-left corner. Only the set of distinct offsets shows,
+// so an offset repeated by ticks closer than half a pixel is drawn once. The
+// loop ends once no later tick can differ: when t no longer grows (its step is
+// lost in float precision, or is not a number), when the pixel step is 0 or
+// not a number (d would stay 0 forever), or when the ticks run away below and
+// left of the screen.
+void drawTicks(SkyplotState& s) {
+    display::Display& d = s.screen;
+    const float step = 60.0f / s.chartScale;
+    const double pixelStep = static_cast<double>(step) * static_cast<double>(s.viewScale);
+    float t = 0.0f;
+    int offset = 0;
+    int lastDrawn = 1;  // anything but the first offset
+    while (true) {
+        if (offset != lastDrawn) {
+            d.drawLine(kFrameLeft, kFrameBottom - offset, kFrameLeft + 4, kFrameBottom - offset,
+                       kForeground);
+            if (kFrameLeft + offset < 370) {
+                d.drawLine(kFrameLeft + offset, kFrameBottom, kFrameLeft + offset, kFrameBottom - 4,
+                           kForeground);
+            }
+            lastDrawn = offset;
+        }
+        if (pixelStep == 0.0 || std::isnan(pixelStep)) {
+            break;
+        }
+        const float next = t + step;
+        if (std::isnan(next) || next == t) {
+            break;
+        }
+        t = next;
+        offset = num::roundToInt32(static_cast<double>(t * s.viewScale));
+        if (offset > 410 || offset < -kScreenWidth) {
+            break;
+        }
+    }
+}
+
+void drawDot(SkyplotState& s, ScreenPoint p, int r) {
+    display::Display& d = s.screen;
+    if (s.dotFill) {
+        // Clears a disc one pixel larger than the dot, which leaves a black ring
+        // where the dot overlaps dots drawn before it.
+        d.drawCircle(p.x, p.y, r + 1, 2);
+        d.floodFill(p.x, p.y, 0, 2);
+        d.drawCircle(p.x, p.y, r + 1, 0);
+    }
+    d.drawCircle(p.x, p.y, r, kForeground);
+    if (s.dotFill) {
+        d.floodFill(p.x, p.y, kForeground, kForeground);
+    }
+}
+
+// Stamps each glyph of text only while x < kListRightEdge; x advances only for
+// a stamped glyph.
+int stampBounded(SkyplotState& s, std::string_view text, int x, int y) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (x < kListRightEdge) {
+            x = stampText(s, text.substr(i, 1), x, y);
+        }
+    }
+    return x;
+}
+
+void drawLabels(SkyplotState& s) {
+    const int mode = s.displayMode;
+    for (int i = 1; i <= s.starCount; ++i) {
+        const StarRecord& st = star(s, i);
+        const int m = effectiveMag(s, i);
+        const float dy = scaledOffset(st.y, s.viewCentreY, s);
+        const int labelTop = num::roundToInt32(static_cast<double>(dy + 253.0f));
+        if (!(labelTop > kLabelTopMin && labelTop < kLabelTopMax && m <= s.magLimit)) {
+            continue;
+        }
+        const int r = dotRadius(s, i);
+        const float dx = scaledOffset(st.x, s.viewCentreX, s);
+        int labelX =
+            num::roundToInt32(static_cast<double>(dx + 190.0f + static_cast<float>(r) + 3.0f));
+        if (!(labelX > kDotLeft && labelX < kDotRight)) {
+            continue;
+        }
+        const std::string& magText = s.starMagText[static_cast<std::size_t>(i)];
+        const std::string& legend = s.starLegend[static_cast<std::size_t>(i)];
+        const std::string& letter = s.starLetter[static_cast<std::size_t>(i)];
+        if (st.mag > 0 && (mode == 1 || mode == 3)) {
+            labelX = stampText(s, magText, labelX, labelTop);
+        }
+        if (!legend.empty() && st.mag > 0 && mode == 3) {
+            labelX = stampText(s, "=", labelX, labelTop);
+        }
+        if (!legend.empty() && (mode == 2 || mode == 3)) {
+            labelX = stampText(s, legend, labelX, labelTop);
+        }
+        if (!letter.empty() && mode == 4) {
+            labelX = stampText(s, letter, labelX, labelTop);
+        }
+        widenPlotRight(s, labelX);
+    }
+}
+
+void drawLetteringList(SkyplotState& s) {
+    int y = kListTop;
+    for (int i = 1; i <= s.starCount && y <= kListBottom; ++i) {
+        const std::string& letter = s.starLetter[static_cast<std::size_t>(i)];
+        if (letter.empty()) {
+            continue;
+        }
+        int x = stampText(s, letter, kListX, y) + kGlyphAdvance;
+        if (star(s, i).mag > 0) {
+            x = stampBounded(s, s.starMagText[static_cast<std::size_t>(i)], x, y) + kGlyphAdvance;
+        }
+        const std::string& legend = s.starLegend[static_cast<std::size_t>(i)];
+        if (!legend.empty()) {
+            x = stampBounded(s, legend, x, y);
+        }
+        widenPlotRight(s, x);
+        y += kListRowStep;
+    }
+}
+
+}  // namespace
+
+void computeRadiusPerMag(SkyplotState& s) {
+    const int span = static_cast<int>(s.magLimit) - static_cast<int>(s.magBrightest);
+    s.radiusPerMag = span == 0 ? 0.0f : 8.0f / static_cast<float>(span);
+}
+
+ScreenPoint starToScreen(const SkyplotState& s, int index) {
+    const StarRecord& st = star(s, index);
+    const float dx = scaledOffset(st.x, s.viewCentreX, s);
+    const float dy = scaledOffset(st.y, s.viewCentreY, s);
+    return {num::roundToInt32(static_cast<double>(dx + 190.0f)),
+            num::roundToInt32(static_cast<double>(dy + 256.0f))};
+}
+
+int effectiveMag(const SkyplotState& s, int index) {
+    const int mag = star(s, index).mag;
+    return mag < 2 ? s.magFaintest : mag;
+}
+
+int dotRadius(const SkyplotState& s, int index) {
+    const int below = static_cast<int>(s.magLimit) - effectiveMag(s, index);
+    return num::roundToInt32(
+        static_cast<double>(static_cast<float>(below) * s.radiusPerMag + 2.0f));
+}
+
+bool insideDotWindow(ScreenPoint p) {
+    return p.x > kDotLeft && p.x < kDotRight && p.y > kDotTop && p.y < kDotBottom;
+}
+
+void makeCursorSprite(SkyplotState& s) {
+    if (s.cursorSprite[0] != 0 || s.cursorSprite[1] != 0) {
+        return;
+    }
+    display::Display& d = s.screen;
+    d.drawLine(0, 0, 16, 16, 14);
+    d.drawLine(0, 16, 16, 0, 14);
+    d.getImage(0, 0, 16, 16, s.cursorSprite);
+}
+
+bool interruptsDrawing(const SkyplotState& s, std::string_view keystroke) {
+    if (keystroke.size() == 2 && keystroke[0] == '\0') {
+        // Up, Left, Right and Down by their scan codes.
+        return std::string_view("HKMP").find(keystroke[1]) != std::string_view::npos;
+    }
+    if (keystroke.size() != 1) {
+        return false;
+    }
+    const std::int16_t code = display::keyCode(keystroke, true);
+    if (code == display::key::Tab || code == display::key::Esc) {
+        return true;
+    }
+    if (code <= 0 ||
+        std::string_view("ZXCNMLBRQFDI").find(static_cast<char>(code)) == std::string_view::npos) {
+        return false;
+    }
+    // Keys whose command would be refused do not cut the drawing short.
+    if (code == 'Z' && s.viewScale >= 0.06f) {
+        return false;
+    }
+    if (code == 'X' && s.viewScale <= 0.003f) {
+        return false;
+    }
+    if (code == 'C' && !s.letteringAvailable) {
+        return false;
+    }
+    return true;
+}
+
+void drawChart(SkyplotState& s) {
+    display::Display& d = s.screen;
+    s.pendingKey.clear();
+    drawHeadings(s);
+    drawTicks(s);
+
+    int smallest = s.magLimit;
+    int largest = 0;
+    for (int i = 1; i <= s.starCount; ++i) {
+        const ScreenPoint p = starToScreen(s, i);
+        if (insideDotWindow(p)) {
+            const int m = effectiveMag(s, i);
+            if (m <= s.magLimit) {
+                smallest = std::min(smallest, m);
+                largest = std::max(largest, m);
+                drawDot(s, p, dotRadius(s, i));
+            }
+            if (i == s.variableStar) {
+                d.putImage(p.x - 8, p.y - 8, s.cursorSprite, display::PutAction::Xor);
+            }
+        }
+        // Polled once per star, inside the window or not, so a new command starts
+        // its redraw at once; the poll also lets the window show the progress.
+        const std::string k = d.pollKey();
+        if (!k.empty()) {
+            s.outputRequest = 0;
+            if (interruptsDrawing(s, k)) {
+                s.pendingKey = k;
+                return;
+            }
+        }
+    }
+
+    if (s.displayMode >= 1 && s.displayMode <= 4) {
+        drawLabels(s);
+    }
+    if (s.displayMode == 4) {
+        drawLetteringList(s);
+    }
+    d.setTextColor(kForeground);
+    if (largest > 0) {
+        d.moveCursor(30, 1);
+        d.printText("mags");
+        d.printNumber(smallest);
+        d.printText("to");
+        d.printNumber(largest);
+    }
+    d.moveCursor(30, 24);
+    d.printText(s.flipSign == 1 ? "S" : "N");
+}
 
 }  // namespace skyplot
