@@ -59,9 +59,9 @@ def catalogue_name(rng, dec):
     return "SAO %d" % rng.randint(10000, 250000)
 
 
-def field_mag(rng, brightest, faintest):
+def field_mag(rng, brightest, faintest, steepness=0.45):
     # Faint stars are far more common than bright ones.
-    u = rng.random() ** 0.45
+    u = rng.random() ** steepness
     return int(round(brightest + (faintest - brightest) * u))
 
 
@@ -105,7 +105,8 @@ def make_chart(spec):
         stars.append(star)
     while len(stars) < spec["stars"]:
         x, y = place(spec.get("spacing", 600))
-        stars.append([x, y, field_mag(rng, spec["brightest"] + 5, spec["faintest"]), 0, ""])
+        m = field_mag(rng, spec["brightest"] + 5, spec["faintest"], spec.get("steepness", 0.45))
+        stars.append([x, y, m, 0, ""])
     # The chart lists its stars in the order they were measured, not by brightness.
     body = stars[:1]
     rest = stars[1:]
@@ -158,7 +159,8 @@ CHARTS = [
          + ["range 12.1 - 17.4 V, outbursts every 40 days or so"],
          frame="frame 10' x 10', north up, east left", scale="SCALE 0.02 arcsec per unit"),
     dict(file="NGC6838F.CHT", seed=6838, variable="V2301 Sge", dec=18, stars=420,
-         comparisons=9, brightest=88, faintest=152, field=60000, spacing=350, var_mag=131,
+         comparisons=9, brightest=88, faintest=152, field=60000, spacing=450, var_mag=131,
+         steepness=0.15,
          heading=heading("V2301 Sge", "SR", "19 53 46", "+18 46.0", chart="dense field")
          + ["crowded Milky Way field, 20' square"],
          frame="frame 20' x 20'", scale="SCALE 0.02"),
