@@ -1,0 +1,76 @@
+"""accretor in a real window: the animation runs, the panel values follow the
+keys P, Right, Up, B and O, and E ends the program with status 0.
+
+The 640 x 350 demo screen is stretched to the 640 x 480 window, so screen row y
+shows at window row y * 480 / 350."""
+import os
+
+import winlib
+
+SCALE = 480.0 / 350.0
+
+RED = 0xAA0000        # secondary star and quiescent lobe
+BRIGHT_RED = 0xFF0000  # the lobe during an outburst
+GREEN = 0x00AA55      # barycentre cross and further field lines
+WHITE = 0xFFFFFF      # panel text
+
+
+def rgb(image, x, y):
+    r, g, b = image.getpixel((x, y))
+    return (r << 16) | (g << 8) | b
+
+
+def text_row(image, row, columns=17):
+    """The pixels of one panel text row (screen row 14 (row - 1) onwards) as a tuple."""
+    top = int((row - 1) * 14 * SCALE) + 1
+    bottom = int(row * 14 * SCALE) - 1
+    return tuple(rgb(image, x, y) for y in range(top, bottom) for x in range(0, columns * 8))
+
+
+def count(image, colour, left=141, right=640):
+    """Pixels of a colour in the graphics viewport (sampled every other pixel)."""
+    n = 0
+    for y in range(0, image.size[1], 2):
+        for x in range(left, right, 2):
+            if rgb(image, x, y) == colour:
+                n += 1
+    return n
+
+
+def main():
+    program = winlib.binary("accretor", "accretor")
+    winlib.check(os.path.exists(program), "accretor not built: " + program)
+    with winlib.temp_folder() as folder:
+        with winlib.running([program], folder, "accretor") as window:
+            first = window.wait_for(
+                lambda im: im.size == (640, 480) and count(im, RED) > 200
+                and WHITE in text_row(im, 2), "the first frames")
+            # The picture moves: the binary turns 5 degrees a frame.
+            window.wait_for(lambda im: count(im, RED) != count(first, RED) or
+                            im.tobytes() != first.tobytes(), "the animation")
+
+            steps = [
+                ("p", 7, "the system name after P"),
+                ("Right", 17, "the mass ratio after Right"),
+                ("Up", 19, "the inclination after Up"),
+            ]
+            for key, row, what in steps:
+                before = text_row(window.screenshot(), row)
+                window.key(key)
+                window.wait_for(lambda im: text_row(im, row) != before, what)
+
+            window.key("b")
+            window.wait_for(lambda im: count(im, GREEN) > 150, "the barycentre lines after B")
+
+            window.key("o")
+            window.wait_for(lambda im: count(im, BRIGHT_RED) > 100, "the outburst after O")
+
+            # The program ends on the key press, so the release may find no window.
+            window.xdotool(["key", "--window", window.window_id, "e"], check_status=False)
+            status = window.wait_exit()
+            winlib.check(status == 0, "accretor ended with status %s" % status)
+    print("accretor window: ok")
+
+
+if __name__ == "__main__":
+    main()
