@@ -215,10 +215,12 @@ TEST_F(PickerScenario, ChartWithoutStarLinesSaysSoAndComesBack) {
     EXPECT_EQ(s.chartFiles.size(), 3u);
 }
 
+const std::string kChart =
+    "V0001 Tst  (UG)\r\nRA 00 00 00  Dec +00 00.0  (2000)\r\nframe 10'\r\nSCALE 0.02\r\n"
+    "100 200 95 1 GSC 0001-0001\r\n900 700 120 0\r\n500 400 0 9 V0001 Tst\r\n";
+
 TEST_F(PickerScenario, ChartWithStarsAsksForAKeyAfterTheLoad) {
-    write("A.CHT",
-          "V0001 Tst  (UG)\r\nRA 00 00 00  Dec +00 00.0  (2000)\r\nframe 10'\r\nSCALE 0.02\r\n"
-          "100 200 95 1 GSC 0001-0001\r\n900 700 120 0\r\n500 400 0 9 V0001 Tst\r\n");
+    write("A.CHT", kChart);
     s.chartFiles = {"A.CHT"};
     s.selectedChart = 1;
     EXPECT_FALSE(run("{Tab}"));
@@ -232,6 +234,25 @@ TEST_F(PickerScenario, ChartWithStarsAsksForAKeyAfterTheLoad) {
     ASSERT_GT(sortingRow, 0);
     EXPECT_EQ(row(sortingRow), "Sorting... hit a key");
     EXPECT_TRUE(backend.beeps().empty());
+}
+
+// An arrow key at "hit a key" is taken whole: its scan code (77 for Right, the
+// letter M) must not reach the chart screen as the Mags command. Esc then leaves
+// the chart, the picker comes back on the same chart, and Esc ends.
+TEST_F(PickerScenario, ChartScreenReturnsToTheSamePickerEntry) {
+    write("A.CHT", kChart);
+    write("B.CHT", kChart);
+    s.chartFiles = {"A.CHT", "B.CHT"};
+    s.selectedChart = 2;
+    ASSERT_TRUE(run("{Tab}{Right}{Esc}{Esc}"));
+    EXPECT_EQ(s.displayMode, 2);
+    EXPECT_EQ(s.exitLevel, 2);
+    EXPECT_EQ(s.selectedChart, 2);
+    EXPECT_EQ(screen.screenMode(), display::ScreenMode::Text);
+    EXPECT_EQ(row(1), "LYRAN chart plotter by Tobrek");
+    EXPECT_EQ(row(8), "A.CHT");
+    EXPECT_EQ(row(9), "B.CHT");
+    EXPECT_EQ(screen.cell(9, 1).colour, 10);
 }
 
 }  // namespace
