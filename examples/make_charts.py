@@ -65,10 +65,10 @@ def field_mag(rng, brightest, faintest, steepness=0.45):
     return int(round(brightest + (faintest - brightest) * u))
 
 
-def make_chart(spec):
-    rng = random.Random(spec["seed"])
-    size = spec["field"]
-    origin = spec.get("origin", 10000)
+def make_chart(chart):
+    rng = random.Random(chart["seed"])
+    size = chart["field"]
+    origin = chart.get("origin", 10000)
     stars = []  # [x, y, mag, code, legend]
     taken = []
 
@@ -84,28 +84,28 @@ def make_chart(spec):
     centre = origin + size // 2
     vx, vy = centre + rng.randint(-800, 800), centre + rng.randint(-800, 800)
     taken.append((vx, vy))
-    var_mag = spec.get("var_mag", 0)
-    stars.append([vx, vy, var_mag, 9, spec["variable"]])
+    var_mag = chart.get("var_mag", 0)
+    stars.append([vx, vy, var_mag, 9, chart["variable"]])
 
     comps = []
-    for _ in range(spec["comparisons"]):
+    for _ in range(chart["comparisons"]):
         x, y = place(1500)
-        m = rng.randint(spec["brightest"], spec["faintest"] - 10)
+        m = rng.randint(chart["brightest"], chart["faintest"] - 10)
         while m in [s[2] for s in comps]:
             m += 1
-        star = [x, y, m, 1, catalogue_name(rng, spec["dec"])]
+        star = [x, y, m, 1, catalogue_name(rng, chart["dec"])]
         comps.append(star)
         stars.append(star)
     legends = []
-    for _ in range(spec.get("legend_stars", 0)):
+    for _ in range(chart.get("legend_stars", 0)):
         x, y = place()
-        star = [x, y, field_mag(rng, spec["brightest"], spec["faintest"]), 2,
-                catalogue_name(rng, spec["dec"])]
+        star = [x, y, field_mag(rng, chart["brightest"], chart["faintest"]), 2,
+                catalogue_name(rng, chart["dec"])]
         legends.append(star)
         stars.append(star)
-    while len(stars) < spec["stars"]:
-        x, y = place(spec.get("spacing", 600))
-        m = field_mag(rng, spec["brightest"] + 5, spec["faintest"], spec.get("steepness", 0.45))
+    while len(stars) < chart["stars"]:
+        x, y = place(chart.get("spacing", 600))
+        m = field_mag(rng, chart["brightest"] + 5, chart["faintest"], chart.get("steepness", 0.45))
         stars.append([x, y, m, 0, ""])
     # The chart lists its stars in the order they were measured, not by brightness.
     body = stars[:1]
@@ -113,16 +113,16 @@ def make_chart(spec):
     rng.shuffle(rest)
     body = rest[: len(rest) // 2] + body + rest[len(rest) // 2:]
 
-    lines = list(spec["heading"])
-    lines.append(spec["frame"])
-    lines.append(spec["scale"])
+    lines = list(chart["heading"])
+    lines.append(chart["frame"])
+    lines.append(chart["scale"])
     for x, y, m, code, legend in body:
         line = "%d %d %d %d" % (x, y, m, code)
         if legend:
             line += " " + legend
         lines.append(line)
-    lines.extend(spec.get("notes", []))
-    if spec.get("lettering", True):
+    lines.extend(chart.get("notes", []))
+    if chart.get("lettering", True):
         order = ordered([s[2] for s in body])
         fields = []
         comp_count = 0
@@ -141,7 +141,7 @@ def make_chart(spec):
             if star[3] == 9:
                 variable = position
         lines.append("reletter=" + "".join(f + "=" for f in fields) + "@%d" % variable)
-    end = "\n" if spec.get("unix", False) else "\r\n"
+    end = "\n" if chart.get("unix", False) else "\r\n"
     return end.join(lines) + end
 
 
@@ -226,9 +226,9 @@ DRAFT = "\r\n".join([
 
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    for spec in CHARTS:
-        with open(os.path.join(folder, spec["file"]), "w", newline="") as out:
-            out.write(make_chart(spec))
+    for chart in CHARTS:
+        with open(os.path.join(folder, chart["file"]), "w", newline="") as out:
+            out.write(make_chart(chart))
     with open(os.path.join(folder, "DRAFT.CHT"), "w", newline="") as out:
         out.write(DRAFT)
 
