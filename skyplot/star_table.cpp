@@ -14,23 +14,22 @@ namespace {
 // out of play hold a key that never wins, so the root always names the choice
 // of one step of a selection pass: among equal keys, the lowest position wins,
 // as a scan with a strict comparison keeps the first one it meets.
+template <bool largest>
 class SelectionTree {
   public:
-    SelectionTree(const std::vector<StarRecord>& stars, int count, bool largest)
-        : largest_(largest),
-          out_(largest ? std::numeric_limits<std::int32_t>::min()
-                       : std::numeric_limits<std::int32_t>::max()) {
+    SelectionTree(const std::vector<StarRecord>& stars, int count) {
         while (leaves_ < count) {
             leaves_ *= 2;
         }
-        keys_.assign(static_cast<std::size_t>(leaves_), out_);
-        for (int p = 1; p <= count; ++p) {
-            keys_[static_cast<std::size_t>(p - 1)] = stars[static_cast<std::size_t>(p)].mag;
-        }
-        // Node v holds the leaf index (0-based) of the winner of its range.
-        winner_.assign(static_cast<std::size_t>(2 * leaves_), 0);
+        // Node v holds the winner of its range, key and 1-based position;
+        // the leaves are nodes leaves_ to 2 * leaves_ - 1.
+        nodes_.assign(static_cast<std::size_t>(2 * leaves_), Node{out_, 0});
         for (int leaf = 0; leaf < leaves_; ++leaf) {
-            winner_[static_cast<std::size_t>(leaves_ + leaf)] = leaf;
+            Node& node = nodes_[static_cast<std::size_t>(leaves_ + leaf)];
+            node.position = leaf + 1;
+            if (leaf < count) {
+                node.key = stars[static_cast<std::size_t>(leaf + 1)].mag;
+            }
         }
         for (int v = leaves_ - 1; v >= 1; --v) {
             pull(v);
@@ -38,33 +37,36 @@ class SelectionTree {
     }
 
     // 1-based position of the first best key in play.
-    int best() const { return winner_[1] + 1; }
+    int best() const { return nodes_[1].position; }
 
     void set(int position, std::int32_t key) {
-        const int leaf = position - 1;
-        keys_[static_cast<std::size_t>(leaf)] = key;
-        for (int v = (leaves_ + leaf) / 2; v >= 1; v /= 2) {
+        int v = leaves_ + position - 1;
+        nodes_[static_cast<std::size_t>(v)].key = key;
+        for (v /= 2; v >= 1; v /= 2) {
             pull(v);
         }
     }
     void takeOut(int position) { set(position, out_); }
 
   private:
+    struct Node {
+        std::int32_t key;
+        int position;
+    };
+
     void pull(int v) {
-        const int a = winner_[static_cast<std::size_t>(2 * v)];
-        const int b = winner_[static_cast<std::size_t>(2 * v + 1)];
-        const std::int32_t ka = keys_[static_cast<std::size_t>(a)];
-        const std::int32_t kb = keys_[static_cast<std::size_t>(b)];
+        const Node& a = nodes_[static_cast<std::size_t>(2 * v)];
+        const Node& b = nodes_[static_cast<std::size_t>(2 * v + 1)];
         // The left child covers the lower positions, so it wins ties.
-        const bool left = largest_ ? ka >= kb : ka <= kb;
-        winner_[static_cast<std::size_t>(v)] = left ? a : b;
+        const bool left = largest ? a.key >= b.key : a.key <= b.key;
+        nodes_[static_cast<std::size_t>(v)] =
+            Node{left ? a.key : b.key, left ? a.position : b.position};
     }
 
-    bool largest_;
-    std::int32_t out_;
+    static constexpr std::int32_t out_ = largest ? std::numeric_limits<std::int32_t>::min()
+                                                 : std::numeric_limits<std::int32_t>::max();
     int leaves_ = 1;
-    std::vector<std::int32_t> keys_;
-    std::vector<int> winner_;
+    std::vector<Node> nodes_;
 };
 
 void exchange(SkyplotState& s, int i, int j) {
@@ -77,11 +79,12 @@ void exchange(SkyplotState& s, int i, int j) {
 
 // One selection pass over positions 1 to count: each step puts the first best
 // of the remaining positions at the front of them by one exchange.
-void selectionPass(SkyplotState& s, int count, bool largest) {
+template <bool largest>
+void selectionPass(SkyplotState& s, int count) {
     if (count < 2) {
         return;
     }
-    SelectionTree tree(s.stars, count, largest);
+    SelectionTree<largest> tree(s.stars, count);
     for (int i = 1; i < count; ++i) {
         const int best = tree.best();
         if (best != i) {
@@ -150,14 +153,14 @@ void orderStars(SkyplotState& s) {
     }
     s.screen.printText("Sorting... ");
     // Faintest first over the whole table.
-    selectionPass(s, n, true);
+    selectionPass<true>(s, n);
     // The stars with a magnitude above 0 now lead; order them brightest first,
     // leaving those of 0 or less at the end in descending order.
     int k = n;
     while (s.stars[static_cast<std::size_t>(k)].mag <= 0 && k >= 2) {
         --k;
     }
-    selectionPass(s, k, false);
+    selectionPass<false>(s, k);
 }
 
 void computeHomeView(SkyplotState& s) {

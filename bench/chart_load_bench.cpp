@@ -1,0 +1,204 @@
+// Loading a chart of 32767 stars with many equal magnitudes: the whole load
+// (two passes, storing, ordering, home view), the ordering alone against the
+// literal two selection passes it replaces, and the heap used by the load
+// (peak bytes above the start, counted by the replaced operator new).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chart_file.h"
+#include "display/display.h"
+#include "display/headless.h"
+#include "star_table.h"
+
+// Heap accounting for the whole program: bytes in use and their peak.
+namespace {
+std::atomic<long long> heapInUse{0};
+std::atomic<long long> heapPeak{0};
+std::atomic<long long> allocations{0};
+
+void* countedAlloc(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    const long long now = heapInUse += static_cast<long long>(malloc_usable_size(p));
+    long long peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    ++allocations;
+    return p;
+}
+void countedFree(void* p) {
+    if (p != nullptr) {
+        heapInUse -= static_cast<long long>(malloc_usable_size(p));
+        std::free(p);
+    }
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return countedAlloc(size);
+}
+void* operator new[](std::size_t size) {
+    return countedAlloc(size);
+}
+void operator delete(void* p) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p) noexcept {
+    countedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+
+namespace {
+
+constexpr int kStars = 32767;
+
+// A chart of 32767 star lines whose magnitudes take only 24 values (ties
+// everywhere, some of them 0 or below), written once for the whole program.
+const std::string& bigChart() {
+    static const std::string path = [] {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("lyran_bench_" + std::to_string(::getpid()) + ".CHT");
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "Chart of a crowded field, epoch 2000\r\nframe 60'\r\nSCALE 0.05\r\n";
+        std::mt19937 rng(7);
+        for (int i = 1; i <= kStars; ++i) {
+            const int mag = static_cast<int>(rng() % 24) * 5 - 10;
+            out << rng() % 20000 << ' ' << rng() % 20000 << ' ' << mag << ' ' << i % 7 << " BD+"
+                << i << "\r\n";
+        }
+        out << "\r\nreletter=A=B=C=@2\r\n";
+        return file.string();
+    }();
+    return path;
+}
+
+struct Rig {
+    display::HeadlessBackend backend;
+    display::Display screen{backend};
+};
+
+void literalOrder(skyplot::SkyplotState& s) {
+    const int n = s.starCount;
+    auto exchange = [&](int i, int j) {
+        std::swap(s.stars[i], s.stars[j]);
+        std::swap(s.starMagText[i], s.starMagText[j]);
+        std::swap(s.starLegend[i], s.starLegend[j]);
+    };
+    for (int i = 1; i <= n - 1; ++i) {
+        int best = i;
+        for (int j = i + 1; j <= n; ++j) {
+            if (s.stars[j].mag > s.stars[best].mag) {
+                best = j;
+            }
+        }
+        if (best != i) {
+            exchange(i, best);
+        }
+    }
+    int k = n;
+    while (s.stars[k].mag <= 0 && k >= 2) {
+        --k;
+    }
+    for (int i = 1; i <= k - 1; ++i) {
+        int best = i;
+        for (int j = i + 1; j <= k; ++j) {
+            if (s.stars[j].mag < s.stars[best].mag) {
+                best = j;
+            }
+        }
+        if (best != i) {
+            exchange(i, best);
+        }
+    }
+}
+
+void BM_LoadChart(benchmark::State& state) {
+    Rig rig;
+    const std::string& path = bigChart();
+    long long peakExtra = 0;
+    long long allocs = 0;
+    for (auto _ : state) {
+        rig.screen.setScreenMode(display::ScreenMode::Text);
+        skyplot::SkyplotState s(rig.screen);
+        const long long base = heapInUse.load();
+        heapPeak = base;
+        const long long allocsBefore = allocations.load();
+        benchmark::DoNotOptimize(skyplot::loadChart(s, path));
+        peakExtra = heapPeak.load() - base;
+        allocs = allocations.load() - allocsBefore;
+    }
+    state.counters["peak_heap_MB"] = static_cast<double>(peakExtra) / (1024.0 * 1024.0);
+    state.counters["allocations"] = static_cast<double>(allocs);
+}
+BENCHMARK(BM_LoadChart)->Unit(benchmark::kMillisecond);
+
+// The loaded table before ordering, to order again and again.
+skyplot::SkyplotState& unorderedTable(Rig& rig) {
+    static skyplot::SkyplotState s(rig.screen);
+    static bool loaded = false;
+    if (!loaded) {
+        skyplot::SkyplotState full(rig.screen);
+        skyplot::loadChart(full, bigChart());
+        // Re-store the stars in a scrambled order: a copy of an ordered table
+        // would be the easy case for a selection pass.
+        std::mt19937 rng(11);
+        std::vector<int> from(kStars);
+        for (int i = 0; i < kStars; ++i) {
+            from[i] = i + 1;
+        }
+        std::shuffle(from.begin(), from.end(), rng);
+        skyplot::createStarTable(s, kStars);
+        for (int i = 1; i <= kStars; ++i) {
+            const auto at = static_cast<std::size_t>(from[i - 1]);
+            skyplot::storeStar(s, i, full.stars[at], full.starMagText[at], full.starLegend[at]);
+        }
+        loaded = true;
+    }
+    return s;
+}
+
+template <bool literal>
+void BM_OrderStars(benchmark::State& state) {
+    Rig rig;
+    skyplot::SkyplotState& table = unorderedTable(rig);
+    skyplot::SkyplotState s(rig.screen);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.starCount = table.starCount;
+        s.stars = table.stars;
+        s.starMagText = table.starMagText;
+        s.starLegend = table.starLegend;
+        s.starLetter = table.starLetter;
+        state.ResumeTiming();
+        if (literal) {
+            literalOrder(s);
+        } else {
+            skyplot::orderStars(s);
+        }
+        benchmark::DoNotOptimize(s.stars.data());
+    }
+}
+BENCHMARK(BM_OrderStars<false>)->Name("BM_OrderStars/tree")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderStars<true>)
+    ->Name("BM_OrderStars/literal_selection")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
