@@ -106,9 +106,12 @@ class Window:
             fail("xdotool %s failed: %s" % (" ".join(args), result.stderr.decode()))
         return result.stdout.decode()
 
-    def key(self, *names, delay_ms=60):
-        """Sends keys by X keysym name (a, Tab, Escape, Return, Up, ctrl+Left, F8...)."""
-        self.xdotool(["key", "--delay", str(delay_ms), "--window", self.window_id] + list(names))
+    def key(self, *names, delay_ms=60, last=False):
+        """Sends keys by X keysym name (a, Tab, Escape, Return, Up, ctrl+Left, F8...).
+        With last=True the program may end on the key, so the key release that
+        finds no window is not an error."""
+        self.xdotool(["key", "--delay", str(delay_ms), "--window", self.window_id] + list(names),
+                     check_status=not last)
 
     def type(self, text, delay_ms=60):
         self.xdotool(["type", "--delay", str(delay_ms), "--window", self.window_id, text])

@@ -39,7 +39,7 @@ def main():
             winlib.check(any(image.getpixel((x, y)) == (85, 255, 255)
                              for x in range(0, 400) for y in range(20, 38)),
                          "no count line under the title")
-            window.key("Escape")
+            window.key("Escape", last=True)
             status = window.wait_exit(60)
             log.close()
             if status != 0:

@@ -41,7 +41,7 @@ def main():
             window.wait_for(lambda im: any(im.getpixel((x, y)) == (255, 255, 85)
                                            for x in range(0, 300) for y in range(0, 19)),
                             "the picker's yellow title")
-            window.key("Escape")
+            window.key("Escape", last=True)
             status = window.wait_exit()
             winlib.check(status == 0, "installed skyplot ended with status %d" % status)
         winlib.check(sorted(os.listdir(work)) == [charts[0]], "skyplot left files behind")
@@ -51,7 +51,7 @@ def main():
             window.wait_for(lambda im: any(im.getpixel((139, y)) == (0, 170, 85)
                                            for y in range(100, 300, 10)),
                             "the demonstration's separator bar")
-            window.key("e")
+            window.key("e", last=True)
             status = window.wait_exit()
             winlib.check(status == 0, "installed accretor ended with status %d" % status)
 
