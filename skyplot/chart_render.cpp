@@ -58,8 +58,9 @@ void drawHeadings(SkyplotState& s) {
     d.printText(s.epochLine, true);
     d.printText(s.frameLine, true);
     d.printText(s.frameNextLine, true);
+    // A heading longer than the screen is wide still copies only the screen.
     const long long epochWidth = 8LL * static_cast<long long>(s.epochLine.size());
-    s.plotRight = std::max<std::int16_t>(380, num::clampToInt16(epochWidth));
+    s.plotRight = static_cast<std::int16_t>(std::clamp<long long>(epochWidth, 380, kScreenWidth));
     d.drawLine(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kForeground,
                display::LineKind::Box);
 }
@@ -68,9 +69,9 @@ void drawHeadings(SkyplotState& s) {
 // bottom from the bottom-left corner. Only the set of distinct offsets shows,
 // so an offset repeated by ticks closer than half a pixel is drawn once. The
 // loop ends once no later tick can differ: when t no longer grows (its step is
-// lost in float precision, or is not a number), when the pixel step is 0 or
-// not a number (d would stay 0 forever), or when the ticks run away below and
-// left of the screen.
+// lost in float precision, or is not a number), when the pixel step is too
+// small ever to reach a pixel or is not a number (d would stay 0 forever), or
+// when the ticks run away below and left of the screen.
 void drawTicks(SkyplotState& s) {
     display::Display& d = s.screen;
     const float step = 60.0f / s.chartScale;
@@ -88,7 +89,9 @@ void drawTicks(SkyplotState& s) {
             }
             lastDrawn = offset;
         }
-        if (pixelStep == 0.0 || std::isnan(pixelStep)) {
+        // A float sum of equal steps stops growing below 2^26 steps, so a pixel
+        // step this small never moves d off 0.
+        if (!(std::fabs(pixelStep) * 67108864.0 >= 0.5)) {
             break;
         }
         const float next = t + step;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -17,6 +18,15 @@ namespace skyplot::testing {
 
 // One star line: position, magnitude as a number and as text, legend, code.
 struct TestStar {
+    TestStar(std::int32_t x_, std::int32_t y_, std::int16_t mag_, std::string magText_ = "",
+             std::string legend_ = "", std::int16_t code_ = 0)
+        : x(x_),
+          y(y_),
+          mag(mag_),
+          magText(std::move(magText_)),
+          legend(std::move(legend_)),
+          code(code_) {}
+
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int16_t mag = 0;

@@ -1,0 +1,480 @@
+// Drawing the chart: mapping, dot sizes, the dot window, labels by display mode,
+// the lettering list, the magnitude range line, ticks and interrupting keys.
+#include "skyplot/chart_render.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "skyplot/glyph_font.h"
+#include "support/chart_fixture.h"
+
+namespace skyplot {
+namespace {
+
+using testing::ChartRig;
+using testing::samePicture;
+using testing::TestStar;
+
+// A view of one chart unit per pixel centred on chart (0, 0): a star at chart
+// (x, y) maps to screen (190 + x, 256 + y).
+void unitView(SkyplotState& s) {
+    s.viewScale = 1.0f;
+    s.viewCentreX = 0;
+    s.viewCentreY = 0;
+    s.chartScale = 0.02f;
+    s.flipSign = 1;
+    s.displayMode = 0;
+    s.dotFill = true;
+}
+
+// Stars in table order exactly as given (no ordering), in the unit view.
+void placeStars(SkyplotState& s, const std::vector<TestStar>& stars) {
+    testing::buildStarTable(s, stars, false);
+    unitView(s);
+    s.magLimit = s.magFaintest;
+    computeRadiusPerMag(s);
+}
+
+TEST(ChartMapping, FlipTurnsThePictureAboutTheViewCentre) {
+    ChartRig rig;
+    SkyplotState& s = rig.state;
+    testing::buildStarTable(s, {{102000, 51000, 90}, {100000, 50000, 95}}, false);
+    s.viewScale = 0.02f;
+    s.viewCentreX = 100000;
+    s.viewCentreY = 50000;
+    s.flipSign = 1;
+    ScreenPoint p = starToScreen(s, 1);
+    EXPECT_EQ(p.x, 190 + 40);
+    EXPECT_EQ(p.y, 256 + 20);
+    s.flipSign = -1;
+    p = starToScreen(s, 1);
+    EXPECT_EQ(p.x, 190 - 40);
+    EXPECT_EQ(p.y, 256 - 20);
+    p = starToScreen(s, 2);
+    EXPECT_EQ(p.x, 190);
+    EXPECT_EQ(p.y, 256);
+}
+
+TEST(ChartMapping, FarPannedViewSaturatesInsteadOfWrapping) {
+    ChartRig rig;
+    SkyplotState& s = rig.state;
+    testing::buildStarTable(s, {{std::numeric_limits<std::int32_t>::max(), 0, 90}}, false);
+    s.viewScale = 1.0f;
+    s.viewCentreX = std::numeric_limits<std::int32_t>::min();
+    s.viewCentreY = 0;
+    // Far right of the screen, not wrapped round to the left.
+    EXPECT_EQ(starToScreen(s, 1).x, std::numeric_limits<std::int32_t>::max());
+    s.flipSign = -1;
+    EXPECT_EQ(starToScreen(s, 1).x, std::numeric_limits<std::int32_t>::min());
+}
+
+TEST(DotSize, RadiusFollowsMagnitudeWithTiesToEven) {
+    struct Case {
+        std::int16_t brightest, faintest, limit, mag;
+        int radius;
+    };
+    const Case cases[] = {
+        {85, 125, 125, 85, 10},
+        {85, 125, 125, 105, 6},
+        {85, 125, 125, 125, 2},
+        {80, 96, 96, 95, 2},   // 2.5 goes to 2
+        {80, 96, 96, 93, 4},   // 3.5 goes to 4
+        {85, 125, 125, 0, 2},  // no magnitude: drawn as the faintest
+        {85, 125, 125, 1, 2},
+        {85, 125, 105, 125, -6},  // fainter than the limit: not drawn, but defined
+        // No star with a magnitude above 1: every star at radius 2.
+        {32767, 0, 0, 0, 2},
+        {32767, 0, 0, 1, 2},
+        // One magnitude only (limit = brightest): radius 2, no division by zero.
+        {100, 100, 100, 100, 2},
+        {100, 100, 100, 0, 2},
+    };
+    for (const Case& c : cases) {
+        ChartRig rig;
+        SkyplotState& s = rig.state;
+        testing::buildStarTable(s, {{0, 0, c.mag}}, false);
+        s.magBrightest = c.brightest;
+        s.magFaintest = c.faintest;
+        s.magLimit = c.limit;
+        computeRadiusPerMag(s);
+        EXPECT_EQ(dotRadius(s, 1), c.radius)
+            << "brightest " << c.brightest << " limit " << c.limit << " mag " << c.mag;
+    }
+}
+
+TEST(DotPass, DotWindowExcludesItsBounds) {
+    struct Case {
+        int x, y;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {10, 256, false}, {11, 256, true}, {370, 256, false}, {369, 256, true},
+        {190, 50, false}, {190, 51, true}, {190, 460, false}, {190, 459, true},
+    };
+    for (const Case& c : cases) {
+        ChartRig rig;
+        SkyplotState& s = rig.state;
+        placeStars(s, {{c.x - 190, c.y - 256, 100}});
+        drawChart(s);
+        EXPECT_EQ(rig.pixel(c.x, c.y), c.drawn ? 15 : 0) << c.x << ", " << c.y;
+    }
+}
+
+TEST(DotPass, FilledDotsGetABlackRingOverEarlierDots) {
+    ChartRig rig;
+    SkyplotState& s = rig.state;
+    // The bright star first (table order), then a faint one overlapping it.
+    placeStars(s, {{0, 0, 80}, {11, 0, 160}});
+    drawChart(s);
+    const int r1 = dotRadius(s, 1);
+    EXPECT_EQ(r1, 10);
+    EXPECT_EQ(dotRadius(s, 2), 2);
+    EXPECT_EQ(rig.pixel(190, 256), 15);
+    EXPECT_EQ(rig.pixel(190 + 11, 256), 15);
+    // The ring of radius 3 around the second dot cuts into the first one.
+    EXPECT_EQ(rig.pixel(190 + 8, 256), 0);
+    EXPECT_EQ(rig.pixel(190 + 7, 256), 15);
+    // Without fill only the outlines are drawn.
+    s.dotFill = false;
+    drawChart(s);
+    EXPECT_EQ(rig.pixel(190, 256), 0);
+    EXPECT_EQ(rig.pixel(190 + 10, 256), 15);
+}
+
+TEST(DotPass, VariableMarkerIsAYellowXCentredOnTheStar) {
+    ChartRig rig;
+    SkyplotState& s = rig.state;
+    makeCursorSprite(s);
+    // The variable is fainter than the limit: no dot, but its marker.
+    placeStars(s, {{0, 0, 100}, {-100, -100, 140}});
+    s.magLimit = 120;
+    computeRadiusPerMag(s);
+    s.variableStar = 2;
+    drawChart(s);
+    EXPECT_EQ(rig.pixel(90, 156), 14);
+    EXPECT_EQ(rig.pixel(90 - 8, 156 - 8), 14);
+    EXPECT_EQ(rig.pixel(90 + 8, 156 - 8), 14);
+    EXPECT_EQ(rig.pixel(90 - 8, 156 + 8), 14);
+    EXPECT_EQ(rig.pixel(90 + 8, 156 + 8), 14);
+    EXPECT_EQ(rig.pixel(90 + 1, 156), 0);
+    // The sprite's lines are left at the top-left corner until the first drawing.
+    EXPECT_EQ(rig.pixel(0, 0), 0);
+}
+
+// The stars of the label tests: (table position) mag, mag text, legend, letter.
+struct LabelStar {
+    TestStar star;
+    std::string letter;
+};
+
+const std::vector<LabelStar>& labelStars() {
+    static const std::vector<LabelStar> stars = {
+        {{-100, -150, 91, "91", ""}, "A"}, {{-100, -100, 0, "0", "V1"}, ""},
+        {{-100, -50, 1, "1", "Q"}, "B"},   {{-100, 0, 95, "95", "HD 5"}, "*1"},
+        {{-100, 50, 120, "120", ""}, ""},
+    };
+    return stars;
+}
+
+// The expected label of each star of labelStars() in each display mode, and in
+// mode 4 the lettering list beside the plot.
+TEST(LabelPass, PiecesFollowTheDisplayMode) {
+    struct Stamp {
+        int x, y;
+        std::string text;
+    };
+    struct Case {
+        int mode;
+        std::vector<std::string> labels;
+        std::vector<Stamp> list;
+        int plotRight;
+    };
+    const Case cases[] = {
+        {1, {"91", "", "1", "95", "120"}, {}, 380},
+        {2, {"", "V1", "Q", "HD 5", ""}, {}, 380},
+        {3, {"91", "V1", "1=Q", "95=HD 5", "120"}, {}, 380},
+        // Letter, then 8 pixels on the mag text and 8 more the legend.
+        {4,
+         {"A", "", "B", "*1", ""},
+         {{382, 50, "A"},
+          {398, 50, "91"},
+          {382, 59, "B"},
+          {398, 59, "1"},
+          {414, 59, "Q"},
+          {382, 68, "*1"},
+          {406, 68, "95"},
+          {430, 68, "HD 5"}},
+         462},
+    };
+    for (const Case& c : cases) {
+        ChartRig rig;
+        SkyplotState& s = rig.state;
+        std::vector<TestStar> stars;
+        for (const LabelStar& l : labelStars()) {
+            stars.push_back(l.star);
+        }
+        placeStars(s, stars);
+        drawChart(s);  // mode 0: dots only
+        for (std::size_t i = 0; i < stars.size(); ++i) {
+            const ScreenPoint p = starToScreen(s, static_cast<int>(i + 1));
+            const int r = dotRadius(s, static_cast<int>(i + 1));
+            stampText(s, c.labels[i], p.x + r + 3, p.y - 3);
+        }
+        for (const Stamp& st : c.list) {
+            stampText(s, st.text, st.x, st.y);
+        }
+        const std::vector<std::uint8_t> expected = rig.picture();
+
+        for (std::size_t i = 0; i < stars.size(); ++i) {
+            s.starLetter[i + 1] = labelStars()[i].letter;
+        }
+        s.displayMode = static_cast<std::int16_t>(c.mode);
+        drawChart(s);
+        EXPECT_TRUE(samePicture(rig.picture(), expected, "labels-mode" + std::to_string(c.mode)));
+        EXPECT_EQ(s.plotRight, c.plotRight) << c.mode;
+    }
+}
+
+TEST(LabelPass, WindowIsTestedOnTheLabelNotTheDot) {
+    ChartRig rig;
+    SkyplotState& s = rig.state;
+    // Star 1 lies left of the dot window, yet its label starts inside the
+    // label window; star 2's dot is drawn but its label would start at 370.
+    placeStars(s, {{9 - 190, 0, 100}, {365 - 190, 100, 100}, {0, 203, 100}});
+    s.displayMode = 1;
+    drawChart(s);
+    EXPECT_EQ(rig.pixel(9, 256), 0);
+    EXPECT_GT(testing::countColour(rig.screen, 9 + '1' % 7, 14, 253, 20, 259), 0);
+    EXPECT_EQ(rig.pixel(365, 356), 15);
+    EXPECT_EQ(testing::countColour(rig.screen, 9 + '1' % 7, 369, 353, 639, 359), 0);
+    // Star 3's dot at y 459 is drawn, but its label top 456 is outside.
+    EXPECT_EQ(rig.pixel(190, 459), 15);
+    EXPECT_EQ(testing::countColour(rig.screen, 9 + '1' % 7, 190, 456, 230, 463), 0);
+}
+
+TEST(LetteringList, EntriesStopAtColumn632AndBelowRow470) {
+    ChartRig rig;
+    SkyplotState& s = rig.state;
+    std::vector<TestStar> stars;
+    // Star 1: letter, mag text and a legend too long for the list.
+    stars.push_back({-150, -150, 91, "91", "HD 123456789012345678901234567890"});
+    // Star 2: no magnitude, so the legend follows the letter directly.
+    stars.push_back({-150, -100, 0, "0", "QQ"});
+    for (int i = 0; i < 47; ++i) {
+        stars.push_back({-150, -50, 150, "150", ""});
+    }
+    placeStars(s, stars);
+    for (int i = 1; i <= s.starCount; ++i) {
+        s.starLetter[static_cast<std::size_t>(i)] = "C";
+    }
+    s.starLetter[1] = "A";
+    s.starLetter[2] = "B";
+    s.displayMode = 0;
+    drawChart(s);
+    // The expected picture: the plot labels and the list stamped by hand.
+    for (int i = 1; i <= s.starCount; ++i) {
+        const ScreenPoint p = starToScreen(s, i);
+        stampText(s, s.starLetter[static_cast<std::size_t>(i)], p.x + dotRadius(s, i) + 3, p.y - 3);
+    }
+    int x = stampText(s, "A", 382, 50) + 8;
+    x = stampText(s, "91", x, 50) + 8;
+    std::string fits;
+    for (char ch : stars[0].legend) {
+        if (x < 632) {
+            x = stampText(s, std::string(1, ch), x, 50);
+            fits += ch;
+        }
+    }
+    // The last glyph starts at 630, left of 632.
+    EXPECT_EQ(x, 638);
+    EXPECT_EQ(fits, "HD 123456789012345678901234");
+    stampText(s, "QQ", stampText(s, "B", 382, 59) + 8, 59);
+    // Rows at y = 68 ... 464: 45 entries; the 48th star and on are left out.
+    for (int y = 68; y <= 464; y += 9) {
+        stampText(s, "C", 382, y);
+        stampText(s, "150", 398, y);
+    }
+    const std::vector<std::uint8_t> expected = rig.picture();
+    s.displayMode = 4;
+    drawChart(s);
+    EXPECT_TRUE(samePicture(rig.picture(), expected, "lettering-list"));
+    EXPECT_EQ(s.plotRight, 638);
+}
+
+// Text row 30 up to column 24: the range line, then the orientation letter.
+std::string row30(const std::string& range, const std::string& letter) {
+    std::string row = range;
+    row.resize(23, ' ');
+    return row + letter;
+}
+
+TEST(MagsLine, RangeOfDrawnStarsAndOrientation) {
+    struct Case {
+        std::vector<TestStar> stars;
+        std::int16_t limit;  // 0: magFaintest
+        std::int16_t flip;
+        std::string row30;
+    };
+    const Case cases[] = {
+        {{{0, 0, 85}, {10, 10, 105}, {20, 20, 125}}, 0, 1, row30("mags 85 to 125 ", "S")},
+        {{{0, 0, 85}, {10, 10, 105}, {20, 20, 125}}, 0, -1, row30("mags 85 to 125 ", "N")},
+        // A star with mag 0 counts as the faintest.
+        {{{0, 0, 85}, {10, 10, 105}, {20, 20, 0}}, 0, 1, row30("mags 85 to 105 ", "S")},
+        // Stars outside the window or fainter than the limit do not count.
+        {{{-500, 0, 60}, {10, 10, 105}, {20, 20, 125}}, 110, 1, row30("mags 105 to 105 ", "S")},
+        // No star with a magnitude above 1: no range.
+        {{{0, 0, 0}, {10, 10, 1}}, 0, 1, row30("", "S")},
+        // No star drawn at all.
+        {{{-500, 0, 90}, {900, 10, 95}}, 0, 1, row30("", "S")},
+    };
+    for (const Case& c : cases) {
+        ChartRig rig;
+        SkyplotState& s = rig.state;
+        placeStars(s, c.stars);
+        if (c.limit != 0) {
+            s.magLimit = c.limit;
+        }
+        s.flipSign = c.flip;
+        computeRadiusPerMag(s);
+        drawChart(s);
+        EXPECT_EQ(rig.screen.rowText(30).substr(0, 24), c.row30);
+        EXPECT_EQ(rig.screen.cell(30, 24).colour, 15);
+        if (c.row30[0] == 'm') {
+            EXPECT_EQ(rig.screen.cell(30, 1).colour, 15);
+        }
+        // Nothing scrolled: the headings are still on rows 1 to 3.
+        EXPECT_EQ(rig.screen.cursorRow(), 30);
+    }
+}
+
+TEST(PlotRight, GrowsWithEpochLineLabelsAndList) {
+    ChartRig rig;
+    SkyplotState& s = rig.state;
+    placeStars(s, {{160, 0, 100, "100", "ABCDEFGH"}, {160, 40, 100, "100", std::string(100, 'W')}});
+    s.epochLine = std::string(50, 'e');
+    drawChart(s);
+    EXPECT_EQ(s.plotRight, 400);
+    s.displayMode = 2;
+    s.starLegend[2] = "";
+    drawChart(s);
+    // Star 1's label starts at 190 + 160 + 2 + 3 = 355 and has 8 glyphs.
+    EXPECT_EQ(s.plotRight, 355 + 64);
+    s.starLegend[2] = std::string(100, 'W');
+    drawChart(s);
+    // A label reaching past the screen widens the picture to the screen's edge.
+    EXPECT_EQ(s.plotRight, 640);
+    s.epochLine = std::string(5000, 'e');
+    s.displayMode = 0;
+    drawChart(s);
+    EXPECT_EQ(s.plotRight, 640);
+}
+
+TEST(Ticks, OneEverySixtyOverChartScaleUnits) {
+    ChartRig rig;
+    SkyplotState& s = rig.state;
+    placeStars(s, {{-1000, -1000, 100}});
+    s.viewScale = 0.02f;  // 3000 chart units per tick: 60 pixels
+    drawChart(s);
+    for (int d = 0; d <= 410; ++d) {
+        const bool tick = d % 60 == 0;
+        EXPECT_EQ(rig.pixel(12, 462 - d), tick ? 15 : 0) << d;
+        if (8 + d < 370) {
+            EXPECT_EQ(rig.pixel(8 + d, 458), tick ? 15 : 0) << d;
+        }
+    }
+    // Panning and flipping do not move them.
+    const std::vector<std::uint8_t> ticks = rig.picture();
+    s.viewCentreX = 777;
+    s.flipSign = -1;
+    drawChart(s);
+    for (int d = 0; d <= 410; ++d) {
+        for (int x = 8; x <= 12; ++x) {
+            ASSERT_EQ(rig.pixel(x, 462 - d), ticks[(462 - d) * 640 + x]) << d;
+        }
+        for (int y = 458; y <= 462 && 8 + d < 370; ++y) {
+            ASSERT_EQ(rig.pixel(8 + d, y), ticks[y * 640 + 8 + d]) << d;
+        }
+    }
+}
+
+TEST(Ticks, CloserThanHalfAPixelTheyPileUpAndTheLoopEnds) {
+    struct Case {
+        float chartScale;
+        float viewScale;
+        int topTick;  // highest tick offset drawn on the left side; -1: only 0
+    };
+    const Case cases[] = {
+        {0.02f, 0.0001f, 410},  // 0.3 pixels per tick: every offset
+        {0.02f, 0.0f, -1},      // no step at all
+        {0.02f, 1e-30f, -1},    // t stops growing long before a pixel
+        {0.02f, std::numeric_limits<float>::quiet_NaN(), -1},
+        {-0.02f, 0.02f, -1},  // ticks run away below the frame
+        {0.0f, 0.02f, -1},    // infinite step
+    };
+    for (const Case& c : cases) {
+        ChartRig rig;
+        SkyplotState& s = rig.state;
+        placeStars(s, {{0, 0, 100}});
+        s.chartScale = c.chartScale;
+        s.viewScale = c.viewScale;
+        drawChart(s);
+        EXPECT_EQ(rig.pixel(12, 462), 15);
+        if (c.topTick > 0) {
+            for (int d = 0; d <= c.topTick; ++d) {
+                ASSERT_EQ(rig.pixel(11, 462 - d), 15) << d;
+            }
+        } else {
+            EXPECT_EQ(rig.pixel(11, 461), 0) << c.chartScale << " " << c.viewScale;
+        }
+    }
+}
+
+TEST(Interruption, KeysThatStartAnotherRedrawCutTheDotPassShort) {
+    struct Case {
+        std::string key;
+        float viewScale;
+        bool lettering;
+        bool interrupts;
+    };
+    const Case cases[] = {
+        {"M", 0.02f, false, true},       {"m", 0.02f, false, true},
+        {"P", 0.02f, false, false},      {"p", 0.02f, false, false},
+        {"Z", 0.05f, false, true},       {"Z", 0.06f, false, false},
+        {"X", 0.0031f, false, true},     {"X", 0.003f, false, false},
+        {"C", 0.02f, false, false},      {"C", 0.02f, true, true},
+        {"{Tab}", 0.02f, false, true},   {"{Esc}", 0.02f, false, true},
+        {"{Up}", 0.02f, false, true},    {"{Left}", 0.02f, false, true},
+        {"{Right}", 0.02f, false, true}, {"{Down}", 0.02f, false, true},
+        {"{Home}", 0.02f, false, false}, {"{F8}", 0.02f, false, false},
+        {"q", 0.02f, false, true},       {"i", 0.02f, false, true},
+        {"y", 0.02f, false, false},      {"{Enter}", 0.02f, false, false},
+    };
+    for (const Case& c : cases) {
+        ChartRig rig;
+        SkyplotState& s = rig.state;
+        std::vector<TestStar> stars;
+        for (int i = 0; i < 10; ++i) {
+            stars.push_back({i * 500 - 2500, 0, static_cast<std::int16_t>(100 + i)});
+        }
+        placeStars(s, stars);
+        s.viewScale = c.viewScale;
+        s.letteringAvailable = c.lettering;
+        s.outputRequest = 3;
+        rig.backend.type("{wait 3}" + c.key);
+        drawChart(s);
+        EXPECT_EQ(s.outputRequest, 0) << c.key;
+        EXPECT_EQ(s.pendingKey.empty(), !c.interrupts) << c.key;
+        // The key came at the fourth star: the range line is drawn only when the
+        // drawing completed.
+        EXPECT_EQ(rig.screen.rowText(30).substr(23, 1), c.interrupts ? " " : "S") << c.key;
+        if (c.interrupts) {
+            EXPECT_EQ(rig.backend.polls(), 4u) << c.key;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace skyplot
