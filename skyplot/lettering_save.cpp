@@ -171,10 +171,11 @@ bool readAll(const LetteringFileOps& ops, int fd, std::string& bytes) {
     }
 }
 
-// Reads the whole chart; false when it is missing, unreadable or no regular file.
+// Reads the whole chart; false when it is missing, unreadable or no regular
+// file. Opening never waits, not even on a pipe standing at the chart's name.
 bool readChart(const LetteringFileOps& ops, const fs::path& chart, std::string& bytes,
                mode_t& mode) {
-    int fd = ops.open(chart.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    int fd = ops.open(chart.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) {
         return false;
     }
@@ -209,7 +210,7 @@ LetteringSaveResult appendToChart(const LetteringFileOps& ops, const fs::path& c
                                   const std::string& bytes, const std::string& line) {
     std::string text = appendedText(bytes, line);
     // Never creates a chart: one that vanished is reported, not remade.
-    int fd = ops.open(chart.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0);
+    int fd = ops.open(chart.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) {
         return failed("can't open the chart");
     }
@@ -252,7 +253,8 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
     if (::lstat(temp.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         return failed("tmp name in use");
     }
-    int fd = ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = ops.open(temp.c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         return failed("can't make tmp file");
     }

@@ -158,11 +158,7 @@ TEST_F(ReletterTest, KeysMarkStarsAndEnterLettersThem) {
 TEST_F(ReletterTest, ComparisonLettersRepeatPerRoundOfTheAlphabet) {
     std::vector<TestStar> stars;
     for (int i = 0; i < 50; ++i) {
-        TestStar star;
-        star.x = 1000 + 10 * i;
-        star.y = 1000 + (i * 37) % 400;
-        star.mag = static_cast<std::int16_t>(20 + i);
-        stars.push_back(star);
+        stars.emplace_back(1000 + 10 * i, 1000 + (i * 37) % 400, static_cast<std::int16_t>(20 + i));
     }
     testing::buildStarTable(s, stars);
     for (int i = 1; i <= 50; ++i) {
