@@ -649,6 +649,20 @@ void Display::clearScreen(int which) {
         std::memset(px + y * width_ + viewport_.x1, 0,
                     static_cast<std::size_t>(viewport_.x2 - viewport_.x1 + 1));
     }
+    // Text cells that lay wholly inside the viewport are gone with their pixels.
+    auto& grid = cells(drawnPage_);
+    for (int row = 1; row <= rows_; ++row) {
+        const int top = (row - 1) * cellHeight_;
+        if (top < viewport_.y1 || top + cellHeight_ - 1 > viewport_.y2) {
+            continue;
+        }
+        for (int col = 1; col <= 80; ++col) {
+            const int left = (col - 1) * 8;
+            if (left >= viewport_.x1 && left + 7 <= viewport_.x2) {
+                grid[static_cast<std::size_t>((row - 1) * 80 + (col - 1))] = {' ', 7};
+            }
+        }
+    }
     cursorRow_ = windowTop_;
     cursorColumn_ = 1;
 }

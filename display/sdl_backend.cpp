@@ -16,6 +16,17 @@
 #include "frame_pixels.h"
 #include "numbers.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LYRAN_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LYRAN_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef LYRAN_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace display {
 
 namespace {
@@ -33,6 +44,26 @@ constexpr std::uint64_t kPumpIntervalUs = 10000;
 constexpr int kBeepFrequencyHz = 800;
 constexpr double kBeepSeconds = 0.15;
 constexpr double kBeepVolume = 0.15;  // of full scale
+
+// The host's libraries (X11, D-Bus, sound drivers) keep some allocations until
+// the process ends and never free them. In sanitizer builds the leak checker
+// ignores what is allocated while one of these lives, so it reports only leaks
+// of this program's own code.
+class HostLibraryCalls {
+  public:
+    HostLibraryCalls() {
+#ifdef LYRAN_LEAK_CHECKER
+        __lsan_disable();
+#endif
+    }
+    ~HostLibraryCalls() {
+#ifdef LYRAN_LEAK_CHECKER
+        __lsan_enable();
+#endif
+    }
+    HostLibraryCalls(const HostLibraryCalls&) = delete;
+    HostLibraryCalls& operator=(const HostLibraryCalls&) = delete;
+};
 
 // How a host key becomes a keystroke: a character, or 0 followed by a scan code.
 struct KeyMapping {
@@ -169,6 +200,7 @@ class SdlBackend : public Backend {
 };
 
 SdlBackend::SdlBackend(const std::string& title) {
+    const HostLibraryCalls hostCalls;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -210,6 +242,7 @@ SdlBackend::~SdlBackend() {
 }
 
 void SdlBackend::release() {
+    const HostLibraryCalls hostCalls;
     if (audio_ != 0) {
         SDL_CloseAudioDevice(audio_);
         audio_ = 0;
@@ -259,6 +292,7 @@ bool SdlBackend::ensureTexture(int width, int height) {
 }
 
 void SdlBackend::present(const Frame& frame, bool force) {
+    const HostLibraryCalls hostCalls;
     if (frame.pixels == nullptr || frame.palette == nullptr || frame.width <= 0 ||
         frame.height <= 0) {
         return;
@@ -335,6 +369,7 @@ void SdlBackend::handleText(const char* text, KeyQueue& keys) {
 }
 
 bool SdlBackend::pumpKeys(KeyQueue& keys) {
+    const HostLibraryCalls hostCalls;
     if (quit_) {
         return false;
     }
@@ -382,6 +417,7 @@ bool SdlBackend::pumpKeys(KeyQueue& keys) {
 }
 
 void SdlBackend::waitForInput(int timeout_ms) {
+    const HostLibraryCalls hostCalls;
     if (quit_) {
         return;
     }
@@ -436,6 +472,7 @@ void SdlBackend::openAudio() {
 }
 
 void SdlBackend::beep() {
+    const HostLibraryCalls hostCalls;
     if (!audioTried_) {
         openAudio();
     }

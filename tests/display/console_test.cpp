@@ -29,8 +29,9 @@ TEST(Console, PrintNumberWritesSignOrBlankDigitsAndBlank) {
         s.display.printText("|");
         s.display.printNumber(c.value);
         s.display.printText("|");
-        EXPECT_EQ(start(s.display, 1, 80),
-                  ("|" + std::string(c.text) + "|").append(78 - std::string(c.text).size(), ' '));
+        const std::string written = s.display.rowText(1);
+        EXPECT_EQ(written.substr(0, written.find_last_not_of(' ') + 1),
+                  std::string("|") + c.text + "|");
     }
 }
 
@@ -158,6 +159,11 @@ TEST(ClearScreen, GraphicsModesClearTheScreenOrTheViewport) {
     for (bool viewportOnly : {false, true}) {
         canvas::Screen demo(ScreenMode::Demo);
         demo.display.drawLine(0, 0, 639, 349, 5, display::LineKind::FilledBox);
+        // Row 5 (pixels 56 to 69) lies inside the viewport from column 14 (pixel
+        // 104) to column 25 (pixel 199); columns 13 and 26 stick out of it.
+        demo.display.moveCursor(5, 12);
+        demo.display.printText("abcdefghijklmnopq");
+        demo.display.drawLine(0, 0, 639, 349, 5, display::LineKind::FilledBox);
         demo.display.setViewport(100, 50, 199, 149);
         if (viewportOnly) {
             demo.display.clearScreen(1);
@@ -170,6 +176,7 @@ TEST(ClearScreen, GraphicsModesClearTheScreenOrTheViewport) {
         EXPECT_EQ(demo.display.getPixel(99, 99), 0);
         EXPECT_EQ(page[49 * 640 + 100], 5);
         EXPECT_EQ(page[50 * 640 + 200], 5);
+        EXPECT_EQ(demo.display.rowText(5).substr(10, 18), " ab" + std::string(12, ' ') + "opq");
     }
 }
 

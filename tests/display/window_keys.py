@@ -3,6 +3,7 @@ and the pixels of a known chart-mode picture (tests/display/window_probe.cpp).""
 import os
 import select
 import signal
+import subprocess
 import time
 
 import winlib
@@ -78,6 +79,45 @@ class Lines:
         return line.decode().strip()
 
 
+def quit_request(probe, folder):
+    """A quit request (SDL turns SIGTERM into one, as it does a closed window)
+    ends the program at once. No sound device here: the bell is silent."""
+    xvfb = winlib.Xvfb()
+    window = None
+    try:
+        env = xvfb.env()
+        env["SDL_AUDIODRIVER"] = "no-such-driver"
+        proc = subprocess.Popen([probe], cwd=folder, env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        window = winlib.Window(xvfb, None, folder, "window_probe", proc=proc)
+        lines = Lines(proc.stdout)
+        winlib.check(lines.next() == "ready", "the probe did not start")
+        window.key("a")
+        winlib.check(lines.next() == "97", "no key code without a sound device")
+        window.key("b")
+        winlib.check(lines.next() == "98", "the bell without a sound device stopped the probe")
+        proc.send_signal(signal.SIGTERM)
+        winlib.check(window.wait_exit() == 0, "the probe did not end on a quit request")
+        winlib.check(lines.buffer == b"" and proc.stdout.read() == b"",
+                     "the probe printed a key code on quitting")
+    finally:
+        if window is not None:
+            window.close()
+        xvfb.close()
+
+
+def no_display(probe):
+    """Without an X server the window cannot open: a message and status 1."""
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env["SDL_VIDEODRIVER"] = "x11"
+    result = subprocess.run([probe], env=env, capture_output=True, timeout=30)
+    winlib.check(result.returncode == 1, "status %d without a display" % result.returncode)
+    winlib.check(b"window_probe: " in result.stderr and result.stdout == b"",
+                 "unexpected output without a display: %r" % result.stderr)
+
+
 def main():
     probe = winlib.binary("tests", "window_probe")
     winlib.check(os.path.exists(probe), "window_probe not built: " + probe)
@@ -98,15 +138,8 @@ def main():
             window.xdotool(["key", "--window", window.window_id, "q"], check_status=False)
             winlib.check(lines.next() == "113", "q was not received")
             winlib.check(window.wait_exit() == 0, "the probe did not end cleanly")
-        # A quit request (SDL turns SIGTERM into one, as it does a closed
-        # window) ends the program at once.
-        with winlib.running([probe], folder, "window_probe") as window:
-            lines = Lines(window.proc.stdout)
-            winlib.check(lines.next() == "ready", "the probe did not start")
-            window.proc.send_signal(signal.SIGTERM)
-            winlib.check(window.wait_exit() == 0, "the probe did not end on a quit request")
-            winlib.check(lines.buffer == b"" and window.proc.stdout.read() == b"",
-                         "the probe printed a key code on quitting")
+        quit_request(probe, folder)
+    no_display(probe)
     print("window keys and picture: ok")
 
 

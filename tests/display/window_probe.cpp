@@ -1,6 +1,7 @@
 // Opens a window, draws a known picture in chart mode and prints the key code of
 // every keystroke on its own line until 'q' arrives. The real-window test reads
-// the codes and checks the picture's pixels in a screenshot.
+// the codes and checks the picture's pixels in a screenshot. Every keystroke also
+// rings the bell, which must never fail, with or without a sound device.
 #include <cstdio>
 #include <exception>
 
@@ -38,6 +39,7 @@ int main() {
             const std::int16_t code = display::keyCode(screen.awaitKey());
             std::printf("%d\n", code);
             std::fflush(stdout);
+            screen.beep();
             if (code == 'q') {
                 return 0;
             }
