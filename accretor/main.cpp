@@ -34,7 +34,12 @@ int main(int argc, char** argv) {
             std::puts("accretor 1.0.0");
             return 0;
         }
-        std::fprintf(stderr, "accretor: takes no arguments (got '%s'); try --help\n", argv[1]);
+        if (argc == 2) {
+            std::fprintf(stderr, "accretor: unknown argument '%s'; the program takes none\n",
+                         argv[1]);
+        } else {
+            std::fprintf(stderr, "accretor: takes no arguments (got %d); try --help\n", argc - 1);
+        }
         return 2;
     }
     try {

@@ -67,4 +67,38 @@ TEST(Picture, EveryExtremeReadsAsABinary) {
     }
 }
 
+TEST(Picture, NoFillRunsOutAtAnyPhase) {
+    // Every phase at the extremes of mass ratio, inclination and aspect, for a
+    // full disc, a truncated one and a polar, half of them in an outburst rise.
+    for (int type : {0, 3, 4}) {
+        for (int massRatio : {5, 50}) {
+            for (int inclination : {0, 85}) {
+                DemoRig rig;
+                rig.state.systemType = static_cast<std::int16_t>(type);
+                rig.state.massRatioTenths = static_cast<std::int16_t>(massRatio);
+                accretor::computeSizes(rig.state);
+                rig.state.inclinationDeg = static_cast<std::int16_t>(inclination);
+                accretor::updateInclination(rig.state);
+                rig.state.aspectSetting = static_cast<std::int16_t>(inclination == 0 ? 40 : 30);
+                accretor::updateAspect(rig.state);
+                for (int phase = 0; phase < 72; ++phase) {
+                    rig.state.orbitPhase = static_cast<std::int16_t>(phase);
+                    if (phase % 36 == 30) {
+                        accretor::forceOutsideIn(rig.state);  // rings brighten over 10 frames
+                    }
+                    rig.drawOneFrame();
+                    const int background = rig.countColour(0);
+                    if (rig.pixel(0, 0) != 0 || rig.pixel(499, 349) != 0 ||
+                        background < 500 * 350 / 2) {
+                        ADD_FAILURE()
+                            << "type " << type << " q " << massRatio << " i " << inclination
+                            << " phase " << phase << ": " << rig.snapshot("leak");
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
