@@ -1,7 +1,9 @@
 // The Plot command's dialog and the output run that follows the redraw.
 #include <fstream>
 
+#include "skyplot/chart_screen.h"
 #include "skyplot/printer.h"
+#include "skyplot/support/chart_fixture.h"
 #include "skyplot/support/output_fixture.h"
 
 namespace skyplot::testing {
@@ -233,6 +235,58 @@ TEST_F(OutputDialogTest, PrinterResults) {
             EXPECT_EQ(text(28, 1, 80), std::string(80, ' '));
         }
     }
+}
+
+// The whole Plot command in the chart loop, on a chart of a few stars.
+class PlotCommandTest : public OutputDialogTest {
+  protected:
+    void SetUp() override {
+        OutputDialogTest::SetUp();
+        fillTestGlyphs(state);
+        std::vector<TestStar> stars;
+        for (int i = 0; i < 40; ++i) {
+            stars.push_back({1000 + (i * 37) % 900, 2000 + (i * 53) % 900,
+                             static_cast<std::int16_t>(90 + i), "", ""});
+        }
+        buildStarTable(state, stars);
+        state.viewScale = state.homeScale;
+        state.viewCentreX = state.homeCentreX;
+        state.viewCentreY = state.homeCentreY;
+        state.magLimit = state.magFaintest;
+        state.epochLine = "PLOT TEST";
+        state.chartFiles = {"M31.CHT"};
+        state.selectedChart = 1;
+    }
+
+    // Runs the chart screen until it waits for a key past the script. The
+    // first key comes once the first drawing is complete.
+    void chartScreen(const std::string& script) {
+        backend.type("{wait 1000}" + script);
+        EXPECT_THROW(runChartScreen(state), display::ScriptEnded);
+        EXPECT_TRUE(backend.scriptEmpty());
+        EXPECT_EQ(text(28, 68, 4), "Plot") << "the chart is back with its panel";
+    }
+};
+
+// O deletes the old file at once; a key during the redraw then cancels the
+// output, and the file stays deleted.
+TEST_F(PlotCommandTest, OverwrittenFileStaysDeletedWhenTheOutputIsCancelled) {
+    std::ofstream("M31.BMP") << "old picture";
+    chartScreen("pbo{wait 5}y");
+    EXPECT_FALSE(std::filesystem::exists("M31.BMP"));
+    EXPECT_EQ(state.outputRequest, 0);
+}
+
+// A failing printer: the message stands over the chart drawn without the
+// panel; one character later the chart is drawn again with the panel.
+TEST_F(PlotCommandTest, PrinterErrorOverTheChartThenThePanel) {
+    printerAccepts = 0;
+    // z is held back through the drawing without the panel and comes at the
+    // "hit a key".
+    chartScreen("pl{wait 1000}z");
+    EXPECT_EQ(backend.beeps().size(), 1u);
+    EXPECT_EQ(printerBytes, 8u);
+    EXPECT_EQ(text(27, 60, 18), "        Initialize") << "the redraw removed the message";
 }
 
 }  // namespace
