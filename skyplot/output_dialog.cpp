@@ -128,7 +128,9 @@ void runOutput(SkyplotState& s) {
         s.outputRequest = static_cast<std::int16_t>(printChart(s, s.outputRequest - 1));
         if (s.outputRequest != 0) {
             showOutputFailure(s, "printer error");
-            d.waitKey();
+            // The whole keystroke: an extended key's scan code left in the
+            // buffer would be taken as a command by the next redraw.
+            d.awaitKey();
             s.outputRequest = 0;
         }
     }

@@ -192,7 +192,8 @@ TEST_F(OutputDialogTest, UnwritableBmpIsReported) {
 }
 
 // A failing printer gives "printer error" and "hit a key" at column 60, rows
-// 27 and 28, in white, with a beep, and waits for one character; a print the
+// 27 and 28, in white, with a beep, and waits for one whole keystroke (an
+// arrow's scan code must not stay behind for the next redraw); a print the
 // user stops, or one that works, gives no message.
 TEST_F(OutputDialogTest, PrinterResults) {
     struct PrintRun {
@@ -207,6 +208,7 @@ TEST_F(OutputDialogTest, PrinterResults) {
         {"large print", 1, SIZE_MAX, "", false, 8 + 33 * 2886},
         {"small print", 2, SIZE_MAX, "", false, 8 + 49 * 4326},
         {"printer offline", 1, 0, "z", true, 8},
+        {"offline, answered with an arrow", 1, 0, "{Right}", true, 8},
         {"fails in line 2", 2, 5000, "{wait 3}z", true, 8 + 2 * 4326},
         {"stopped by a key", 2, SIZE_MAX, "{wait 1}k", false, 8 + 2 * 4326},
     };
@@ -224,6 +226,7 @@ TEST_F(OutputDialogTest, PrinterResults) {
         EXPECT_EQ(state.outputRequest, 0);
         EXPECT_EQ(printerBytes, r.bytes);
         EXPECT_TRUE(backend.scriptEmpty());
+        EXPECT_EQ(screen.keysQueued(), 0u);
         EXPECT_EQ(backend.beeps().size() - beepsBefore, r.error ? 1u : 0u);
         if (r.error) {
             EXPECT_EQ(text(27, 60, 14), "printer error ");
