@@ -6,6 +6,7 @@
 #include <span>
 
 #include "display/numbers.h"
+#include "dot_masks.h"
 #include "glyph_font.h"
 
 namespace skyplot {
@@ -108,6 +109,13 @@ void drawTicks(SkyplotState& s) {
 
 void drawDot(SkyplotState& s, ScreenPoint p, int r) {
     display::Display& d = s.screen;
+    // During the dot pass the screen holds only colours 0, 1, 14 and 15 (the
+    // headings, frame, ticks, dots and the variable's marker), never the
+    // colour 2 of the ring, so a filled dot's pixels depend on its radius alone
+    // and its tabled row spans give exactly what the circles and fills give.
+    if (s.dotFill && drawFilledDotBySpans(d, p.x, p.y, r)) {
+        return;
+    }
     if (s.dotFill) {
         // Clears a disc one pixel larger than the dot, which leaves a black ring
         // where the dot overlaps dots drawn before it.

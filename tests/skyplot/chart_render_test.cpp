@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "skyplot/dot_masks.h"
 #include "skyplot/glyph_font.h"
 #include "support/chart_fixture.h"
 
@@ -162,6 +163,42 @@ TEST(DotPass, VariableMarkerIsAYellowXCentredOnTheStar) {
     EXPECT_EQ(rig.pixel(90 + 1, 156), 0);
     // The sprite's lines are left at the top-left corner until the first drawing.
     EXPECT_EQ(rig.pixel(0, 0), 0);
+}
+
+// A filled dot drawn from its tabled spans changes exactly the pixels of the
+// two circles and two fills, over any picture the dot pass can have around it
+// (colours 0, 1, 14 and 15 in any arrangement).
+TEST(DotPass, TabledFilledDotsMatchCirclesAndFills) {
+    for (int r = 0; r <= 30; ++r) {
+        ChartRig bySpans;
+        ChartRig byFills;
+        std::uint32_t seed = 77u + static_cast<std::uint32_t>(r);
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int colours[] = {0, 1, 14, 15};
+                const int c = colours[(seed >> 20) & 3];
+                bySpans.screen.setPixel(x, y, c);
+                byFills.screen.setPixel(x, y, c);
+            }
+        }
+        const bool tabled = drawFilledDotBySpans(bySpans.screen, 190, 256, r);
+        EXPECT_EQ(tabled, r <= 24) << r;
+        display::Display& d = byFills.screen;
+        d.drawCircle(190, 256, r + 1, 2);
+        d.floodFill(190, 256, 0, 2);
+        d.drawCircle(190, 256, r + 1, 0);
+        d.drawCircle(190, 256, r, 15);
+        d.floodFill(190, 256, 15, 15);
+        if (tabled) {
+            EXPECT_TRUE(samePicture(bySpans.picture(), byFills.picture(),
+                                    "dot-spans-r" + std::to_string(r)));
+        }
+    }
+    // A dot not wholly on the screen is left to the circles and fills.
+    ChartRig rig;
+    EXPECT_FALSE(drawFilledDotBySpans(rig.screen, 2, 256, 2));
+    EXPECT_FALSE(drawFilledDotBySpans(rig.screen, 190, 478, 2));
 }
 
 // The stars of the label tests: (table position) mag, mag text, legend, letter.

@@ -1,0 +1,53 @@
+// The pixels a filled star dot changes, as row spans, so that a chart of many
+// thousands of stars draws each dot with a few row fills instead of three
+// circles and two flood fills.
+//
+// A filled dot of radius r is: the circle of radius r + 1 in colour 2, a flood
+// fill from the centre with colour 0 up to colour 2, the same circle in colour
+// 0, the circle of radius r in colour 15 and a flood fill with 15 up to 15. On
+// a screen holding no colour 2 near the dot, its result depends only on r: the
+// disc that the first three steps set to 0, then the disc the last two set to
+// 15. Both discs are taken once from the display's own circle and fill on a
+// scratch screen, so the spans give exactly the pixels of the five steps.
+#pragma once
+
+#include <vector>
+
+#include "display/display.h"
+
+namespace skyplot {
+
+struct DotSpan {
+    int dy = 0;    // row, relative to the centre
+    int left = 0;  // first and last column, relative to the centre
+    int right = 0;
+};
+
+// Rows top to bottom (relative to the centre) sharing one span.
+struct DotBox {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+};
+
+struct DotMask {
+    bool valid = false;            // false: draw this radius with circles and fills
+    std::vector<DotSpan> cleared;  // set to colour 0
+    std::vector<DotSpan> painted;  // then set to colour 15
+    // The same spans with neighbouring rows of equal span joined, as drawn.
+    std::vector<DotBox> clearedBoxes;
+    std::vector<DotBox> paintedBoxes;
+    int reach = 0;  // no span reaches further than this from the centre
+};
+
+// The mask of a filled dot of radius r; not valid for radii outside the table
+// or a radius whose outline would let a fill escape.
+const DotMask& filledDotMask(int r);
+
+// Draws the filled dot of radius r at (x, y) by its mask; returns false (and
+// draws nothing) when the mask is not valid or the dot is not wholly on the
+// screen.
+bool drawFilledDotBySpans(display::Display& screen, int x, int y, int r);
+
+}  // namespace skyplot
