@@ -437,6 +437,17 @@ TEST(Ticks, OneEverySixtyOverChartScaleUnits) {
     }
 }
 
+TEST(Ticks, BottomTicksStopLeftOfColumn370) {
+    ChartRig rig;
+    SkyplotState& s = rig.state;
+    placeStars(s, {{-1000, -1000, 100}});
+    s.viewScale = 61.0f / 3000.0f;  // ticks at 0, 61, ... 366
+    drawChart(s);
+    EXPECT_EQ(rig.pixel(12, 462 - 366), 15);
+    EXPECT_EQ(rig.pixel(8 + 305, 458), 15);
+    EXPECT_EQ(rig.pixel(8 + 366, 458), 0);
+}
+
 TEST(Ticks, CloserThanHalfAPixelTheyPileUpAndTheLoopEnds) {
     struct Case {
         float chartScale;

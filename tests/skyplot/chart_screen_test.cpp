@@ -357,6 +357,13 @@ TEST(MagLimitDialog, BoundsKeepTheLimitBetweenBrightestPlus50AndFaintest) {
         {60, 130, 110, "{Down}{Right}{CtrlRight}", 121},
         {60, 300, 100, "{CtrlRight}{CtrlRight}{Right}{Down}", 300},
         {60, 300, 300, "{CtrlLeft}{CtrlLeft}{Left}{Left}", 180},
+        // Each step at the edge of its bound.
+        {60, 130, 120, "{Left}", 110},
+        {60, 130, 120, "{Right}", 130},
+        {60, 300, 210, "{CtrlLeft}", 110},
+        {60, 300, 200, "{CtrlRight}", 300},
+        {60, 130, 111, "{Up}{Up}", 110},
+        {60, 130, 129, "{Down}{Down}", 130},
         {60, 110, 110, "{Up}{Left}{CtrlLeft}", 110},  // a range of 50: no lowering
         {60, 130, 130, "{Esc}{Up}", 129},             // Esc does not leave
         {32767, 0, 0, "{Up}{Down}{Left}{Right}{CtrlLeft}{CtrlRight}", 0},
