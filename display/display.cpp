@@ -25,9 +25,81 @@ int roundCoord(double v) {
 // out is off the screen anyway, and sums with the viewport origin cannot overflow.
 constexpr int kFarAway = 1 << 24;
 
-// The absolute screen coordinate of a viewport-relative one.
+// The absolute screen coordinate of a viewport-relative one. Whole numbers,
+// which is what nearly every caller passes, skip the rounding.
 int toAbs(double v, int origin) {
+    if (v >= -kFarAway && v <= kFarAway) {
+        const int whole = static_cast<int>(v);
+        if (static_cast<double>(whole) == v) {
+            return whole + origin;
+        }
+    }
     return std::clamp(num::roundToInt32(v), -kFarAway, kFarAway) + origin;
+}
+
+// For each plane byte, its eight bits spread into eight bytes of 0 or 1, the
+// leftmost pixel (top bit) in the lowest byte, so four lookups build eight
+// colour indices at once.
+struct BitSpread {
+    std::array<std::uint64_t, 256> table{};
+    constexpr BitSpread() {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::uint64_t v = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (byte & (0x80 >> bit)) {
+                    v |= std::uint64_t{1} << (8 * bit);
+                }
+            }
+            table[static_cast<std::size_t>(byte)] = v;
+        }
+    }
+};
+constexpr BitSpread kBitSpread;
+
+// Combines eight block pixels b with eight screen pixels s, a byte each.
+template <PutAction action>
+std::uint64_t combine(std::uint64_t s, std::uint64_t b) {
+    constexpr std::uint64_t kLow4 = 0x0F0F0F0F0F0F0F0FULL;
+    if constexpr (action == PutAction::Or) {
+        return s | b;
+    } else if constexpr (action == PutAction::And) {
+        return s & b;
+    } else if constexpr (action == PutAction::InvertedCopy) {
+        return ~b & kLow4;
+    } else if constexpr (action == PutAction::Copy) {
+        return b;
+    } else {
+        return s ^ b;
+    }
+}
+
+template <PutAction action>
+void putRows(std::uint8_t* px, int stride, int left, int top, int w, int h,
+             const std::uint8_t* planes) {
+    const int pb = (w + 7) / 8;
+    for (int row = 0; row < h; ++row) {
+        std::uint8_t* line = px + (top + row) * stride + left;
+        for (int group = 0; group < pb; ++group) {
+            const std::uint64_t b = kBitSpread.table[planes[group]] |
+                                    (kBitSpread.table[planes[pb + group]] << 1) |
+                                    (kBitSpread.table[planes[2 * pb + group]] << 2) |
+                                    (kBitSpread.table[planes[3 * pb + group]] << 3);
+            std::uint8_t* out = line + group * 8;
+            const int count = std::min(8, w - group * 8);
+            if (count == 8) {
+                std::uint64_t screen = 0;
+                std::memcpy(&screen, out, 8);
+                const std::uint64_t v = combine<action>(screen, b);
+                std::memcpy(out, &v, 8);
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    const std::uint64_t v = combine<action>(out[i], (b >> (8 * i)) & 0xFF) & 0xFF;
+                    out[i] = static_cast<std::uint8_t>(v);
+                }
+            }
+        }
+        planes += 4 * pb;
+    }
 }
 
 int planeBytes(int width) {
@@ -230,6 +302,26 @@ void Display::drawLine(double x1, double y1, double x2, double y2, int colour, L
     }
 }
 
+void Display::fillBoxes(int x, int y, std::span<const Box> boxes, int colour) {
+    const int c = resolveColour(colour);
+    const long long ox = static_cast<long long>(x) + viewport_.x1;
+    const long long oy = static_cast<long long>(y) + viewport_.y1;
+    for (const Box& b : boxes) {
+        const long long left = std::max<long long>(ox + std::min(b.left, b.right), viewport_.x1);
+        const long long right = std::min<long long>(ox + std::max(b.left, b.right), viewport_.x2);
+        const long long top = std::max<long long>(oy + std::min(b.top, b.bottom), viewport_.y1);
+        const long long bottom = std::min<long long>(oy + std::max(b.top, b.bottom), viewport_.y2);
+        if (left > right) {
+            continue;
+        }
+        const auto count = static_cast<std::size_t>(right - left + 1);
+        std::uint8_t* at = drawn() + top * width_ + left;
+        for (long long row = top; row <= bottom; ++row, at += width_) {
+            std::memset(at, c, count);
+        }
+    }
+}
+
 void Display::setPixel(double x, double y, int colour) {
     plotAbs(toAbs(x, viewport_.x1), toAbs(y, viewport_.y1), resolveColour(colour));
 }
@@ -407,40 +499,24 @@ bool Display::putImage(double x, double y, std::span<const std::uint8_t> block, 
         top + h - 1 > viewport_.y2) {
         return false;
     }
-    const int pb = planeBytes(w);
     std::uint8_t* px = drawn();
-    std::size_t at = 4;
-    for (int row = 0; row < h; ++row) {
-        std::uint8_t* line = px + (top + row) * width_ + left;
-        const std::uint8_t* planes = block.data() + at;
-        for (int col = 0; col < w; ++col) {
-            int byte = col >> 3;
-            int mask = 0x80 >> (col & 7);
-            int b = ((planes[byte] & mask) ? 1 : 0) | ((planes[pb + byte] & mask) ? 2 : 0) |
-                    ((planes[2 * pb + byte] & mask) ? 4 : 0) |
-                    ((planes[3 * pb + byte] & mask) ? 8 : 0);
-            int s = line[col];
-            int v = b;
-            switch (action) {
-                case PutAction::Or:
-                    v = s | b;
-                    break;
-                case PutAction::And:
-                    v = s & b;
-                    break;
-                case PutAction::InvertedCopy:
-                    v = (~b) & 15;
-                    break;
-                case PutAction::Copy:
-                    v = b;
-                    break;
-                case PutAction::Xor:
-                    v = s ^ b;
-                    break;
-            }
-            line[col] = static_cast<std::uint8_t>(v);
-        }
-        at += static_cast<std::size_t>(4 * pb);
+    const std::uint8_t* planes = block.data() + 4;
+    switch (action) {
+        case PutAction::Or:
+            putRows<PutAction::Or>(px, width_, left, top, w, h, planes);
+            break;
+        case PutAction::And:
+            putRows<PutAction::And>(px, width_, left, top, w, h, planes);
+            break;
+        case PutAction::InvertedCopy:
+            putRows<PutAction::InvertedCopy>(px, width_, left, top, w, h, planes);
+            break;
+        case PutAction::Copy:
+            putRows<PutAction::Copy>(px, width_, left, top, w, h, planes);
+            break;
+        case PutAction::Xor:
+            putRows<PutAction::Xor>(px, width_, left, top, w, h, planes);
+            break;
     }
     return true;
 }

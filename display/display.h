@@ -76,11 +76,19 @@ struct TextCell {
     std::uint8_t colour = 7;
 };
 
+// A box given by its edges, inclusive.
+struct Box {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+};
+
 // The size in bytes of an image block of the given size.
 std::size_t imageBlockSize(int width, int height);
 
 class Display {
-public:
+  public:
     explicit Display(Backend& backend);
 
     Backend& backend() { return *backend_; }
@@ -95,6 +103,9 @@ public:
     // coordinates go to the nearest pixel.
     void drawLine(double x1, double y1, double x2, double y2, int colour,
                   LineKind kind = LineKind::Line);
+    // Filled boxes given as offsets from (x, y), clipped like a filled box of
+    // drawLine: one call paints a whole precomputed shape.
+    void fillBoxes(int x, int y, std::span<const Box> boxes, int colour);
     void setPixel(double x, double y, int colour);
     int getPixel(double x, double y) const;
     void drawCircle(double cx, double cy, double r, int colour, double aspect = 1.0);
@@ -154,7 +165,7 @@ public:
     const std::array<std::uint32_t, 16>& palette() const { return palette_; }
     std::size_t keysQueued() const { return keys_.size(); }
 
-private:
+  private:
     struct Rect {
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     };

@@ -145,14 +145,8 @@ bool drawFilledDotBySpans(display::Display& screen, int x, int y, int r) {
         x + mask.reach >= screen.width() || y + mask.reach >= screen.height()) {
         return false;
     }
-    for (const DotBox& b : mask.clearedBoxes) {
-        screen.drawLine(x + b.left, y + b.top, x + b.right, y + b.bottom, 0,
-                        display::LineKind::FilledBox);
-    }
-    for (const DotBox& b : mask.paintedBoxes) {
-        screen.drawLine(x + b.left, y + b.top, x + b.right, y + b.bottom, 15,
-                        display::LineKind::FilledBox);
-    }
+    screen.fillBoxes(x, y, mask.clearedBoxes, 0);
+    screen.fillBoxes(x, y, mask.paintedBoxes, 15);
     return true;
 }
 

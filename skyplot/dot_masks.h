@@ -24,12 +24,7 @@ struct DotSpan {
 };
 
 // Rows top to bottom (relative to the centre) sharing one span.
-struct DotBox {
-    int top = 0;
-    int bottom = 0;
-    int left = 0;
-    int right = 0;
-};
+using DotBox = display::Box;
 
 struct DotMask {
     bool valid = false;            // false: draw this radius with circles and fills

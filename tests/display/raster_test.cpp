@@ -273,3 +273,24 @@ TEST(ScreenMode, StartsClearWithDefaultColoursAndNoViewport) {
 }
 
 }  // namespace
+
+// Boxes given as offsets paint like filled boxes of drawLine, clipped to the
+// viewport, corners in any order.
+TEST(FillBoxes, PaintLikeFilledBoxesAndClipToTheViewport) {
+    canvas::Screen boxes(ScreenMode::Chart);
+    canvas::Screen lines(ScreenMode::Chart);
+    for (canvas::Screen* s : {&boxes, &lines}) {
+        s->display.setViewport(10, 10, 19, 17);
+    }
+    const std::vector<display::Box> shape = {
+        {0, 0, -1, 2}, {1, 3, 0, 0}, {2, 1, 5, 3}, {-9, 9, 7, 7}};
+    boxes.display.fillBoxes(2, 2, shape, 13);
+    for (const display::Box& b : shape) {
+        lines.display.drawLine(2 + b.left, 2 + b.top, 2 + b.right, 2 + b.bottom, 13,
+                               display::LineKind::FilledBox);
+    }
+    EXPECT_EQ(boxes.display.page(0), lines.display.page(0));
+    EXPECT_EQ(canvas::pixelRows(boxes.display, 10, 10, 10, 8),
+              (std::vector<std::string>{".........D", ".........D", ".DDDD....D", "..D..DDD.D",
+                                        "..D..DDD.D", "..D......D", ".........D", ".........D"}));
+}
