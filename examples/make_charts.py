@@ -168,7 +168,7 @@ CHARTS = [
          brightest=95, faintest=140, field=27000, lettering=False,
          heading=heading("V0933 Ser", "M", "17 39 52", "+11 40.3"),
          frame="frame 9' x 9'", scale="SCALE 0.02 arcsec",
-         notes=["comparison sequence from a photoelectric calibration, V band"]),
+         notes=["", "comparison sequence from a photoelectric calibration, V band"]),
     dict(file="tx_dra.cht", seed=5, variable="V0611 Dra", dec=60, stars=28, comparisons=5,
          legend_stars=1, brightest=90, faintest=145, field=33000, unix=True,
          heading=heading("V0611 Dra", "SRb", "16 35 05", "+60 28.0", chart="b"),
