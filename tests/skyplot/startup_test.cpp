@@ -262,10 +262,9 @@ TEST(SampleCharts, LoadAsTheirHeadingsSay) {
         EXPECT_GE(s.minX, 0);
         EXPECT_LE(s.maxX, 2000000);
         EXPECT_GT(s.magBrightest, 80);
-        // A note line read as a star would sit at the chart's corner with mag 0.
-        for (int i = 1; i <= stars; ++i) {
-            EXPECT_GT(s.stars[static_cast<std::size_t>(i)].mag, 0) << "star " << i;
-        }
+        // A note line read as a star would sit at the chart's corner (0, 0).
+        EXPECT_GT(s.minX, 0);
+        EXPECT_GT(s.minY, 0);
         dense += stars >= 300 ? 1 : 0;
         if (!s.fileHasLettering) {
             ++unlettered;
