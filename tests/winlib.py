@@ -175,3 +175,39 @@ def temp_folder():
         yield path
     finally:
         shutil.rmtree(path, ignore_errors=True)
+
+
+# ---- reading screenshots ----
+
+def rgb(image, x, y):
+    """A screenshot pixel as 0xRRGGBB."""
+    r, g, b = image.getpixel((x, y))
+    return (r << 16) | (g << 8) | b
+
+
+def screen_pixel(image, x, y, page_height=480):
+    """The colour of page pixel (x, y), for a 640-wide page stretched over the window."""
+    width, height = image.size
+    return rgb(image, int((x + 0.5) * width / 640), int((y + 0.5) * height / page_height))
+
+
+def cell_count(image, row, column, colour, columns=10):
+    """Pixels of a colour in text cells of the 80 x 30 chart grid."""
+    count = 0
+    for y in range((row - 1) * 16, row * 16):
+        for x in range((column - 1) * 8, (column - 1 + columns) * 8):
+            if screen_pixel(image, x, y) == colour:
+                count += 1
+    return count
+
+
+def text_row_colour(image, row, colour):
+    """Pixels of a colour in text row `row` of the 80 x 25 text page (640 x 400,
+    stretched over the window)."""
+    width, height = image.size
+    count = 0
+    for y in range(int((row - 1) * 16 * height / 400) + 1, int(row * 16 * height / 400) - 1):
+        for x in range(0, width, 2):
+            if rgb(image, x, y) == colour:
+                count += 1
+    return count

@@ -15,16 +15,11 @@ GREEN = 0x00AA55      # barycentre cross and further field lines
 WHITE = 0xFFFFFF      # panel text
 
 
-def rgb(image, x, y):
-    r, g, b = image.getpixel((x, y))
-    return (r << 16) | (g << 8) | b
-
-
 def text_row(image, row, columns=17):
     """The pixels of one panel text row (screen row 14 (row - 1) onwards) as a tuple."""
     top = int((row - 1) * 14 * SCALE) + 1
     bottom = int(row * 14 * SCALE) - 1
-    return tuple(rgb(image, x, y) for y in range(top, bottom) for x in range(0, columns * 8))
+    return tuple(winlib.rgb(image, x, y) for y in range(top, bottom) for x in range(0, columns * 8))
 
 
 def count(image, colour, left=141, right=640):
@@ -32,7 +27,7 @@ def count(image, colour, left=141, right=640):
     n = 0
     for y in range(0, image.size[1], 2):
         for x in range(left, right, 2):
-            if rgb(image, x, y) == colour:
+            if winlib.rgb(image, x, y) == colour:
                 n += 1
     return n
 

@@ -37,13 +37,8 @@ PIXELS = [
 ]
 
 
-def rgb(image, x, y):
-    r, g, b = image.getpixel((x, y))
-    return (r << 16) | (g << 8) | b
-
-
 def picture_ok(image):
-    return image.size == (640, 480) and all(rgb(image, x, y) == c for x, y, c in PIXELS)
+    return image.size == (640, 480) and all(winlib.rgb(image, x, y) == c for x, y, c in PIXELS)
 
 
 def text_pixels(image):
@@ -51,7 +46,7 @@ def text_pixels(image):
     count = 0
     for y in range(16, 32):
         for x in range(16, 112):
-            if rgb(image, x, y) == 0xFFFFFF:
+            if winlib.rgb(image, x, y) == 0xFFFFFF:
                 count += 1
     return count
 

@@ -14,47 +14,16 @@ PLOT = (14, 54, 366, 456)
 CENTRE = (190, 256)
 
 
-def rgb(image, x, y):
-    r, g, b = image.getpixel((x, y))
-    return (r << 16) | (g << 8) | b
-
-
-def screen_pixel(image, x, y):
-    """The colour of chart pixel (x, y) of the 640 x 480 page in the window."""
-    width, height = image.size
-    return rgb(image, int((x + 0.5) * width / 640), int((y + 0.5) * height / 480))
-
-
-def cell_count(image, row, column, colour, columns):
-    count = 0
-    for y in range((row - 1) * 16, row * 16):
-        for x in range((column - 1) * 8, (column - 1 + columns) * 8):
-            if screen_pixel(image, x, y) == colour:
-                count += 1
-    return count
-
-
-def text_row_colour(image, row, colour):
-    """Pixels of a colour in text row `row` of the 80 x 25 text page."""
-    width, height = image.size
-    count = 0
-    for y in range(int((row - 1) * 16 * height / 400) + 1, int(row * 16 * height / 400) - 1):
-        for x in range(0, width, 2):
-            if rgb(image, x, y) == colour:
-                count += 1
-    return count
-
-
 def panel_shown(image):
-    return (cell_count(image, 17, 68, LIGHT_GREEN, 7) > 20 and
-            cell_count(image, 28, 68, LIGHT_GREEN, 4) > 20)
+    return (winlib.cell_count(image, 17, 68, LIGHT_GREEN, 7) > 20 and
+            winlib.cell_count(image, 28, 68, LIGHT_GREEN, 4) > 20)
 
 
 def plot_pixels(image, colour, step=2):
     """The set of sampled plot pixels of one colour."""
     x1, y1, x2, y2 = PLOT
     return {(x, y) for y in range(y1, y2 + 1, step) for x in range(x1, x2 + 1, step)
-            if screen_pixel(image, x, y) == colour}
+            if winlib.screen_pixel(image, x, y) == colour}
 
 
 def agreement(a, b):
@@ -111,16 +80,16 @@ def main():
     with winlib.temp_folder() as folder:
         shutil.copy(chart, folder)
         with winlib.running([program], folder, "skyplot") as window:
-            window.wait_for(lambda im: text_row_colour(im, 9, LIGHT_GREEN) > 20, "the picker")
+            window.wait_for(lambda im: winlib.text_row_colour(im, 9, LIGHT_GREEN) > 20, "the picker")
             window.key("Tab")
-            window.wait_for(lambda im: text_row_colour(im, 9, LIGHT_GREEN) == 0,
+            window.wait_for(lambda im: winlib.text_row_colour(im, 9, LIGHT_GREEN) == 0,
                             "the chart being read")
             window.key("space")
             legends = window.wait_for(panel_shown, "the chart with its panel")
             # Dots in the plot, legends beside some, no "Comparisons" without a lettering.
             winlib.check(len(plot_pixels(legends, WHITE)) > 100, "no star dots in the plot")
             winlib.check(len(plot_pixels(legends, LIGHT_CYAN, 1)) > 50, "no legends shown")
-            winlib.check(cell_count(legends, 22, 68, LIGHT_GREEN, 11) == 0,
+            winlib.check(winlib.cell_count(legends, 22, 68, LIGHT_GREEN, 11) == 0,
                          "Comparisons shown without a lettering")
 
             # M: the magnitudes replace the legends; the dots stay.
@@ -185,7 +154,7 @@ def main():
                          "I did not restore the flipped home view")
 
             window.key("Escape")
-            window.wait_for(lambda im: text_row_colour(im, 9, LIGHT_GREEN) > 20, "the picker again")
+            window.wait_for(lambda im: winlib.text_row_colour(im, 9, LIGHT_GREEN) > 20, "the picker again")
             window.key("Escape", last=True)
             status = window.wait_exit()
             winlib.check(status == 0, "ESC ended skyplot with status %d" % status)

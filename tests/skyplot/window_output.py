@@ -19,46 +19,13 @@ SCREEN_COLOURS = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0x
 FILE_INDEX = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15]
 
 
-def rgb(image, x, y):
-    r, g, b = image.getpixel((x, y))
-    return (r << 16) | (g << 8) | b
-
-
-def screen_pixel(image, x, y):
-    """The colour of chart pixel (x, y) of the 640 x 480 page in the window."""
-    width, height = image.size
-    return rgb(image, int((x + 0.5) * width / 640), int((y + 0.5) * height / 480))
-
-
-def cell_count(image, row, column, colour, columns=10):
-    """Pixels of a colour in text cells of the 80 x 30 chart grid."""
-    count = 0
-    for y in range((row - 1) * 16, row * 16):
-        for x in range((column - 1) * 8, (column - 1 + columns) * 8):
-            if screen_pixel(image, x, y) == colour:
-                count += 1
-    return count
-
-
-def text_row_colour(image, row, colour):
-    """Pixels of a colour in text row `row` of the 80 x 25 text page (640 x 400,
-    stretched over the window)."""
-    width, height = image.size
-    count = 0
-    for y in range(int((row - 1) * 16 * height / 400) + 1, int(row * 16 * height / 400) - 1):
-        for x in range(0, width, 2):
-            if rgb(image, x, y) == colour:
-                count += 1
-    return count
-
-
 def panel_shown(image):
     # "Plot" on row 28 at column 68 in light green.
-    return cell_count(image, 28, 68, LIGHT_GREEN, 4) > 20
+    return winlib.cell_count(image, 28, 68, LIGHT_GREEN, 4) > 20
 
 
 def dialog_shown(image):
-    return all(cell_count(image, row, 60, WHITE, 15) > 20 for row in (20, 21, 22, 23))
+    return all(winlib.cell_count(image, row, 60, WHITE, 15) > 20 for row in (20, 21, 22, 23))
 
 
 def main():
@@ -71,10 +38,10 @@ def main():
         bmp = os.path.join(folder, "V1822LYR.BMP")
         with winlib.running([program], folder, "skyplot") as window:
             # The picker with the only chart, then the chart after its "hit a key".
-            window.wait_for(lambda im: text_row_colour(im, 9, LIGHT_GREEN) > 20, "the picker")
+            window.wait_for(lambda im: winlib.text_row_colour(im, 9, LIGHT_GREEN) > 20, "the picker")
             window.key("Tab")
-            window.wait_for(lambda im: text_row_colour(im, 1, YELLOW) == 0 and
-                            text_row_colour(im, 9, LIGHT_GREEN) == 0, "the chart being read")
+            window.wait_for(lambda im: winlib.text_row_colour(im, 1, YELLOW) == 0 and
+                            winlib.text_row_colour(im, 9, LIGHT_GREEN) == 0, "the chart being read")
             window.key("space")
             before = window.wait_for(panel_shown, "the chart with its panel")
 
@@ -109,7 +76,7 @@ def main():
             lit = 0
             for y in range(0, 480, 3):
                 for x in range(0, min(width, 536), 3):
-                    shown = screen_pixel(before, x, y)
+                    shown = winlib.screen_pixel(before, x, y)
                     winlib.check(shown in SCREEN_COLOURS, "unexpected colour %06x" % shown)
                     expected = FILE_INDEX[SCREEN_COLOURS.index(shown)]
                     if pixels[x, y] != expected:
@@ -120,14 +87,14 @@ def main():
             winlib.check(differences == 0,
                          "%d sampled pixels of the BMP differ from the screen" % differences)
             # The export marked the black pixels dark grey; the redraw removed the marks.
-            grey_before = sum(screen_pixel(before, x, y) == DARK_GREY
+            grey_before = sum(winlib.screen_pixel(before, x, y) == DARK_GREY
                               for y in range(0, 480, 4) for x in range(0, width, 4))
-            grey_after = sum(screen_pixel(after, x, y) == DARK_GREY
+            grey_after = sum(winlib.screen_pixel(after, x, y) == DARK_GREY
                              for y in range(0, 480, 4) for x in range(0, width, 4))
             winlib.check(grey_after == grey_before, "the redraw did not clear the export marks")
 
             window.key("Escape")
-            window.wait_for(lambda im: text_row_colour(im, 9, LIGHT_GREEN) > 20, "the picker again")
+            window.wait_for(lambda im: winlib.text_row_colour(im, 9, LIGHT_GREEN) > 20, "the picker again")
             window.key("Escape", last=True)
             status = window.wait_exit()
             winlib.check(status == 0, "ESC ended skyplot with status %d" % status)

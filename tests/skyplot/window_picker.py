@@ -11,11 +11,6 @@ import winlib
 YELLOW, LIGHT_CYAN, LIGHT_GREEN, LIGHT_GREY = 0xFFFF55, 0x55FFFF, 0x55FF55, 0xAAAAAA
 
 
-def rgb(image, x, y):
-    r, g, b = image.getpixel((x, y))
-    return (r << 16) | (g << 8) | b
-
-
 def row_colours(image, row):
     """Counts of the colours in text row `row` (1-based): the 640 x 400 text
     page is stretched over the whole window, so a row is 16/400 of its height."""
@@ -25,7 +20,7 @@ def row_colours(image, row):
     counts = {}
     for y in range(top, bottom):
         for x in range(0, width, 2):
-            c = rgb(image, x, y)
+            c = winlib.rgb(image, x, y)
             counts[c] = counts.get(c, 0) + 1
     return counts
 
