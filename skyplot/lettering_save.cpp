@@ -120,8 +120,13 @@ std::optional<std::size_t> findLetteringLine(const std::string& bytes,
     }
     // Past the frame line and the line after it, whatever that holds.
     k += 2;
-    while (k < lines.size() && isStarLine(trimSpaces(text(k)))) {
+    // The reader keeps a signed 16-bit count of stars: star lines past the
+    // 32767th are trailing lines to it, and so may hold its lettering line.
+    constexpr std::size_t kMaxStarLines = 32767;
+    std::size_t starLines = 0;
+    while (k < lines.size() && starLines < kMaxStarLines && isStarLine(trimSpaces(text(k)))) {
         ++k;
+        ++starLines;
     }
     for (; k < lines.size(); ++k) {
         if (text(k).find("reletter=") != std::string_view::npos) {

@@ -168,6 +168,19 @@ TEST_F(LetteringSaveTest, RewriteTouchesOnlyTheLetteringLine) {
     }
 }
 
+// The reader counts at most 32767 star lines; a star line after them is a
+// trailing line to it and may be the lettering line it found.
+TEST_F(LetteringSaveTest, RewriteFindsTheLetteringPastTheLastCountedStar) {
+    std::string stars = "frame\nSCALE 0.5\n";
+    for (int i = 0; i < 32767; ++i) {
+        stars += "1 2 3 4\n";
+    }
+    writeBytes("M31.CHT", stars + "5 6 7 8 reletter=B=\nlast\n");
+    LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A=", 1, true);
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_EQ(readBytes("M31.CHT"), stars + "reletter=A=\nlast\n");
+}
+
 TEST_F(LetteringSaveTest, RewriteKeepsThePermissions) {
     writeBytes("M31.CHT", "frame\n\n1 2 3 4\nreletter=B=\n");
     fs::permissions("M31.CHT",
