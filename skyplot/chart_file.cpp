@@ -1,9 +1,12 @@
 #include "chart_file.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "chart_text.h"
 #include "display/numbers.h"
@@ -18,10 +21,16 @@ constexpr std::int16_t kMaxStars = 32767;
 // Reads a text file line by line. A line ends at a line feed; one carriage
 // return before it (or at the end of a last line without a line end) is
 // dropped, so DOS and Unix line ends read the same. A file that cannot be
-// opened or read reads as an empty file.
+// opened or read reads as an empty file, and so does anything that is not a
+// regular file: opening a pipe would wait for a writer for ever.
 class LineReader {
   public:
-    explicit LineReader(const std::string& fileName) : in_(fileName, std::ios::binary) {}
+    explicit LineReader(const std::string& fileName) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(fileName, ec)) {
+            in_.open(fileName, std::ios::binary);
+        }
+    }
 
     bool atEnd() { return !in_.good() || in_.peek() == std::char_traits<char>::eof(); }
 
@@ -133,13 +142,13 @@ float scaleFromLine(std::string_view line) {
     if (p >= n) {
         return kDefaultScale;
     }
-    const double value = numberFromText(line.substr(p - 1));
-    if (value < 0.00001) {
-        return kDefaultScale;
-    }
-    // Single precision, kept finite: a scale beyond the float range saturates.
+    // Taken to single precision first, kept finite (a scale beyond the float
+    // range saturates), and only then compared with the smallest scale, so a
+    // value that rounds to 0.00001 is kept.
     constexpr double kLargest = std::numeric_limits<float>::max();
-    return value > kLargest ? std::numeric_limits<float>::max() : static_cast<float>(value);
+    const double value = std::clamp(numberFromText(line.substr(p - 1)), -kLargest, kLargest);
+    const float scale = static_cast<float>(value);
+    return scale < 0.00001f ? kDefaultScale : scale;
 }
 
 // Fills starLetter from the lettering line: every "=" after the marker that is

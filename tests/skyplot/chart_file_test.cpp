@@ -1,6 +1,7 @@
 #include "chart_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "display/display.h"
 #include "display/headless.h"
+#include "support/pipe_watch.h"
 
 namespace {
 
@@ -126,6 +128,9 @@ TEST_F(ChartFile, ScaleNeedsTheWordABlankAndANumberOfAtLeastOneHundredThousandth
         {"Chart Scale: 0.5 arcsec", 0.5f},  // the word ends at the first blank
         {"SCALE 50", 50.0f},
         {"SCALE 0.00001", 0.00001f},
+        // Below 0.00001 as written, but 0.00001 in single precision: kept.
+        {"SCALE 0.0000099999999", 0.00001f},
+        {"SCALE 0.0000099999", 0.02f},
         {"SCALE\t0.25", 0.25f},
         {"SCALE   2.5e-1 units", 0.25f},
         {"SCALE 0", 0.02f},
@@ -142,6 +147,7 @@ TEST_F(ChartFile, ScaleNeedsTheWordABlankAndANumberOfAtLeastOneHundredThousandth
         // Beyond single precision: the largest float, never an infinity.
         {"SCALE 1e300", std::numeric_limits<float>::max()},
         {"SCALE 1e99999", std::numeric_limits<float>::max()},
+        {"SCALE -1e300", 0.02f},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(load({"frame", c.line, "1 2 3 4"}), 1) << c.line;
@@ -237,10 +243,16 @@ TEST_F(ChartFile, FilesWithoutStarLines) {
 
 TEST_F(ChartFile, UnreadableChartReadsAsAFileWithoutAFrameLine) {
     fs::create_directories(dir / "FOLDER.CHT");
-    const std::string paths[] = {(dir / "GONE.CHT").string(), (dir / "FOLDER.CHT").string()};
+    const fs::path pipe = dir / "PIPE.CHT";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string paths[] = {(dir / "GONE.CHT").string(), (dir / "FOLDER.CHT").string(),
+                                 pipe.string()};
     for (const std::string& path : paths) {
         const std::size_t beepsBefore = backend.beeps().size();
+        skyplot::testing::PipeWatch watch(pipe);
         EXPECT_EQ(loadFile(path), 0) << path;
+        // A pipe is never opened: that would wait for a writer for ever.
+        EXPECT_FALSE(watch.opened()) << path;
         EXPECT_TRUE(console().empty()) << path;
         EXPECT_EQ(backend.beeps().size() - beepsBefore, 1u) << path;
     }
