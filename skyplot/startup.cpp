@@ -23,12 +23,17 @@ bool entryExists(const std::filesystem::path& path) {
 
 // The font check: the file must open and hold exactly 3463 bytes. Failures of
 // the open or the size query leave the size at 0, which the check refuses.
+// Only a regular file is opened: opening a pipe would wait for a writer for ever.
 bool fontFileIsGood(SkyplotState& s, const std::optional<std::filesystem::path>& file) {
     s.errorFlag = 0;
     std::uintmax_t size = 0;
     if (file) {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in) {
+        std::error_code typeError;
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(*file, typeError)) {
+            in.open(*file, std::ios::binary);
+        }
+        if (!in.is_open()) {
             s.errorFlag = -1;
         }
         if (s.errorFlag == 0) {

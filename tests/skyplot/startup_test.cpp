@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "display/display.h"
 #include "display/headless.h"
 #include "output_dialog.h"
+#include "support/pipe_watch.h"
 
 namespace {
 
@@ -122,6 +124,17 @@ TEST_F(Startup, BadFontEndsTheProgramBeforeTheCatalogue) {
         EXPECT_EQ(screen.cursorRow(), 2);
         EXPECT_TRUE(s.chartFiles.empty());
     }
+}
+
+// A pipe named like the font is refused without being opened: opening it would
+// wait for a writer for ever.
+TEST_F(Startup, PipeAsFontIsRefusedWithoutWaiting) {
+    write("A.CHT", kChart);
+    ASSERT_EQ(::mkfifo("lyralph.bin", 0600), 0);
+    skyplot::testing::PipeWatch watch(folder / "lyralph.bin");
+    EXPECT_EQ(run(""), 1);
+    EXPECT_FALSE(watch.opened());
+    EXPECT_EQ(row(1), "lyralph.bin not readable");
 }
 
 TEST_F(Startup, FontInTheCurrentFolderWinsEvenWhenBad) {
