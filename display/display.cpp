@@ -311,7 +311,9 @@ void Display::fillBoxes(int x, int y, std::span<const Box> boxes, int colour) {
         const long long right = std::min<long long>(ox + std::max(b.left, b.right), viewport_.x2);
         const long long top = std::max<long long>(oy + std::min(b.top, b.bottom), viewport_.y1);
         const long long bottom = std::min<long long>(oy + std::max(b.top, b.bottom), viewport_.y2);
-        if (left > right) {
+        // A box wholly outside the viewport paints nothing; its first row may lie
+        // past the page, so no pointer into the page is formed for it.
+        if (left > right || top > bottom) {
             continue;
         }
         const auto count = static_cast<std::size_t>(right - left + 1);

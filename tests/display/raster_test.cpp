@@ -283,7 +283,7 @@ TEST(FillBoxes, PaintLikeFilledBoxesAndClipToTheViewport) {
         s->display.setViewport(10, 10, 19, 17);
     }
     const std::vector<display::Box> shape = {
-        {0, 0, -1, 2}, {1, 3, 0, 0}, {2, 1, 5, 3}, {-9, 9, 7, 7}};
+        {0, 0, -1, 2}, {1, 3, 0, 0}, {2, 1, 5, 3}, {-9, 9, 7, 7}, {600, 700, 0, 3}};
     boxes.display.fillBoxes(2, 2, shape, 13);
     for (const display::Box& b : shape) {
         lines.display.drawLine(2 + b.left, 2 + b.top, 2 + b.right, 2 + b.bottom, 13,
