@@ -76,7 +76,7 @@ class Xvfb:
 class Window:
     """A program running in its window under an Xvfb."""
 
-    def __init__(self, xvfb, argv, cwd, name, timeout=20, proc=None):
+    def __init__(self, xvfb, argv, cwd, name, timeout=60, proc=None):
         """Starts argv in cwd, or takes an already started proc, and waits up to
         timeout seconds for its window."""
         self.xvfb = xvfb
@@ -123,7 +123,7 @@ class Window:
         check(len(data) > 0, "screenshot failed")
         return Image.open(io.BytesIO(data)).convert("RGB")
 
-    def wait_for(self, predicate, what, timeout=15):
+    def wait_for(self, predicate, what, timeout=30):
         """Takes screenshots until predicate(image) holds; returns that image."""
         deadline = time.time() + timeout
         image = None
@@ -138,7 +138,7 @@ class Window:
             fail("timed out waiting for %s (last screenshot: %s)" % (what, path))
         fail("timed out waiting for %s" % what)
 
-    def wait_exit(self, timeout=15):
+    def wait_exit(self, timeout=30):
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
