@@ -1,0 +1,299 @@
+// The text console over the pixels, the keyboard and the bell, and presenting
+// the shown page: the Display members that work on text cells and keystrokes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "console_font.h"
+#include "display.h"
+#include "numbers.h"
+
+namespace display {
+
+// ---------------------------------------------------------------- console
+
+void Display::setTextRows(int rows) {
+    // Each mode has one grid; the call only confirms it (30 rows in chart mode).
+    if (rows == rows_) {
+        resetTextWindow();
+    }
+}
+
+void Display::setTextColor(int colour) {
+    textColour_ = colour & 15;
+}
+
+void Display::moveCursor(int row, int column) {
+    cursorRow_ = std::clamp(row, 1, rows_);
+    cursorColumn_ = std::clamp(column, 1, 80);
+}
+
+void Display::paintCell(int row, int column, char ch, int colour) {
+    auto& grid = cells(drawnPage_);
+    grid[static_cast<std::size_t>((row - 1) * 80 + (column - 1))] = {
+        ch, static_cast<std::uint8_t>(colour)};
+    // Text ignores the graphics viewport: it lands on its grid cell.
+    auto code = static_cast<std::uint8_t>(ch);
+    const std::uint8_t* glyph = cellHeight_ == 14 ? kConsoleFont14[code] : kConsoleFont16[code];
+    int x0 = (column - 1) * 8;
+    int y0 = (row - 1) * cellHeight_;
+    std::uint8_t* px = drawn();
+    for (int r = 0; r < cellHeight_; ++r) {
+        std::uint8_t bits = glyph[r];
+        std::uint8_t* line = px + (y0 + r) * width_ + x0;
+        for (int c = 0; c < 8; ++c) {
+            line[c] = (bits & (0x80 >> c)) ? static_cast<std::uint8_t>(colour) : 0;
+        }
+    }
+}
+
+void Display::clearRows(int top, int bottom) {
+    auto& grid = cells(drawnPage_);
+    for (int row = top; row <= bottom; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+            grid[static_cast<std::size_t>((row - 1) * 80 + (col - 1))] = {' ', 7};
+        }
+        std::memset(drawn() + (row - 1) * cellHeight_ * width_, 0,
+                    static_cast<std::size_t>(cellHeight_ * width_));
+    }
+}
+
+void Display::scrollWindow() {
+    auto& grid = cells(drawnPage_);
+    std::uint8_t* px = drawn();
+    const std::size_t rowBytes = static_cast<std::size_t>(cellHeight_ * width_);
+    for (int row = windowTop_; row < windowBottom_; ++row) {
+        std::copy_n(grid.begin() + row * 80, 80, grid.begin() + (row - 1) * 80);
+        std::memmove(px + (row - 1) * rowBytes, px + row * rowBytes, rowBytes);
+    }
+    clearRows(windowBottom_, windowBottom_);
+}
+
+void Display::newLine() {
+    cursorColumn_ = 1;
+    if (cursorRow_ >= windowBottom_) {
+        if (cursorRow_ == windowBottom_) {
+            scrollWindow();
+        }
+        cursorRow_ = std::min(cursorRow_, rows_);
+        if (cursorRow_ > windowBottom_) {
+            cursorRow_ = windowBottom_;
+        }
+    } else {
+        ++cursorRow_;
+    }
+}
+
+void Display::putChar(char ch) {
+    if (cursorColumn_ > 80) {
+        newLine();
+    }
+    paintCell(cursorRow_, cursorColumn_, ch, textColour_);
+    ++cursorColumn_;
+}
+
+void Display::printText(std::string_view text, bool lineEnd) {
+    for (char ch : text) {
+        putChar(ch);
+    }
+    if (lineEnd) {
+        newLine();
+    }
+}
+
+void Display::printNumber(long long value) {
+    std::string s = value < 0 ? "-" : " ";
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    s += std::to_string(magnitude);
+    s += ' ';
+    printText(s);
+}
+
+void Display::printFormatted(std::string_view format, double value) {
+    // The numeric field is the leading run of '#' and '.'; the rest is literal.
+    std::size_t fieldEnd = 0;
+    while (fieldEnd < format.size() && (format[fieldEnd] == '#' || format[fieldEnd] == '.')) {
+        ++fieldEnd;
+    }
+    std::string_view field = format.substr(0, fieldEnd);
+    std::size_t point = field.find('.');
+    int decimals = point == std::string_view::npos ? 0 : static_cast<int>(field.size() - point - 1);
+    int width = static_cast<int>(field.size());
+    char buffer[64];
+    if (!std::isfinite(value)) {
+        value = 0.0;
+    }
+    std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
+    printText(std::string(buffer) + std::string(format.substr(fieldEnd)));
+}
+
+int Display::cursorColumn() const {
+    return cursorColumn_;
+}
+
+void Display::printSpaces(int n) {
+    int count = n < 0 ? 0 : n % 80;
+    printText(std::string(static_cast<std::size_t>(count), ' '));
+}
+
+void Display::setTextWindow(int top, int bottom) {
+    windowTop_ = std::clamp(std::min(top, bottom), 1, rows_);
+    windowBottom_ = std::clamp(std::max(top, bottom), 1, rows_);
+    cursorRow_ = windowTop_;
+    cursorColumn_ = 1;
+}
+
+void Display::resetTextWindow() {
+    setTextWindow(1, rows_);
+}
+
+void Display::clearScreen() {
+    if (mode_ == ScreenMode::Text) {
+        clearRows(windowTop_, windowBottom_);
+    } else if (viewportSet_) {
+        clearScreen(1);
+        return;
+    } else {
+        std::fill(pages_[static_cast<std::size_t>(drawnPage_)].begin(),
+                  pages_[static_cast<std::size_t>(drawnPage_)].end(), 0);
+        for (auto& c : cells(drawnPage_)) {
+            c = {' ', 7};
+        }
+    }
+    cursorRow_ = windowTop_;
+    cursorColumn_ = 1;
+}
+
+void Display::clearScreen(int which) {
+    if (which != 1) {
+        clearScreen();
+        return;
+    }
+    std::uint8_t* px = drawn();
+    for (int y = viewport_.y1; y <= viewport_.y2; ++y) {
+        std::memset(px + y * width_ + viewport_.x1, 0,
+                    static_cast<std::size_t>(viewport_.x2 - viewport_.x1 + 1));
+    }
+    // Text cells that lay wholly inside the viewport are gone with their pixels.
+    auto& grid = cells(drawnPage_);
+    for (int row = 1; row <= rows_; ++row) {
+        const int top = (row - 1) * cellHeight_;
+        if (top < viewport_.y1 || top + cellHeight_ - 1 > viewport_.y2) {
+            continue;
+        }
+        for (int col = 1; col <= 80; ++col) {
+            const int left = (col - 1) * 8;
+            if (left >= viewport_.x1 && left + 7 <= viewport_.x2) {
+                grid[static_cast<std::size_t>((row - 1) * 80 + (col - 1))] = {' ', 7};
+            }
+        }
+    }
+    cursorRow_ = windowTop_;
+    cursorColumn_ = 1;
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void Display::pump() {
+    if (!backend_->pumpKeys(keys_)) {
+        throw QuitRequested();
+    }
+}
+
+std::string Display::pollKey() {
+    present(false);
+    pump();
+    std::string out;
+    if (keys_.empty()) {
+        return out;
+    }
+    out.push_back(static_cast<char>(keys_.front()));
+    keys_.pop_front();
+    if (out[0] == '\0' && !keys_.empty()) {
+        out.push_back(static_cast<char>(keys_.front()));
+        keys_.pop_front();
+    }
+    return out;
+}
+
+char Display::waitKey() {
+    present(true);
+    pump();
+    while (keys_.empty()) {
+        backend_->waitForInput(10);
+        pump();
+    }
+    char c = static_cast<char>(keys_.front());
+    keys_.pop_front();
+    return c;
+}
+
+std::string Display::awaitKey() {
+    present(true);
+    while (true) {
+        std::string k = pollKey();
+        if (!k.empty()) {
+            return k;
+        }
+        backend_->waitForInput(10);
+    }
+}
+
+void Display::beep() {
+    backend_->beep();
+}
+
+void Display::present(bool force) {
+    Frame frame;
+    frame.pixels = pages_[static_cast<std::size_t>(shownPage_)].data();
+    frame.width = width_;
+    frame.height = height_;
+    frame.palette = &palette_;
+    backend_->present(frame, force);
+}
+
+void Display::sleepMs(double ms) {
+    present(false);
+    if (!(ms > 0)) {
+        pump();
+        return;
+    }
+    // Whole milliseconds and the microseconds left over, each within 32 bits.
+    const double capped = std::min(ms, 3.6e6);
+    const double whole = std::floor(capped);
+    const std::uint64_t total =
+        static_cast<std::uint64_t>(num::floorToInt32(whole)) * 1000u +
+        static_cast<std::uint64_t>(num::roundToInt32((capped - whole) * 1000.0));
+    const std::uint64_t end = backend_->ticksUs() + total;
+    pump();
+    while (true) {
+        std::uint64_t now = backend_->ticksUs();
+        if (now >= end) {
+            break;
+        }
+        // Sleep in slices so the window keeps answering while a long pause runs.
+        backend_->sleepUs(static_cast<std::int64_t>(std::min<std::uint64_t>(end - now, 5000)));
+        pump();
+        present(false);
+    }
+}
+
+// ---------------------------------------------------------------- inspection
+
+const TextCell& Display::cell(int row, int column, int pageIndex) const {
+    int p = pageIndex < 0 ? drawnPage_ : pageIndex;
+    return cells_.at(static_cast<std::size_t>(p))
+        .at(static_cast<std::size_t>((row - 1) * 80 + (column - 1)));
+}
+
+std::string Display::rowText(int row, int pageIndex) const {
+    std::string s;
+    for (int c = 1; c <= 80; ++c) {
+        s.push_back(cell(row, c, pageIndex).ch);
+    }
+    return s;
+}
+
+}  // namespace display
