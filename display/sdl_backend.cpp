@@ -206,6 +206,17 @@ SdlBackend::SdlBackend(const std::string& title) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
     }
+    // Without a reachable display SDL falls back to drivers that show nothing
+    // (offscreen, dummy): the program would then wait for keys in a window no
+    // one can see. Those are taken only when the user asks for them.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
+                                                 SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && (requested == nullptr || SDL_strstr(requested, driver) == nullptr)) {
+        release();
+        throw std::runtime_error("cannot open the window: no display (is DISPLAY set?)");
+    }
     // The largest whole multiple of 640 x 480 that fits in 80 % of the desktop.
     int scale = 1;
     SDL_Rect usable{0, 0, 0, 0};

@@ -56,6 +56,17 @@ class Xvfb:
             self.close()
             fail("could not start Xvfb")
         self.display = ":" + number.decode().strip()
+        # The server names its display before it answers clients; a program
+        # started too early would find no display.
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env(),
+                                   capture_output=True, timeout=30)
+            if probe.returncode == 0:
+                return
+            time.sleep(0.05)
+        self.close()
+        fail("Xvfb on %s never answered" % self.display)
 
     def env(self):
         env = dict(os.environ)

@@ -102,11 +102,12 @@ def quit_request(probe, folder):
 
 
 def no_display(probe):
-    """Without an X server the window cannot open: a message and status 1."""
+    """Without an X server the window cannot open: a message and status 1, not
+    a program running on in one of SDL's invisible fallback drivers."""
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
-    env["SDL_VIDEODRIVER"] = "x11"
+    env.pop("SDL_VIDEODRIVER", None)
     result = subprocess.run([probe], env=env, capture_output=True, timeout=30)
     winlib.check(result.returncode == 1, "status %d without a display" % result.returncode)
     winlib.check(b"window_probe: " in result.stderr and result.stdout == b"",
