@@ -12,6 +12,7 @@
 #include "skyplot/chart_render.h"
 #include "skyplot/output_dialog.h"
 #include "support/chart_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace skyplot {
 namespace {
@@ -85,21 +86,8 @@ struct ScreenRig : ChartRig {
 
 // A temporary current folder for the output files.
 struct InTempFolder {
-    InTempFolder() {
-        previous = std::filesystem::current_path();
-        folder = std::filesystem::temp_directory_path() /
-                 ("lyran-chart-screen-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        std::filesystem::current_path(folder);
-    }
-    ~InTempFolder() {
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::filesystem::path previous;
-    std::filesystem::path folder;
+    skyplot::testing::ScratchFolder scratch{"lyran-chart-screen"};
+    const std::filesystem::path& folder = scratch.path();
 };
 
 TEST(ChartScreen, PanelListsTheCommandsInColour10) {

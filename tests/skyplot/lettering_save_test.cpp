@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "display/headless.h"
 #include "skyplot/reletter.h"
 #include "skyplot/state.h"
+#include "support/scratch_folder.h"
 
 namespace skyplot {
 namespace {
@@ -42,20 +42,8 @@ class LetteringSaveTest : public ::testing::Test {
     void SetUp() override {
         screen.setScreenMode(display::ScreenMode::Chart);
         screen.setTextRows(30);
-        previousDir = fs::current_path();
-        std::random_device seed;
-        folder = fs::temp_directory_path() /
-                 ("lyran-letters-" + std::to_string(seed()) + "-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        fs::current_path(folder);
         state.chartFiles = {"M31.CHT"};
         state.selectedChart = 1;
-    }
-
-    void TearDown() override {
-        fs::current_path(previousDir);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
 
     // Letters for the stars 1, 2, ... of a table of that many stars.
@@ -79,8 +67,8 @@ class LetteringSaveTest : public ::testing::Test {
     display::HeadlessBackend backend;
     display::Display screen{backend};
     SkyplotState state{screen};
-    fs::path folder;
-    fs::path previousDir;
+    skyplot::testing::ScratchFolder scratch{"lyran-letters"};
+    const fs::path& folder = scratch.path();
 };
 
 TEST_F(LetteringSaveTest, LineHoldsEveryLetterAndTheVariable) {

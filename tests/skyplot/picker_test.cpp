@@ -9,6 +9,7 @@
 
 #include "display/display.h"
 #include "display/headless.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -145,17 +146,6 @@ TEST_F(Picker, KeyTable) {
 // Scenarios over real chart files in a temporary current folder.
 class PickerScenario : public Picker {
   protected:
-    void SetUp() override {
-        saved = fs::current_path();
-        folder = fs::temp_directory_path() / ("lyran-picker-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
-    }
-    void TearDown() override {
-        fs::current_path(saved);
-        fs::remove_all(folder);
-    }
     static void write(const std::string& name, const std::string& text) {
         std::ofstream out(name, std::ios::binary);
         out << text;
@@ -171,8 +161,8 @@ class PickerScenario : public Picker {
         }
     }
 
-    fs::path saved;
-    fs::path folder;
+    skyplot::testing::ScratchFolder scratch{"lyran-picker"};
+    const fs::path& folder = scratch.path();
 };
 
 TEST_F(PickerScenario, ArrowKeysMoveTheHighlightAndEscEnds) {

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "skyplot/chart_file.h"
 #include "skyplot/chart_render.h"
 #include "support/chart_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace skyplot {
 namespace {
@@ -34,21 +34,6 @@ const std::vector<TestStar> kFiveStars = {
 
 class ReletterTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previousDir = fs::current_path();
-        std::random_device seed;
-        folder = fs::temp_directory_path() /
-                 ("lyran-reletter-" + std::to_string(seed()) + "-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        fs::current_path(folder);
-    }
-
-    void TearDown() override {
-        fs::current_path(previousDir);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
     void setLetters(const std::vector<std::string>& letters) {
         for (std::size_t i = 0; i < letters.size(); ++i) {
             s.starLetter.at(i + 1) = letters[i];
@@ -85,8 +70,8 @@ class ReletterTest : public ::testing::Test {
 
     testing::ChartRig rig;
     SkyplotState& s = rig.state;
-    fs::path folder;
-    fs::path previousDir;
+    skyplot::testing::ScratchFolder scratch{"lyran-reletter"};
+    const fs::path& folder = scratch.path();
 };
 
 TEST_F(ReletterTest, KeysMarkStarsAndEnterLettersThem) {

@@ -18,6 +18,7 @@
 #include "display/headless.h"
 #include "output_dialog.h"
 #include "support/pipe_watch.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -45,20 +46,6 @@ const std::string kChart =
 // headless screen and a fresh program state.
 class Startup : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved = fs::current_path();
-        static int serial = 0;
-        folder = fs::temp_directory_path() /
-                 ("lyran-startup-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
-    }
-    void TearDown() override {
-        fs::current_path(saved);
-        fs::remove_all(folder);
-    }
-
     static void write(const fs::path& file, const std::string& bytes) {
         fs::create_directories(fs::absolute(file).parent_path());
         std::ofstream out(file, std::ios::binary);
@@ -88,8 +75,8 @@ class Startup : public ::testing::Test {
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
 
-    fs::path saved;
-    fs::path folder;
+    skyplot::testing::ScratchFolder scratch{"lyran-startup"};
+    const fs::path& folder = scratch.path();
     display::HeadlessBackend backend;
     display::Display screen{backend};
     skyplot::SkyplotState s{screen};
