@@ -35,11 +35,14 @@ class Xvfb:
 
     def __init__(self, width=800, height=600):
         # -displayfd lets the server pick a free display itself, so parallel
-        # tests never race for a display number.
+        # tests never race for a display number. -noreset keeps the server
+        # from resetting when its last client leaves: the readiness probe is
+        # such a client, and a program connecting during that reset would
+        # find no display.
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+             "%dx%dx24" % (width, height), "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         number = b""
