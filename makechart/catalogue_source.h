@@ -1,0 +1,57 @@
+// What every star catalogue offers makechart: the stars in a cone about a
+// point, with J2000 positions at epoch 2000.0, proper motions, magnitudes and
+// identifiers.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace makechart {
+
+// Bad or missing data: a file that cannot be read or does not match its layout,
+// an unknown star name. The text is the one line the user sees.
+struct DataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Where a chart's star came from: the code field of its star line.
+enum class StarSource : std::int16_t {
+    hipparcos = 1,  // a star catalogue record with a Hipparcos number
+    catalogue = 2,  // a fainter star catalogue record, without identifiers
+    table = 3,      // a row of the user's table
+    position = 4,   // the chart's target where no catalogue star stands
+};
+
+struct CatalogueStar {
+    double raDeg = 0.0;   // J2000 right ascension at epoch 2000.0
+    double decDeg = 0.0;  // J2000 declination at epoch 2000.0
+    // Proper motion in milliarcseconds a year: along the parallel (the change of
+    // right ascension times cos dec) and along the meridian.
+    double pmRaMas = 0.0;
+    double pmDecMas = 0.0;
+    bool hasMagnitude = false;
+    double magnitude = 0.0;  // V, or the catalogue's nearest to it
+    std::int32_t hip = 0;    // Hipparcos number, 0 for none
+    // Which component of a Hipparcos multiple star this is (a catalogue's own
+    // numbering; 0 for none).
+    std::uint8_t component = 0;
+    std::string identifier;  // the best name the source knows, may be empty
+    StarSource source = StarSource::catalogue;
+};
+
+class CatalogueSource {
+  public:
+    virtual ~CatalogueSource() = default;
+    // The stars within radiusDeg of (raDeg, decDeg) down to faintestMag
+    // (stars without a magnitude are always included).
+    virtual std::vector<CatalogueStar> starsInCone(double raDeg, double decDeg, double radiusDeg,
+                                                   double faintestMag) = 0;
+    // The faintest magnitude the source reaches.
+    virtual double faintestMagnitude() const = 0;
+    // A few words for the chart's summary: "stellarium catalogue", "table X.csv".
+    virtual std::string description() const = 0;
+};
+
+}  // namespace makechart

@@ -1,0 +1,55 @@
+// The chart file: heading lines, frame and scale lines, one star line per star
+// and the lettering line that marks the variable, ordered as skyplot orders its
+// star table so that the variable's @n is the one skyplot reads.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue_source.h"
+#include "projection.h"
+
+namespace makechart {
+
+// skyplot's star table holds at most this many stars.
+constexpr std::size_t kMostStars = 32767;
+
+struct ChartStar {
+    ChartPoint point;
+    bool hasMagnitude = false;
+    double magnitude = 0.0;
+    StarSource source = StarSource::catalogue;
+    std::string legend;
+    bool isVariable = false;
+};
+
+struct Chart {
+    std::vector<std::string> headings;  // lines before the frame line
+    double fieldArcmin = 30.0;
+    int tickArcmin = 2;
+    std::vector<ChartStar> stars;  // at most one isVariable
+};
+
+struct ChartText {
+    std::string text;              // CR LF line ends
+    std::size_t starsWritten = 0;  // star lines
+    std::size_t starsLeftOut = 0;  // the faintest, beyond kMostStars
+    int variablePosition = 0;      // the @n written; 0 for none
+};
+
+// The magnitude field: tenths without a point; 0 when unknown; a star brighter
+// than 0.2 is written as 2, since skyplot takes 1 or less as no magnitude.
+std::int16_t magnitudeTenths(const ChartStar& star);
+
+// Keeps the brightest kMostStars (the variable always), orders them as skyplot
+// will and writes the chart text.
+ChartText makeChartText(Chart chart);
+
+// Writes through a temporary file in the same folder and a rename, so a
+// failure leaves nothing behind; an existing file is replaced only with force.
+// Throws DataError on failure.
+void writeChartFile(const std::filesystem::path& path, const std::string& text, bool force);
+
+}  // namespace makechart

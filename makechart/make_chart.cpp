@@ -1,0 +1,192 @@
+#include "make_chart.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "angles.h"
+#include "geodesic_grid.h"
+#include "stellarium_catalogue.h"
+#include "variable_table.h"
+
+namespace makechart {
+
+namespace {
+
+// A catalogue star this close to the target is the target.
+constexpr double kSameStarArcsec = 3.0;
+
+std::string format(const char* pattern, double value) {
+    char text[32] = {};
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
+    const double c = dot(unitVector(ra1, dec1), unitVector(ra2, dec2));
+    return std::acos(std::min(1.0, c)) * 180.0 / M_PI * 3600.0;
+}
+
+}  // namespace
+
+std::string chartFileName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c >= 'a' && c <= 'z') {
+            out += static_cast<char>(c - 'a' + 'A');
+        } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+                   c == '_') {
+            out += c;
+        } else if (c == ' ' && !out.empty() && out.back() != '_') {
+            out += '_';
+        }
+    }
+    while (!out.empty() && out.back() == '_') {
+        out.pop_back();
+    }
+    return (out.empty() ? std::string("CHART") : out) + ".CHT";
+}
+
+MadeChart composeChart(const Options& o) {
+    // The catalogue is opened only when needed: a named variable needs its table
+    // and Hipparcos star, a chart without --table its stars.
+    std::unique_ptr<StellariumCatalogue> catalogue;
+    auto openCatalogue = [&]() -> StellariumCatalogue& {
+        if (!catalogue) {
+            catalogue = std::make_unique<StellariumCatalogue>(o.starsDir, o.userStarsDir);
+        }
+        return *catalogue;
+    };
+
+    // The target.
+    CatalogueStar target;
+    std::string title;
+    std::vector<std::string> headings;
+    if (!o.hasPosition) {
+        const std::filesystem::path tablePath = o.starsDir / "gcvs_hip_part.dat";
+        const std::vector<VariableStar> variables = readVariableTable(tablePath);
+        std::vector<std::string> near;
+        const VariableStar* v = findVariable(variables, o.name, &near);
+        if (v == nullptr) {
+            std::string line = "no variable star \"" + o.name + "\" in " + tablePath.string();
+            for (std::size_t i = 0; i < near.size(); ++i) {
+                line += (i == 0 ? "; close names: " : ", ") + near[i];
+            }
+            throw DataError(line);
+        }
+        if (!openCatalogue().findHip(v->hip, target)) {
+            throw DataError(v->name + ": its star HIP " + std::to_string(v->hip) +
+                            " is in none of the star files of " + o.starsDir.string());
+        }
+        title = v->name;
+        std::string heading = v->name;
+        if (!v->type.empty()) {
+            heading += "  (" + v->type + ")";
+        }
+        if (!v->range.empty()) {
+            heading += "  " + v->range;
+        }
+        headings.push_back(heading);
+        target.identifier = v->name;
+    } else {
+        target.raDeg = o.raDeg;
+        target.decDeg = o.decDeg;
+        target.source = StarSource::position;
+        title = o.title.empty() ? positionName(o.raDeg, o.decDeg) : o.title;
+        target.identifier = o.title;
+        headings.push_back(title);
+    }
+
+    // The source and the field.
+    std::unique_ptr<TableCatalogue> table;
+    CatalogueSource* source = nullptr;
+    if (!o.table.empty()) {
+        table = std::make_unique<TableCatalogue>(o.table, o.columns);
+        source = table.get();
+    } else {
+        source = &openCatalogue();
+    }
+    MadeChart made;
+    const double faintest = source->faintestMagnitude();
+    made.limit = o.limit.value_or(faintest);
+    made.fieldArcmin = o.fieldArcmin.value_or(faintest >= 13.5 ? 30.0 : 120.0);
+    made.tickArcmin = tickArcmin(made.fieldArcmin);
+    made.source = source->description();
+
+    const SkyPoint centre = target.source == StarSource::position
+                                ? chartCentre({target.raDeg, target.decDeg}, o.epoch)
+                                : chartPosition(target, o.epoch);
+    const double half = made.fieldArcmin / 2.0 / 60.0 * M_PI / 180.0;  // radians
+    // The cone holds the square's corners, with room for the stars' motion
+    // between 1950 and 2000.
+    const double radiusDeg = std::atan(std::sqrt(2.0) * std::tan(half)) * 180.0 / M_PI + 0.2;
+    std::vector<CatalogueStar> found =
+        source->starsInCone(target.raDeg, target.decDeg, radiusDeg, made.limit);
+
+    Chart chart;
+    chart.fieldArcmin = made.fieldArcmin;
+    chart.tickArcmin = made.tickArcmin;
+    // The target is the Hipparcos star of the variable, else the star nearest to
+    // the position within a few arcseconds.
+    std::optional<std::size_t> targetIndex;
+    double nearest = kSameStarArcsec;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const CatalogueStar& s = found[i];
+        if (target.hip > 0 && s.hip == target.hip && table == nullptr) {
+            targetIndex = i;
+            break;
+        }
+        const double d = separationArcsec(s.raDeg, s.decDeg, target.raDeg, target.decDeg);
+        if (d <= nearest) {
+            nearest = d;
+            targetIndex = i;
+        }
+    }
+    if (!targetIndex) {
+        // Fainter than the limit, or missing from the table: the target is added.
+        found.push_back(target);
+        targetIndex = found.size() - 1;
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const CatalogueStar& s = found[i];
+        double xi = 0.0;
+        double eta = 0.0;
+        if (!standardCoordinates(chartPosition(s, o.epoch), centre, xi, eta)) {
+            continue;
+        }
+        const bool isTarget = i == *targetIndex;
+        if (!isTarget && (std::fabs(xi) > std::tan(half) || std::fabs(eta) > std::tan(half))) {
+            continue;
+        }
+        ChartStar c;
+        c.point = chartPoint(xi, eta, made.fieldArcmin);
+        c.hasMagnitude = s.hasMagnitude;
+        c.magnitude = s.magnitude;
+        c.source = s.source;
+        c.legend = s.identifier;
+        if (isTarget) {
+            c.isVariable = true;
+            if (!target.identifier.empty()) {
+                c.legend = target.identifier;
+            }
+        }
+        chart.stars.push_back(std::move(c));
+    }
+
+    std::string limitText = format("%.1f", made.limit);
+    headings.push_back("stars to " + limitText + ", " + made.source);
+    const std::string epoch = o.epoch == ChartEpoch::j2000 ? "(2000)" : "(1950)";
+    headings.push_back(formatCentre(centre.raDeg, centre.decDeg) + " " + epoch);
+    chart.headings = headings;
+    made.chart = makeChartText(std::move(chart));
+    made.path = o.output.empty() ? std::filesystem::path(chartFileName(title)) : o.output;
+    return made;
+}
+
+MadeChart makeChart(const Options& o) {
+    MadeChart made = composeChart(o);
+    writeChartFile(made.path, made.chart.text, o.force);
+    return made;
+}
+
+}  // namespace makechart

@@ -1,0 +1,32 @@
+// From a command line's options to a chart file: the target, the source, the
+// stars in the field, projected and written. Data flows one way: source, stars
+// in the field, projected stars, chart text, file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "chart_writer.h"
+#include "cli.h"
+
+namespace makechart {
+
+struct MadeChart {
+    std::filesystem::path path;
+    ChartText chart;
+    double fieldArcmin = 0.0;
+    double limit = 0.0;
+    int tickArcmin = 0;
+    std::string source;  // the source's description
+};
+
+// The file name for a chart: the name upper-cased, spaces as underscores, and
+// only letters, digits, '+', '-' and '_' kept; "R And" gives "R_AND.CHT".
+std::string chartFileName(const std::string& name);
+
+// Builds the chart text without writing it.
+MadeChart composeChart(const Options& options);
+// Builds the chart and writes its file. Throws DataError.
+MadeChart makeChart(const Options& options);
+
+}  // namespace makechart

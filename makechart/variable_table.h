@@ -1,0 +1,33 @@
+// The variable-star table of the star catalogue (gcvs_hip_part.dat): the General
+// Catalogue of Variable Stars names of Hipparcos stars, with type and range,
+// and the look-up of a name as people type it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace makechart {
+
+struct VariableStar {
+    std::int32_t hip = 0;
+    std::string name;   // as the table writes it, Greek letters spelled out: "chi Cyg"
+    std::string type;   // "M", "SRB", "EA/RS"...
+    std::string range;  // "5.8 - 15.2 V", or "10.92 (0.67) V" for an amplitude
+};
+
+// Reads the table; throws DataError naming the file when it cannot.
+std::vector<VariableStar> readVariableTable(const std::filesystem::path& path);
+
+// The name with letter case, spaces and Greek spellings forgiven: "CHI  cyg",
+// "khi Cyg" and "χ Cyg" all give "chicyg".
+std::string nameKey(std::string_view name);
+
+// The entry whose name matches, or null; near, when given, receives up to five
+// names closest to the one asked for.
+const VariableStar* findVariable(const std::vector<VariableStar>& table, std::string_view name,
+                                 std::vector<std::string>* near = nullptr);
+
+}  // namespace makechart
