@@ -23,8 +23,10 @@ std::string format(const char* pattern, double value) {
 }
 
 double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
-    const double c = dot(unitVector(ra1, dec1), unitVector(ra2, dec2));
-    return std::acos(std::min(1.0, c)) * 180.0 / M_PI * 3600.0;
+    const Vec3 u = unitVector(ra1, dec1);
+    const Vec3 v = unitVector(ra2, dec2);
+    const Vec3 c = cross(u, v);
+    return std::atan2(std::sqrt(dot(c, c)), dot(u, v)) * 180.0 / M_PI * 3600.0;
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+// The star catalogue reader on the installed data package: bright stars where
+// the Hipparcos catalogue puts them, every star inside its zone, the cone search
+// against a full scan, and damaged or foreign files refused with their name.
+#include "makechart/stellarium_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "makechart/angles.h"
+#include "makechart/variable_table.h"
+#include "support/installed_stars.h"
+
+namespace makechart {
+namespace {
+
+using testing::installedStars;
+using testing::TempFolder;
+
+double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
+    const Vec3 u = unitVector(ra1, dec1);
+    const Vec3 v = unitVector(ra2, dec2);
+    const Vec3 c = cross(u, v);
+    return std::atan2(std::sqrt(dot(c, c)), dot(u, v)) * 180.0 / M_PI * 3600.0;
+}
+
+std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// J2000 positions (ICRS, epoch 2000.0) and V magnitudes as published.
+struct BrightStar {
+    const char* name;
+    std::int32_t hip;
+    const char* ra;
+    const char* dec;
+    double v;
+    const char* legend;
+};
+
+const BrightStar kBright[] = {
+    {"Polaris", 11767, "02 31 49.095", "+89 15 50.79", 1.98, "HD 8890"},
+    {"Vega", 91262, "18 36 56.336", "+38 47 01.28", 0.03, "HD 172167"},
+    {"Betelgeuse", 27989, "05 55 10.305", "+07 24 25.43", 0.42, "HD 39801"},
+};
+
+TEST(StellariumCatalogue, BrightStarsAtTheirPublishedPlaces) {
+    REQUIRE_INSTALLED_STARS();
+    StellariumCatalogue catalogue(installedStars(), "");
+    for (const BrightStar& b : kBright) {
+        const double ra = *parseRightAscension(b.ra);
+        const double dec = *parseDeclination(b.dec);
+        CatalogueStar star;
+        ASSERT_TRUE(catalogue.findHip(b.hip, star)) << b.name;
+        EXPECT_LT(separationArcsec(star.raDeg, star.decDeg, ra, dec), 1.0) << b.name;
+        EXPECT_NEAR(star.magnitude, b.v, 0.1) << b.name;
+        EXPECT_EQ(star.identifier, b.legend) << b.name;
+        // The cone search finds it too, as the brightest star near it.
+        const std::vector<CatalogueStar> cone = catalogue.starsInCone(ra, dec, 0.1, 10.5);
+        ASSERT_FALSE(cone.empty()) << b.name;
+        const auto brightest = std::min_element(cone.begin(), cone.end(),
+                                                [](const CatalogueStar& a, const CatalogueStar& c) {
+                                                    return a.magnitude < c.magnitude;
+                                                });
+        EXPECT_EQ(brightest->hip, b.hip) << b.name;
+    }
+    // Vega's published proper motion.
+    CatalogueStar vega;
+    ASSERT_TRUE(catalogue.findHip(91262, vega));
+    EXPECT_NEAR(vega.pmRaMas, 200.94, 0.01);
+    EXPECT_NEAR(vega.pmDecMas, 286.23, 0.01);
+    EXPECT_DOUBLE_EQ(catalogue.faintestMagnitude(), 10.5);
+}
+
+TEST(StellariumCatalogue, EveryStarLiesInItsZoneAndTheConeSearchMissesNone) {
+    REQUIRE_INSTALLED_STARS();
+    StellariumCatalogue catalogue(installedStars(), "");
+    ASSERT_EQ(catalogue.files().size(), 4u);
+    long long total = 0;
+    for (const StarZoneFile& file : catalogue.files()) {
+        const ZoneLevel& grid = catalogue.grid(file.level());
+        for (std::size_t z = 0; z < grid.zones.size(); ++z) {
+            std::vector<CatalogueStar> stars;
+            file.readZone(z, grid, 99.0, stars);
+            const auto& c = grid.zones[z].corners;
+            for (const CatalogueStar& s : stars) {
+                const Vec3 u = unitVector(s.raDeg, s.decDeg);
+                ASSERT_GE(dot(cross(c[0], c[1]), u), -1e-9) << file.path() << " zone " << z;
+                ASSERT_GE(dot(cross(c[1], c[2]), u), -1e-9) << file.path() << " zone " << z;
+                ASSERT_GE(dot(cross(c[2], c[0]), u), -1e-9) << file.path() << " zone " << z;
+            }
+            total += static_cast<long long>(stars.size());
+        }
+    }
+    EXPECT_GT(total, 600000);
+
+    // A cone across zone corners near the celestial pole, against a full scan
+    // of the faintest file.
+    const StarZoneFile& faint = catalogue.files().back();
+    std::vector<CatalogueStar> all;
+    faint.readAll(catalogue.grid(faint.level()), all);
+    const double ra = 45.0;
+    const double dec = 88.0;
+    std::size_t expected = 0;
+    for (const CatalogueStar& s : all) {
+        expected += separationArcsec(s.raDeg, s.decDeg, ra, dec) <= 3.0 * 3600.0 ? 1 : 0;
+    }
+    std::size_t found = 0;
+    for (const CatalogueStar& s : catalogue.starsInCone(ra, dec, 3.0, 99.0)) {
+        found +=
+            s.magnitude >= faint.brightestMagnitude() && s.source == StarSource::catalogue ? 1 : 0;
+    }
+    EXPECT_GT(expected, 100u);
+    EXPECT_EQ(found, expected);
+}
+
+TEST(StellariumCatalogue, DamagedAndForeignFilesRefusedByName) {
+    REQUIRE_INSTALLED_STARS();
+    TempFolder folder("stars");
+    const std::string good = fileBytes(installedStars() / "stars_0_0v0_8.cat");
+    ASSERT_GT(good.size(), 1000u);
+    std::string wrongVersion = good;
+    wrongVersion[8] = 1;  // major version 1
+    std::string wrongType = good;
+    wrongType[4] = 1;  // says 10-byte records, named as 28-byte ones
+    std::string wrongSteps = good;
+    wrongSteps[28] = 0;
+    wrongSteps[29] = 0;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"stars_0_0v0_8.cat", good.substr(0, good.size() - 3), "size"},
+        {"stars_0_0v0_8.cat", good.substr(0, 20), "header"},
+        {"stars_0_0v0_8.cat", good.substr(0, 60), "zone table"},
+        {"stars_0_0v0_8.cat", good + "x", "size"},
+        {"stars_0_0v0_8.cat", "\x89PNG\r\n\x1a\n" + std::string(200, '\0'), "magic"},
+        {"stars_0_0v0_8.cat", wrongVersion, "version"},
+        {"stars_0_0v0_8.cat", wrongType, "unlike its name"},
+        {"stars_0_0v0_8.cat", wrongSteps, "magnitude scale"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path p = folder.write(c.name, c.bytes);
+        try {
+            StarZoneFile file(p);
+            ADD_FAILURE() << "accepted: " << c.why;
+        } catch (const DataError& e) {
+            const std::string line = e.what();
+            EXPECT_NE(line.find(p.string()), std::string::npos) << line;
+            EXPECT_NE(line.find(c.why), std::string::npos) << line;
+            EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        }
+    }
+    // A damaged file in the user's folder stops the catalogue from opening.
+    folder.write("stars_0_0v0_8.cat", good.substr(0, good.size() - 28));
+    EXPECT_THROW(StellariumCatalogue(installedStars(), folder.path()), DataError);
+}
+
+TEST(VariableTable, NamesAsPeopleTypeThem) {
+    REQUIRE_INSTALLED_STARS();
+    const std::vector<VariableStar> table =
+        readVariableTable(installedStars() / "gcvs_hip_part.dat");
+    struct Case {
+        const char* typed;
+        const char* name;
+        std::int32_t hip;
+    };
+    for (const Case c :
+         {Case{"R And", "R And", 1901}, Case{"r  AND", "R And", 1901}, Case{"RAnd", "R And", 1901},
+          Case{"chi Cyg", "chi Cyg", 97629}, Case{"khi cyg", "chi Cyg", 97629},
+          Case{"χ Cyg", "chi Cyg", 97629}, Case{"T CrB", "T CrB", 78322},
+          Case{"omicron Cet", "omi Cet", 10826}, Case{"v340 and", "V340 And", 0}}) {
+        const VariableStar* v = findVariable(table, c.typed);
+        ASSERT_NE(v, nullptr) << c.typed;
+        EXPECT_EQ(v->name, c.name) << c.typed;
+        if (c.hip != 0) {
+            EXPECT_EQ(v->hip, c.hip) << c.typed;
+        }
+    }
+    const VariableStar* r = findVariable(table, "R And");
+    EXPECT_EQ(r->type, "M");
+    EXPECT_EQ(r->range, "5.8 - 15.2 V");
+    std::vector<std::string> near;
+    EXPECT_EQ(findVariable(table, "R Adn", &near), nullptr);
+    ASSERT_FALSE(near.empty());
+    EXPECT_LE(near.size(), 5u);
+    EXPECT_EQ(near.front(), "R And");
+}
+
+}  // namespace
+}  // namespace makechart
