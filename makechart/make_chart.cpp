@@ -115,9 +115,6 @@ MadeChart composeChart(const Options& o) {
     made.tickArcmin = tickArcmin(made.fieldArcmin);
     made.source = source->description();
 
-    const SkyPoint centre = target.source == StarSource::position
-                                ? chartCentre({target.raDeg, target.decDeg}, o.epoch)
-                                : chartPosition(target, o.epoch);
     const double half = made.fieldArcmin / 2.0 / 60.0 * M_PI / 180.0;  // radians
     // The cone holds the square's corners, with room for the stars' motion
     // between 1950 and 2000.
@@ -149,6 +146,8 @@ MadeChart composeChart(const Options& o) {
         found.push_back(target);
         targetIndex = found.size() - 1;
     }
+    // The chart is centred on the marked star's place at the chart's epoch.
+    const SkyPoint centre = chartPosition(found[*targetIndex], o.epoch);
     for (std::size_t i = 0; i < found.size(); ++i) {
         const CatalogueStar& s = found[i];
         double xi = 0.0;

@@ -45,13 +45,6 @@ SkyPoint chartPosition(const CatalogueStar& star, ChartEpoch epoch) {
     return {wrapDegrees(r1950), d1950 * ERFA_DR2D};
 }
 
-SkyPoint chartCentre(SkyPoint j2000, ChartEpoch epoch) {
-    CatalogueStar point;
-    point.raDeg = j2000.raDeg;
-    point.decDeg = j2000.decDeg;
-    return chartPosition(point, epoch);
-}
-
 bool standardCoordinates(SkyPoint point, SkyPoint centre, double& xi, double& eta) {
     xi = 0.0;
     eta = 0.0;

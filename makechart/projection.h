@@ -20,8 +20,6 @@ struct SkyPoint {
 // 2000.0; for 1950 its FK4 B1950 position at epoch 1950.0, with its proper
 // motion (without one, the star is taken as still in the FK5 frame).
 SkyPoint chartPosition(const CatalogueStar& star, ChartEpoch epoch);
-// The J2000 chart centre converted likewise (a point without motion).
-SkyPoint chartCentre(SkyPoint j2000, ChartEpoch epoch);
 
 // Standard coordinates of a point about the centre, in radians: xi grows to the
 // east, eta to the north. False when the point is 90 degrees or more away.

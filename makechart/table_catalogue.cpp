@@ -117,9 +117,12 @@ bool isRule(const std::vector<std::string>& record) {
 
 }  // namespace
 
-std::vector<std::vector<std::string>> splitRecords(const std::string& text, char delimiter) {
+std::vector<std::vector<std::string>> splitRecords(const std::string& text, char delimiter,
+                                                   const std::vector<int>& lineNumbers) {
     csv_parser parser{};
-    if (csv_init(&parser, CSV_APPEND_NULL) != 0) {
+    // Strict quoting: a stray quote or an unterminated quoted field is an error,
+    // not a field that runs on.
+    if (csv_init(&parser, CSV_APPEND_NULL | CSV_STRICT | CSV_STRICT_FINI) != 0) {
         throw DataError("out of memory for the table");
     }
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
@@ -127,11 +130,20 @@ std::vector<std::vector<std::string>> splitRecords(const std::string& text, char
     Collector collector;
     const std::size_t used =
         csv_parse(&parser, text.data(), text.size(), onField, onRecord, &collector);
-    const bool ok = used == text.size();
-    csv_fini(&parser, onField, onRecord, &collector);
+    const bool parsed = used == text.size();
+    const bool finished = parsed && csv_fini(&parser, onField, onRecord, &collector) == 0;
+    const std::string why = csv_strerror(csv_error(&parser));
     csv_free(&parser);
-    if (!ok) {
-        throw DataError(std::string("cannot split the table: ") + csv_strerror(csv_error(&parser)));
+    if (!finished) {
+        // The line where the quoting went wrong: where parsing stopped, or the
+        // last line for a quote still open at the end.
+        const std::size_t at = parsed ? text.size() - 1 : used;
+        const auto line = static_cast<std::size_t>(std::count(
+            text.begin(), text.begin() + static_cast<long>(std::min(at, text.size())), '\n'));
+        const int shown =
+            line < lineNumbers.size() ? lineNumbers[line] : static_cast<int>(line + 1);
+        throw DataError("cannot split the table at line " + std::to_string(shown) + " (" + why +
+                        ": check the quotes)");
     }
     return collector.records;
 }
@@ -171,7 +183,7 @@ TableCatalogue::TableCatalogue(const std::filesystem::path& path, const TableCol
                                       : ',');
     std::vector<std::vector<std::string>> records;
     try {
-        records = splitRecords(kept, delimiter);
+        records = splitRecords(kept, delimiter, lineOf);
     } catch (const DataError& e) {
         throw DataError(path.string() + ": " + e.what());
     }

@@ -38,7 +38,9 @@ class TableCatalogue : public CatalogueSource {
 };
 
 // The fields of each record of a CSV (or, with tab, TSV) text, quoting as RFC
-// 4180 has it; spaces around unquoted fields are dropped.
-std::vector<std::vector<std::string>> splitRecords(const std::string& text, char delimiter);
+// 4180 has it; spaces around unquoted fields are dropped. lineNumbers gives the
+// file line of each line of text, for the error message.
+std::vector<std::vector<std::string>> splitRecords(const std::string& text, char delimiter,
+                                                   const std::vector<int>& lineNumbers);
 
 }  // namespace makechart
