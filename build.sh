@@ -18,6 +18,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick python3 python3-pil
   clang libclang-rt-14-dev
+  liberfa-dev libcsv-dev stellarium-data
 )
 
 install_missing() {
