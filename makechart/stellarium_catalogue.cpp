@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 namespace makechart {
@@ -287,91 +289,121 @@ bool StarZoneFile::findHip(std::int32_t hip, const ZoneLevel& grid, CatalogueSta
     return false;
 }
 
-std::unordered_map<std::int32_t, std::vector<CrossIds>> readCrossIds(
-    const std::filesystem::path& path) {
-    std::ifstream in(path);
+namespace {
+
+// The lines of a text file without their line ends, and their numbers; comment
+// lines (#) and empty lines left out.
+template <typename Each>
+void forEachLine(const std::filesystem::path& path, Each each) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         refuse(path, "cannot be opened");
     }
-    std::unordered_map<std::int32_t, std::vector<CrossIds>> ids;
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
+    std::string text;
+    in.seekg(0, std::ios::end);
+    text.resize(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())));
+    in.seekg(0);
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        refuse(path, "cannot be read");
+    }
+    std::size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        ++number;
+        std::string_view line(text.data() + start, end - start);
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
-        if (line.empty() || line[0] == '#') {
-            continue;
+        if (!line.empty() && line[0] != '#') {
+            each(line, number);
         }
-        std::vector<std::string> columns;
+        start = end + 1;
+    }
+}
+
+// A whole field as a number; an empty field is 0.
+template <typename Number>
+bool readNumber(std::string_view field, Number& value) {
+    value = Number{};
+    if (field.empty()) {
+        return true;
+    }
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), value);
+    return r.ec == std::errc() && r.ptr == field.data() + field.size();
+}
+
+template <typename Entry>
+void orderByHip(std::vector<Entry>& entries) {
+    const auto before = [](const Entry& a, const Entry& b) { return a.hip < b.hip; };
+    if (std::is_sorted(entries.begin(), entries.end(), before)) {
+        return;  // the files come ordered
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.hip < b.hip; });
+}
+
+}  // namespace
+
+std::vector<CrossIds> readCrossIds(const std::filesystem::path& path) {
+    std::vector<CrossIds> ids;
+    forEachLine(path, [&](std::string_view line, int number) {
+        std::string_view columns[5];
+        std::size_t count = 0;
         std::size_t start = 0;
-        while (true) {
+        while (count < 5) {
             const std::size_t end = line.find('\t', start);
-            columns.push_back(line.substr(start, end == std::string::npos ? end : end - start));
-            if (end == std::string::npos) {
+            columns[count++] =
+                line.substr(start, end == std::string_view::npos ? end : end - start);
+            if (end == std::string_view::npos) {
                 break;
             }
             start = end + 1;
         }
-        if (columns.size() != 5) {
-            refuse(path, "line " + std::to_string(lineNumber) + " has " +
-                             std::to_string(columns.size()) + " columns, not 5");
+        CrossIds c;
+        if (count != 5 || line.find('\t', start) != std::string_view::npos ||
+            !readNumber(columns[0], c.hip) || !readNumber(columns[2], c.sao) ||
+            !readNumber(columns[3], c.hd) || !readNumber(columns[4], c.hr)) {
+            refuse(path, "line " + std::to_string(number) +
+                             " is not a HIP number, component, SAO, HD and HR");
         }
-        std::int32_t numbers[4] = {0, 0, 0, 0};
-        for (int c : {0, 2, 3, 4}) {
-            const std::string& text = columns[static_cast<std::size_t>(c)];
-            std::int32_t& value = numbers[c == 0 ? 0 : c - 1];
-            if (text.empty()) {
-                continue;
-            }
-            const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
-                refuse(path,
-                       "line " + std::to_string(lineNumber) + ": " + text + " is not a number");
-            }
+        if (c.hip <= 0 || c.hip > kLastHip) {
+            refuse(path, "line " + std::to_string(number) + ": no Hipparcos number");
         }
-        if (numbers[0] <= 0 || numbers[0] > kLastHip) {
-            refuse(path, "line " + std::to_string(lineNumber) + ": no Hipparcos number");
-        }
-        ids[numbers[0]].push_back(CrossIds{columns[1], numbers[1], numbers[2], numbers[3]});
-    }
+        c.component = std::string(columns[1]);
+        ids.push_back(std::move(c));
+    });
+    orderByHip(ids);
     return ids;
 }
 
-std::unordered_map<std::int32_t, ProperMotion> readHipMotions(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    if (!in) {
-        refuse(path, "cannot be opened");
-    }
-    std::unordered_map<std::int32_t, ProperMotion> motions;
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        const char* p = line.data();
-        const char* end = line.data() + line.size();
-        std::int32_t hip = 0;
+std::vector<ProperMotion> readHipMotions(const std::filesystem::path& path) {
+    std::vector<ProperMotion> motions;
+    forEachLine(path, [&](std::string_view line, int number) {
         ProperMotion m;
-        auto r = std::from_chars(p, end, hip);
-        bool ok = r.ec == std::errc();
-        for (double* value : {&m.raMas, &m.decMas}) {
-            p = r.ptr;
-            while (ok && p < end && (*p == '\t' || *p == ' ')) {
-                ++p;
+        std::string_view fields[3];
+        std::size_t count = 0;
+        std::size_t start = 0;
+        while (count < 3 && start <= line.size()) {
+            const std::size_t end = line.find('\t', start);
+            fields[count++] = line.substr(start, end == std::string_view::npos ? end : end - start);
+            if (end == std::string_view::npos) {
+                break;
             }
-            r = std::from_chars(p, end, *value);
-            ok = ok && r.ec == std::errc();
+            start = end + 1;
         }
-        if (!ok || hip <= 0 || hip > kLastHip) {
-            refuse(path, "line " + std::to_string(lineNumber) +
-                             " is not a Hipparcos number and two motions");
+        if (count != 3 || fields[1].empty() || fields[2].empty() || !readNumber(fields[0], m.hip) ||
+            !readNumber(fields[1], m.raMas) || !readNumber(fields[2], m.decMas) || m.hip <= 0 ||
+            m.hip > kLastHip) {
+            refuse(path,
+                   "line " + std::to_string(number) + " is not a Hipparcos number and two motions");
         }
-        motions[hip] = m;
-    }
+        motions.push_back(m);
+    });
+    orderByHip(motions);
     return motions;
 }
 
@@ -445,26 +477,23 @@ void StellariumCatalogue::name(CatalogueStar& star) {
         hipMotions_ = readHipMotions(installedDir_ / "hip_pm.dat");
         crossIdsRead_ = true;
     }
-    const auto it = crossIds_.find(star.hip);
+    const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
     const CrossIds* ids = nullptr;
-    if (it != crossIds_.end()) {
-        ids = &it->second.front();
-        if (star.component < componentLetters_.size()) {
-            for (const CrossIds& c : it->second) {
-                if (c.component == componentLetters_[star.component]) {
-                    ids = &c;
-                }
-            }
+    for (auto it = std::lower_bound(crossIds_.begin(), crossIds_.end(), star.hip, byHip);
+         it != crossIds_.end() && it->hip == star.hip; ++it) {
+        if (ids == nullptr || (star.component < componentLetters_.size() &&
+                               it->component == componentLetters_[star.component])) {
+            ids = &*it;
         }
     }
     star.identifier = bestIdentifier(star.hip, ids);
     // The motions packed into the Hipparcos records do not agree with the
     // published ones (their directions are off by up to tens of degrees), so the
     // package's own table of Hipparcos motions is used for these stars.
-    const auto motion = hipMotions_.find(star.hip);
-    if (motion != hipMotions_.end()) {
-        star.pmRaMas = motion->second.raMas;
-        star.pmDecMas = motion->second.decMas;
+    const auto motion = std::lower_bound(hipMotions_.begin(), hipMotions_.end(), star.hip, byHip);
+    if (motion != hipMotions_.end() && motion->hip == star.hip) {
+        star.pmRaMas = motion->raMas;
+        star.pmDecMas = motion->decMas;
     }
 }
 

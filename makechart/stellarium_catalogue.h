@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "catalogue_source.h"
@@ -57,6 +56,7 @@ class StarZoneFile {
 };
 
 struct CrossIds {
+    std::int32_t hip = 0;
     std::string component;  // "" or the component's letter
     std::int32_t sao = 0;
     std::int32_t hd = 0;
@@ -65,14 +65,16 @@ struct CrossIds {
 
 // Reads cross-id.dat: HIP number, component letter, SAO, HD and HR numbers, tab
 // separated, one line per component.
-std::unordered_map<std::int32_t, std::vector<CrossIds>> readCrossIds(
-    const std::filesystem::path& path);
+// Ordered by Hipparcos number, components in file order.
+std::vector<CrossIds> readCrossIds(const std::filesystem::path& path);
 struct ProperMotion {
+    std::int32_t hip = 0;
     double raMas = 0.0;  // along the parallel
     double decMas = 0.0;
 };
-// Reads hip_pm.dat: HIP number and the two proper motions in mas a year.
-std::unordered_map<std::int32_t, ProperMotion> readHipMotions(const std::filesystem::path& path);
+// Reads hip_pm.dat: HIP number and the two proper motions in mas a year;
+// ordered by Hipparcos number.
+std::vector<ProperMotion> readHipMotions(const std::filesystem::path& path);
 // Reads the component letters file (one letter a line; line k names component k).
 std::vector<std::string> readComponentLetters(const std::filesystem::path& path);
 
@@ -101,9 +103,9 @@ class StellariumCatalogue : public CatalogueSource {
     std::vector<StarZoneFile> files_;
     std::vector<ZoneLevel> grids_;  // by level, made when first needed
     bool crossIdsRead_ = false;
-    std::unordered_map<std::int32_t, std::vector<CrossIds>> crossIds_;
+    std::vector<CrossIds> crossIds_;
     std::vector<std::string> componentLetters_;
-    std::unordered_map<std::int32_t, ProperMotion> hipMotions_;
+    std::vector<ProperMotion> hipMotions_;
 };
 
 // The best legend for a Hipparcos star: HD, else SAO, else HIP.

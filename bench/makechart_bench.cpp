@@ -1,0 +1,55 @@
+// makechart on the installed star catalogue: stars decoded per second from each
+// kind of zone file, and the whole making of a 60' chart (opening the files,
+// the name look-up, the cone, projection, skyplot's ordering and the text).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "makechart/make_chart.h"
+#include "makechart/stellarium_catalogue.h"
+
+namespace {
+
+const std::filesystem::path kStars = "/usr/share/stellarium/stars/default";
+
+void BM_ReadZoneFile(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    makechart::StellariumCatalogue catalogue(kStars, "");
+    const makechart::StarZoneFile& file =
+        catalogue.files().at(static_cast<std::size_t>(state.range(0)));
+    const makechart::ZoneLevel& grid = catalogue.grid(file.level());
+    std::vector<makechart::CatalogueStar> stars;
+    for (auto _ : state) {
+        stars.clear();
+        file.readAll(grid, stars);
+        benchmark::DoNotOptimize(stars.data());
+    }
+    state.SetItemsProcessed(state.iterations() * file.starCount());
+    state.SetLabel(file.path().filename().string());
+}
+// stars_2 holds 28-byte Hipparcos and Tycho records, stars_3 10-byte ones.
+BENCHMARK(BM_ReadZoneFile)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+void BM_MakeChart60(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    makechart::Options o;
+    o.name = "R And";
+    o.fieldArcmin = 60.0;
+    o.starsDir = kStars;
+    std::size_t stars = 0;
+    for (auto _ : state) {
+        const makechart::MadeChart made = makechart::composeChart(o);
+        stars = made.chart.starsWritten;
+        benchmark::DoNotOptimize(made.chart.text.data());
+    }
+    state.counters["stars"] = static_cast<double>(stars);
+}
+BENCHMARK(BM_MakeChart60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
