@@ -33,21 +33,37 @@ std::int32_t i32(const unsigned char* p) {
     return static_cast<std::int32_t>(u);
 }
 
-// A bit field of a record packed low bit first, as the 10- and 6-byte records
-// are: count bits from bit start, sign-extended when asked.
-std::int32_t field(const unsigned char* record, int start, int count, bool isSigned) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        const int bit = start + i;
-        if ((record[bit / 8] >> (bit % 8)) & 1) {
-            value |= 1u << i;
+// The packed records (10 or 6 bytes) as one little-endian bit string.
+struct PackedBits {
+    std::uint64_t low = 0;   // bits 0 to 63
+    std::uint64_t high = 0;  // bits 64 and up
+
+    PackedBits(const unsigned char* record, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes && i < 8; ++i) {
+            low |= static_cast<std::uint64_t>(record[i]) << (8 * i);
+        }
+        for (std::size_t i = 8; i < bytes; ++i) {
+            high |= static_cast<std::uint64_t>(record[i]) << (8 * (i - 8));
         }
     }
-    if (isSigned && (value & (1u << (count - 1)))) {
-        return static_cast<std::int32_t>(value) - (1 << count);
+
+    // count bits (at most 31) from bit start, sign-extended when asked.
+    std::int32_t field(int start, int count, bool isSigned) const {
+        std::uint64_t v = 0;
+        if (start >= 64) {
+            v = high >> (start - 64);
+        } else {
+            v = low >> start;
+            if (start + count > 64) {
+                v |= high << (64 - start);
+            }
+        }
+        const std::uint64_t mask = (std::uint64_t{1} << count) - 1;
+        const auto value = static_cast<std::int64_t>(v & mask);
+        const std::int64_t sign = std::int64_t{1} << (count - 1);
+        return static_cast<std::int32_t>(isSigned && (value & sign) ? value - 2 * sign : value);
     }
-    return static_cast<std::int32_t>(value);
-}
+};
 
 // Largest position value of each record type: the integer positions are
 // fractions of ZoneLevel::largestOffset in these steps.
@@ -211,16 +227,18 @@ void StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
         dx1 = i32(r + 20);
     } else if (type_ == 1) {
         // x0:20 x1:20 dx0:14 dx1:14 B-V:7 mag:5
-        x0 = field(r, 0, 20, true);
-        x1 = field(r, 20, 20, true);
-        dx0 = field(r, 40, 14, true);
-        dx1 = field(r, 54, 14, true);
-        mag = field(r, 75, 5, false);
+        const PackedBits bits(r, 10);
+        x0 = bits.field(0, 20, true);
+        x1 = bits.field(20, 20, true);
+        dx0 = bits.field(40, 14, true);
+        dx1 = bits.field(54, 14, true);
+        mag = bits.field(75, 5, false);
     } else {
         // x0:18 x1:18 B-V:7 mag:5
-        x0 = field(r, 0, 18, true);
-        x1 = field(r, 18, 18, true);
-        mag = field(r, 43, 5, false);
+        const PackedBits bits(r, 6);
+        x0 = bits.field(0, 18, true);
+        x1 = bits.field(18, 18, true);
+        mag = bits.field(43, 5, false);
     }
     const Vec3 v = zone.centre + (scale * x0) * zone.axis0 + (scale * x1) * zone.axis1;
     toRaDec(v, star.raDeg, star.decDeg);

@@ -161,6 +161,55 @@ TEST(StellariumCatalogue, DamagedAndForeignFilesRefusedByName) {
     EXPECT_THROW(StellariumCatalogue(installedStars(), folder.path()), DataError);
 }
 
+// The faint star files (6-byte records without motion) are not in Debian's
+// package; a small one made here: level 0, two stars in zone 0.
+TEST(StellariumCatalogue, SixByteRecordsOfTheFaintFiles) {
+    TempFolder folder("faint");
+    std::string bytes;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>((v >> (8 * i)) & 0xff);
+        }
+    };
+    // magic, type 2, version 0.1, level 0, magnitudes 12.000 + 1.500 in 30 steps
+    for (std::uint32_t v : {0x835f040au, 2u, 0u, 1u, 0u, 12000u, 1500u, 30u}) {
+        put32(v);
+    }
+    put32(2);
+    for (int z = 1; z < 20; ++z) {
+        put32(0);
+    }
+    // x0:18 x1:18 B-V:7 mag:5, low bit first.
+    auto record = [&](std::int32_t x0, std::int32_t x1, std::uint32_t mag) {
+        const std::uint64_t bits = (static_cast<std::uint64_t>(x0) & 0x3ffff) |
+                                   ((static_cast<std::uint64_t>(x1) & 0x3ffff) << 18) |
+                                   (static_cast<std::uint64_t>(mag & 31) << 43);
+        for (int i = 0; i < 6; ++i) {
+            bytes += static_cast<char>((bits >> (8 * i)) & 0xff);
+        }
+    };
+    record(0, 0, 3);
+    record(-100000, 100000, 30);
+    const StarZoneFile file(folder.write("stars_5_2v0_1.cat", bytes));
+    EXPECT_EQ(file.starCount(), 2);
+    EXPECT_DOUBLE_EQ(file.faintestMagnitude(), 13.5);
+    const ZoneLevel grid = makeZoneLevel(0);
+    std::vector<CatalogueStar> stars;
+    file.readZone(0, grid, 99.0, stars);
+    ASSERT_EQ(stars.size(), 2u);
+    const Zone& zone = grid.zones[0];
+    const Vec3 first = unitVector(stars[0].raDeg, stars[0].decDeg);
+    EXPECT_NEAR(dot(first, zone.centre), 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(stars[0].magnitude, 12.15);
+    // The second lies along -axis0 and +axis1 (signs kept), equally far.
+    const Vec3 second = unitVector(stars[1].raDeg, stars[1].decDeg);
+    EXPECT_LT(dot(second, zone.axis0), 0.0);
+    EXPECT_NEAR(dot(second, zone.axis1), -dot(second, zone.axis0), 1e-9);
+    EXPECT_DOUBLE_EQ(stars[1].magnitude, 13.5);
+    EXPECT_EQ(stars[1].source, StarSource::catalogue);
+    EXPECT_EQ(stars[1].pmRaMas, 0.0);
+}
+
 TEST(VariableTable, NamesAsPeopleTypeThem) {
     REQUIRE_INSTALLED_STARS();
     const std::vector<VariableStar> table =
