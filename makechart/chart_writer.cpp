@@ -156,7 +156,8 @@ ChartText makeChartText(Chart chart) {
     t += "reletter=";
     t.append(written.size(), '=');
     if (result.variablePosition > 0) {
-        t += "@" + std::to_string(result.variablePosition);
+        t += '@';
+        t += std::to_string(result.variablePosition);
     }
     t += "\r\n";
     if (result.starsLeftOut > 0) {
@@ -177,7 +178,10 @@ void writeChartFile(const std::filesystem::path& path, const std::string& text, 
         throw DataError(name + " is a folder");
     }
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-    std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string tempName = path.filename().string();
+    tempName.insert(0, 1, '.');
+    tempName.append(".XXXXXX");
+    std::string temp = (dir / tempName).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         throw DataError(name + ": cannot write in its folder (" + errnoText() + ")");

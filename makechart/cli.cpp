@@ -180,7 +180,10 @@ Options parseCommandLine(int argc, char** argv) {
     }
     // The name may come as one word ("R And") or several (R And).
     for (int i = optind; i < argc; ++i) {
-        o.name += (o.name.empty() ? "" : " ") + std::string(argv[i]);
+        if (!o.name.empty()) {
+            o.name += ' ';
+        }
+        o.name += argv[i];
     }
     if (haveRa != haveDec) {
         throw UsageError("a position needs both --ra and --dec");
