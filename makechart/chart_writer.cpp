@@ -85,7 +85,7 @@ ChartText makeChartText(Chart chart) {
         display::Display screen(backend);
         skyplot::SkyplotState state(screen);
         skyplot::createStarTable(state, count);
-        for (std::int16_t i = 1; i <= count; ++i) {
+        for (int i = 1; i <= count; ++i) {
             const ChartStar& s = stars[static_cast<std::size_t>(i - 1)];
             skyplot::StarRecord record;
             record.x = s.point.x;
@@ -97,7 +97,7 @@ ChartText makeChartText(Chart chart) {
         if (count > 1) {
             skyplot::orderStars(state);
         }
-        for (std::int16_t i = 1; i <= count; ++i) {
+        for (int i = 1; i <= count; ++i) {
             order[static_cast<std::size_t>(i - 1)] =
                 std::stoul(state.starLegend[static_cast<std::size_t>(i)]);
         }
@@ -116,7 +116,7 @@ ChartText makeChartText(Chart chart) {
         display::Display screen(backend);
         skyplot::SkyplotState state(screen);
         skyplot::createStarTable(state, count);
-        for (std::int16_t i = 1; i <= count; ++i) {
+        for (int i = 1; i <= count; ++i) {
             const ChartStar& s = written[static_cast<std::size_t>(i - 1)];
             skyplot::StarRecord record{s.point.x, s.point.y, magnitudeTenths(s),
                                        static_cast<std::int16_t>(s.source)};
@@ -125,7 +125,7 @@ ChartText makeChartText(Chart chart) {
         if (count > 1) {
             skyplot::orderStars(state);
         }
-        for (std::int16_t i = 1; i <= count; ++i) {
+        for (int i = 1; i <= count; ++i) {
             const std::size_t k = std::stoul(state.starLegend[static_cast<std::size_t>(i)]);
             if (written[k].isVariable) {
                 result.variablePosition = i;

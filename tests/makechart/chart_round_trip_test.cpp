@@ -97,7 +97,7 @@ TEST(ChartRoundTrip, VariableFromTheCatalogueIsMarkedAndCentred) {
     EXPECT_LT(offCentre(l, made.fieldArcmin), 0.05);
     // Stars are named by their best identifier.
     bool named = false;
-    for (std::int16_t i = 1; i <= l.count; ++i) {
+    for (int i = 1; i <= l.count; ++i) {
         named = named || l.state.starLegend[static_cast<std::size_t>(i)].rfind("HD ", 0) == 0;
     }
     EXPECT_TRUE(named);
@@ -158,6 +158,60 @@ TEST(ChartRoundTrip, TableChartKeepsTheTablesNames) {
     // West of the variable is to the right; north is up.
     EXPECT_GT(l.state.stars[1].x, l.variable().x);
     EXPECT_LT(l.state.stars[2].y, l.variable().y);
+}
+
+TEST(ChartRoundTrip, FainterStarFilesShrinkTheDefaultField) {
+    REQUIRE_INSTALLED_STARS();
+    TempFolder user("user");
+    // An empty star file reaching magnitude 13.5 in the user's folder.
+    std::string bytes;
+    for (std::uint32_t v : {0x835f040au, 2u, 0u, 1u, 0u, 12000u, 1500u, 30u}) {
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>((v >> (8 * i)) & 0xff);
+        }
+    }
+    bytes.append(20 * 4, '\0');
+    user.write("stars_5_2v0_1.cat", bytes);
+    Options o = options({"R And", "-o", (user.path() / "R.CHT").string()});
+    o.userStarsDir = user.path();
+    const MadeChart made = composeChart(o);
+    EXPECT_DOUBLE_EQ(made.fieldArcmin, 30.0);
+    EXPECT_DOUBLE_EQ(made.limit, 13.5);
+    EXPECT_EQ(made.tickArcmin, 2);
+    o.userStarsDir.clear();
+    EXPECT_DOUBLE_EQ(composeChart(o).fieldArcmin, 120.0);
+}
+
+TEST(ChartFile, AtMost32767StarsTheBrightestAndTheVariable) {
+    TempFolder folder("many");
+    Chart chart;
+    chart.fieldArcmin = 60.0;
+    chart.tickArcmin = 5;
+    // 32769 stars; the variable is the faintest of them.
+    for (int i = 0; i < 32769; ++i) {
+        ChartStar s;
+        s.point = {1000 + i % 300 * 100, 1000 + i / 300 * 100};
+        s.hasMagnitude = true;
+        s.magnitude = 8.0 + (i % 50) * 0.1;
+        s.legend = std::to_string(i);
+        s.legend.insert(0, 1, 'S');
+        chart.stars.push_back(s);
+    }
+    chart.stars[123].magnitude = 14.0;
+    chart.stars[123].isVariable = true;
+    chart.stars[123].legend = "V";
+    const ChartText t = makeChartText(chart);
+    EXPECT_EQ(t.starsWritten, 32767u);
+    EXPECT_EQ(t.starsLeftOut, 2u);
+    EXPECT_NE(t.text.find("\r\n2 fainter stars left out (at most 32767 a chart)\r\n"),
+              std::string::npos);
+    const auto p = folder.path() / "MANY.CHT";
+    writeChartFile(p, t.text, false);
+    Loaded l(p);
+    ASSERT_EQ(l.count, 32767);
+    ASSERT_EQ(l.state.variableStar, t.variablePosition);
+    EXPECT_EQ(l.state.starLegend.at(static_cast<std::size_t>(l.state.variableStar)), "V");
+    EXPECT_EQ(l.state.magFaintest, 140);
 }
 
 TEST(ChartFile, NeverOverAnExistingFileWithoutForce) {
