@@ -125,15 +125,20 @@ MadeChart composeChart(const Options& o) {
     Chart chart;
     chart.fieldArcmin = made.fieldArcmin;
     chart.tickArcmin = made.tickArcmin;
-    // The target is the Hipparcos star of the variable, else the star nearest to
-    // the position within a few arcseconds.
+    // In the catalogue the variable is its own Hipparcos star; in a table, and
+    // for a position, it is the star nearest to the place within a few
+    // arcseconds.
     std::optional<std::size_t> targetIndex;
+    const bool byHip = target.hip > 0 && table == nullptr;
     double nearest = kSameStarArcsec;
     for (std::size_t i = 0; i < found.size(); ++i) {
         const CatalogueStar& s = found[i];
-        if (target.hip > 0 && s.hip == target.hip && table == nullptr) {
-            targetIndex = i;
-            break;
+        if (byHip) {
+            if (s.hip == target.hip) {
+                targetIndex = i;
+                break;
+            }
+            continue;
         }
         const double d = separationArcsec(s.raDeg, s.decDeg, target.raDeg, target.decDeg);
         if (d <= nearest) {
