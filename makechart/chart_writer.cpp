@@ -19,17 +19,22 @@ namespace makechart {
 
 namespace {
 
-// A legend on one line, without the padding that would shift its fields.
-std::string cleanLegend(const std::string& legend) {
+// Text on one line: control characters as spaces, no padding at the ends.
+std::string oneLine(const std::string& text) {
     std::string out;
-    for (char c : legend) {
+    for (char c : text) {
         out += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
     }
     const std::size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos) {
         return std::string();
     }
-    out = out.substr(first, out.find_last_not_of(' ') - first + 1);
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+// A legend on one line, without the padding that would shift its fields.
+std::string cleanLegend(const std::string& legend) {
+    const std::string out = oneLine(legend);
     // Runs of spaces inside stay harmless (the legend is the rest of the line),
     // but one space reads better.
     std::string single;
@@ -135,7 +140,15 @@ ChartText makeChartText(Chart chart) {
 
     std::string& t = result.text;
     for (const std::string& h : chart.headings) {
-        t += h + "\r\n";
+        // One line each, and none that skyplot would take for the frame line
+        // ("frame" at its first or second place).
+        std::string line = oneLine(h);
+        const std::size_t frame = line.find("frame");
+        if (frame == 0 || frame == 1) {
+            line.insert(0, "chart: ");
+        }
+        t += line;
+        t += "\r\n";
     }
     char line[96] = {};
     std::snprintf(line, sizeof line, "frame %g' x %g'\r\n", chart.fieldArcmin, chart.fieldArcmin);

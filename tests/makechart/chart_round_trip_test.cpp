@@ -214,6 +214,31 @@ TEST(ChartFile, AtMost32767StarsTheBrightestAndTheVariable) {
     EXPECT_EQ(l.state.magFaintest, 140);
 }
 
+TEST(ChartFile, HeadingsStayHeadings) {
+    TempFolder folder("headings");
+    Chart chart;
+    chart.headings = {"frame study\nsecond", "Xframe", "RA 01 00 00.0 Dec +10 00 00 (2000)"};
+    chart.fieldArcmin = 10.0;
+    chart.tickArcmin = 1;
+    ChartStar a;
+    a.point = {100, 100};
+    ChartStar b;
+    b.point = {5000, 5000};
+    b.isVariable = true;
+    chart.stars = {a, b};
+    const ChartText t = makeChartText(chart);
+    EXPECT_EQ(t.text.rfind("chart: frame study second\r\nchart: Xframe\r\n", 0), 0u) << t.text;
+    const auto p = folder.path() / "H.CHT";
+    writeChartFile(p, t.text, false);
+    Loaded l(p);
+    EXPECT_EQ(l.state.frameLine, "frame 10' x 10'");
+    EXPECT_EQ(l.state.frameNextLine, "SCALE 0.1");
+    EXPECT_FLOAT_EQ(l.state.chartScale, 0.1f);
+    EXPECT_EQ(l.state.epochLine, "RA 01 00 00.0 Dec +10 00 00 (2000)");
+    EXPECT_EQ(l.count, 2);
+    EXPECT_EQ(l.variable().x, 5000);
+}
+
 TEST(ChartFile, NeverOverAnExistingFileWithoutForce) {
     TempFolder folder("write");
     const auto p = folder.path() / "A.CHT";
