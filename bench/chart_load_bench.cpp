@@ -1,7 +1,9 @@
 // Loading a chart of 32767 stars with many equal magnitudes: the whole load
 // (two passes, storing, ordering, home view), the ordering alone against the
-// literal two selection passes it replaces, and the heap used by the load
-// (peak bytes above the start, counted by the replaced operator new).
+// literal two selection passes it replaces and against std::stable_sort of the
+// same keys (on that chart and on one whose magnitudes all differ), and the
+// heap used by the load (peak bytes above the start, counted by the replaced
+// operator new).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -150,9 +152,11 @@ void BM_LoadChart(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadChart)->Unit(benchmark::kMillisecond);
 
-// The loaded table before ordering, to order again and again.
-skyplot::SkyplotState& unorderedTable(Rig& rig) {
-    static skyplot::SkyplotState s(rig.screen);
+// A table of 32767 stars in a scrambled order: either the big chart's stars
+// (24 distinct magnitudes) or stars whose magnitudes are all distinct.
+skyplot::SkyplotState& unorderedTable(Rig& rig, bool distinct) {
+    static skyplot::SkyplotState ties(rig.screen);
+    static skyplot::SkyplotState unique(rig.screen);
     static bool loaded = false;
     if (!loaded) {
         skyplot::SkyplotState full(rig.screen);
@@ -165,21 +169,53 @@ skyplot::SkyplotState& unorderedTable(Rig& rig) {
             from[i] = i + 1;
         }
         std::shuffle(from.begin(), from.end(), rng);
-        skyplot::createStarTable(s, kStars);
+        std::vector<int> mags(kStars);
+        for (int i = 0; i < kStars; ++i) {
+            mags[i] = i - 16000;  // below and above 0, all different
+        }
+        std::shuffle(mags.begin(), mags.end(), rng);
+        skyplot::createStarTable(ties, kStars);
+        skyplot::createStarTable(unique, kStars);
         for (int i = 1; i <= kStars; ++i) {
             const auto at = static_cast<std::size_t>(from[i - 1]);
-            skyplot::storeStar(s, i, full.stars[at], full.starMagText[at], full.starLegend[at]);
+            skyplot::storeStar(ties, i, full.stars[at], full.starMagText[at], full.starLegend[at]);
+            skyplot::StarRecord r = full.stars[at];
+            r.mag = static_cast<std::int16_t>(mags[i - 1]);
+            skyplot::storeStar(unique, i, r, std::to_string(r.mag), full.starLegend[at]);
         }
         loaded = true;
     }
-    return s;
+    return distinct ? unique : ties;
 }
 
-template <bool literal>
+// The same keys in the same final order by std::stable_sort: positive
+// magnitudes ascending, then the others descending. Ties keep file order, so
+// this is not the table's order, only the cost of sorting these keys.
+void stableSortFloor(skyplot::SkyplotState& s, std::vector<int>& index) {
+    const int n = s.starCount;
+    index.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        index[static_cast<std::size_t>(i)] = i + 1;
+    }
+    const std::vector<skyplot::StarRecord>& stars = s.stars;
+    std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
+        const int ma = stars[static_cast<std::size_t>(a)].mag;
+        const int mb = stars[static_cast<std::size_t>(b)].mag;
+        if ((ma > 0) != (mb > 0)) {
+            return ma > 0;
+        }
+        return ma > 0 ? ma < mb : ma > mb;
+    });
+}
+
+enum class Orderer { Table, Literal, StableSortFloor };
+
+template <Orderer how, bool distinct>
 void BM_OrderStars(benchmark::State& state) {
     Rig rig;
-    skyplot::SkyplotState& table = unorderedTable(rig);
+    skyplot::SkyplotState& table = unorderedTable(rig, distinct);
     skyplot::SkyplotState s(rig.screen);
+    std::vector<int> index;
     for (auto _ : state) {
         state.PauseTiming();
         s.starCount = table.starCount;
@@ -187,18 +223,37 @@ void BM_OrderStars(benchmark::State& state) {
         s.starMagText = table.starMagText;
         s.starLegend = table.starLegend;
         s.starLetter = table.starLetter;
+        rig.screen.setScreenMode(display::ScreenMode::Text);
         state.ResumeTiming();
-        if (literal) {
+        if (how == Orderer::Literal) {
             literalOrder(s);
-        } else {
+        } else if (how == Orderer::Table) {
             skyplot::orderStars(s);
+        } else {
+            stableSortFloor(s, index);
         }
         benchmark::DoNotOptimize(s.stars.data());
+        benchmark::DoNotOptimize(index.data());
     }
 }
-BENCHMARK(BM_OrderStars<false>)->Name("BM_OrderStars/tree")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OrderStars<true>)
-    ->Name("BM_OrderStars/literal_selection")
+BENCHMARK(BM_OrderStars<Orderer::Table, false>)
+    ->Name("BM_OrderStars/ties/orderStars")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderStars<Orderer::StableSortFloor, false>)
+    ->Name("BM_OrderStars/ties/stable_sort_floor")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderStars<Orderer::Literal, false>)
+    ->Name("BM_OrderStars/ties/literal_passes")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OrderStars<Orderer::Table, true>)
+    ->Name("BM_OrderStars/distinct/orderStars")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderStars<Orderer::StableSortFloor, true>)
+    ->Name("BM_OrderStars/distinct/stable_sort_floor")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderStars<Orderer::Literal, true>)
+    ->Name("BM_OrderStars/distinct/literal_passes")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
