@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,57 @@ void BM_LoadChart(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(allocs);
 }
 BENCHMARK(BM_LoadChart)->Unit(benchmark::kMillisecond);
+
+// What any reader of the chart must do, as a floor for loadChart: read the
+// file into memory, split it into lines, read the four numbers of each star
+// line with std::from_chars and order the keys with std::stable_sort.
+void BM_LoadFloor(benchmark::State& state) {
+    const std::string& path = bigChart();
+    std::vector<skyplot::StarRecord> stars;
+    std::vector<int> index;
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        stars.clear();
+        stars.emplace_back();
+        std::size_t pos = 0;
+        int line = 0;
+        while (pos < bytes.size()) {
+            std::size_t stop = bytes.find('\n', pos);
+            if (stop == std::string::npos) {
+                stop = bytes.size();
+            }
+            // The star lines follow the three heading lines.
+            if (++line > 3 && stars.size() <= static_cast<std::size_t>(kStars)) {
+                const char* p = bytes.data() + pos;
+                const char* end = bytes.data() + stop;
+                double v[4] = {};
+                for (double& value : v) {
+                    const auto r = std::from_chars(p, end, value);
+                    p = r.ptr < end ? r.ptr + 1 : end;
+                }
+                stars.push_back(skyplot::StarRecord{
+                    static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
+                    static_cast<std::int16_t>(v[2]), static_cast<std::int16_t>(v[3])});
+            }
+            pos = stop + 1;
+        }
+        index.resize(stars.size() - 1);
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            index[i] = static_cast<int>(i) + 1;
+        }
+        std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
+            const int ma = stars[static_cast<std::size_t>(a)].mag;
+            const int mb = stars[static_cast<std::size_t>(b)].mag;
+            if ((ma > 0) != (mb > 0)) {
+                return ma > 0;
+            }
+            return ma > 0 ? ma < mb : ma > mb;
+        });
+        benchmark::DoNotOptimize(index.data());
+    }
+}
+BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
 
 // A table of 32767 stars in a scrambled order: either the big chart's stars
 // (24 distinct magnitudes) or stars whose magnitudes are all distinct.
