@@ -184,9 +184,8 @@ int readChartBody(SkyplotState& s, const std::string& fileName) {
         return 0;
     }
     // Kept with their runs of spaces reduced, as the chart screen shows them.
-    s.frameLine = headingEquivalent(reduceSpaceRuns(line.text));
-    s.frameNextLine =
-        file.read(line) ? headingEquivalent(reduceSpaceRuns(line.text)) : std::string();
+    s.frameLine = keptHeading(line, false);
+    s.frameNextLine = file.read(line) ? keptHeading(line, false) : std::string();
 
     int i = 0;
     StarLine star;
@@ -237,8 +236,7 @@ std::int16_t loadChart(SkyplotState& s, const std::string& fileName) {
             const std::string_view trimmed = trimmedStart(line);
             if (passesEpochTest(line)) {
                 epochFinal = line.cut || trimmed.size() > kLineTailBytes;
-                s.epochLine =
-                    epochFinal ? headingEquivalent(reduceSpaceRuns(trimmed)) : std::string(trimmed);
+                s.epochLine = epochFinal ? keptHeading(line, true) : std::string(trimmed);
             }
             frameFound = isFrameLine(trimmed);
             if (!trimmed.empty()) {

@@ -185,6 +185,12 @@ void ChartLines::feedPastHead(const char* data, std::size_t n) {
     }
     length_ += n;
     spaces_ += static_cast<std::uint64_t>(std::count(data, data + n, ' '));
+    std::uint64_t pairs = data[0] == ' ' && lastByte_ == ' ' ? 1 : 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        pairs += static_cast<std::uint64_t>((data[i] == ' ') & (data[i - 1] == ' '));
+    }
+    spacePairs_ += pairs;
+    lastByte_ = data[n - 1];
 
     const std::string_view piece(data, n);
     std::string across = carry_;
@@ -234,6 +240,12 @@ void ChartLines::finish(ChartLine& line) {
     const std::uint64_t leading = droppedLeading_ + line_.find_first_not_of(' ');
     line.trimmedLength = length_ - leading - trailingRun_;
     line.innerSpaces = spaces_ - leading - trailingRun_;
+    line.leadingSpaces = leading;
+    line.trailingSpaces = trailingRun_;
+    // The head holds a character other than a space, so the leading and the
+    // trailing run are apart.
+    line.innerSpacePairs =
+        spacePairs_ - (leading > 0 ? leading - 1 : 0) - (trailingRun_ > 0 ? trailingRun_ - 1 : 0);
     std::copy(std::begin(pastHead_), std::end(pastHead_), std::begin(line.pastHead));
 }
 
@@ -284,11 +296,16 @@ std::string echoEquivalent(std::string_view first, std::string_view last, std::u
     return out;
 }
 
+namespace {
+
+// 52 rows of 80: 8 pixels a character then pass every 16-bit width.
+constexpr std::size_t kWide = 52 * 80;
+// Rows kept at the end: twice the chart screen's 30 rows and two more.
+constexpr std::size_t kEnd = 62 * 80;
+
+}  // namespace
+
 std::string headingEquivalent(std::string_view text) {
-    // 52 rows of 80: 8 pixels a character then pass every 16-bit width.
-    constexpr std::size_t kWide = 52 * 80;
-    // Rows kept at the end: twice the chart screen's 30 rows and two more.
-    constexpr std::size_t kEnd = 62 * 80;
     if (text.size() <= kWide + kEnd + 80) {
         return std::string(text);
     }
@@ -296,6 +313,26 @@ std::string headingEquivalent(std::string_view text) {
     const std::size_t end = kEnd + rest % 80;
     std::string out(text.substr(0, kWide));
     out.append(text.substr(text.size() - end));
+    return out;
+}
+
+std::string keptHeading(const ChartLine& line, bool trim) {
+    if (!line.cut) {
+        return headingEquivalent(reduceSpaceRuns(trim ? trimSpaces(line.text) : line.text));
+    }
+    const std::string lead = !trim && line.leadingSpaces > 0 ? " " : "";
+    const std::string trail = !trim && line.trailingSpaces > 0 ? " " : "";
+    const std::string head = lead + reduceSpaceRuns(trimmedStart(line));
+    const std::string tail = reduceSpaceRuns(line.tail) + trail;
+    const std::uint64_t length =
+        lead.size() + (line.trimmedLength - line.innerSpacePairs) + trail.size();
+    const std::uint64_t end = kEnd + (length - kWide) % 80;
+    // The first character of the reduced tail may belong to a longer run.
+    if (length <= kWide + kEnd + 80 || head.size() <= kWide || tail.size() <= end) {
+        return headingEquivalent(head);
+    }
+    std::string out = head.substr(0, kWide);
+    out.append(tail, tail.size() - static_cast<std::size_t>(end), static_cast<std::size_t>(end));
     return out;
 }
 

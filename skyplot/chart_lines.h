@@ -36,6 +36,10 @@ struct ChartLine {
     std::string_view tail;
     std::uint64_t trimmedLength = 0;
     std::uint64_t innerSpaces = 0;
+    std::uint64_t leadingSpaces = 0;
+    std::uint64_t trailingSpaces = 0;
+    // Spaces inside the trimmed line that follow a space.
+    std::uint64_t innerSpacePairs = 0;
     bool pastHead[kPatternCount] = {};
 };
 
@@ -81,6 +85,8 @@ class ChartLines {
     std::uint64_t length_ = 0;
     std::uint64_t droppedLeading_ = 0;
     std::uint64_t spaces_ = 0;
+    std::uint64_t spacePairs_ = 0;
+    char lastByte_ = 0;
     std::uint64_t trailingRun_ = 0;
     std::string tail_;
     std::string carry_;
@@ -106,6 +112,12 @@ std::string echoEquivalent(std::string_view first, std::string_view last, std::u
 // above, to a text that prints the same screen and is as long as the whole
 // for every width that fits 16 bits.
 std::string headingEquivalent(std::string_view text);
+
+// The line with its runs of spaces reduced to one (trimmed first when asked),
+// kept as headingEquivalent keeps it. Of a cut line whose middle would change
+// what is kept (runs of spaces filling its head or its tail), the head alone
+// is kept.
+std::string keptHeading(const ChartLine& line, bool trim);
 
 // Lines echoed on the console with a line end. Lines that would scroll off
 // the screen before it is next shown are never painted: only the last
