@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -433,6 +434,24 @@ class ConsoleModel {
         cellAt(row_, column_) = ch;
         ++column_;
     }
+    // Puts the first count characters of the pattern below, a row's part at
+    // a time.
+    void putPattern(std::uint64_t count) {
+        char ch = 'A';
+        while (count > 0) {
+            if (column_ > 80) {
+                newLine();
+            }
+            char* cell = &cellAt(row_, column_);
+            const auto n = static_cast<int>(std::min<std::uint64_t>(count, 81 - column_));
+            for (int k = 0; k < n; ++k) {
+                cell[k] = ch;
+                ch = ch == 'W' ? 'A' : static_cast<char>(ch + 1);
+            }
+            column_ += n;
+            count -= static_cast<std::uint64_t>(n);
+        }
+    }
     void print(std::string_view text, bool lineEnd) {
         for (char ch : text) {
             put(ch);
@@ -627,23 +646,22 @@ TEST_F(ChartFile, FiftyMegabyteHeadingLoadsWithBoundedMemory) {
     constexpr std::uint64_t kLength = 50u << 20;
     const fs::path path = dir / "WIDE.CHT";
     writeLong(path, [&](std::ofstream& out) {
+        // Whole periods of the pattern, then the rest of one.
         std::string piece;
-        for (std::uint64_t i = 0; i < kLength; ++i) {
+        for (std::uint64_t i = 0; i < 23 * 4096; ++i) {
             piece.push_back(patternAt(i));
-            if (piece.size() == 1 << 16) {
-                out << piece;
-                piece.clear();
-            }
         }
-        out << piece << " 2000\r\nframe\r\n\r\n1 1 5 1\r\n9 9 6 2\r\n";
+        for (std::uint64_t done = 0; done < kLength; done += piece.size()) {
+            out.write(piece.data(), static_cast<std::streamsize>(
+                                        std::min<std::uint64_t>(piece.size(), kLength - done)));
+        }
+        out << " 2000\r\nframe\r\n\r\n1 1 5 1\r\n9 9 6 2\r\n";
     });
     ASSERT_EQ(loadFile(path.string()), 2);
     EXPECT_LT(peakResidentMegabytes(), 100);
 
     ConsoleModel model(25);
-    for (std::uint64_t i = 0; i < kLength; ++i) {
-        model.put(patternAt(i));
-    }
+    model.putPattern(kLength);
     model.print(" 2000", true);
     model.print("frame", true);
     model.print("Sorting... ", false);
@@ -667,9 +685,7 @@ TEST_F(ChartFile, FiftyMegabyteHeadingLoadsWithBoundedMemory) {
     chart.printText(s.frameLine, true);
     chart.printText(s.frameNextLine, true);
     ConsoleModel chartModel(30);
-    for (std::uint64_t i = 0; i < kLength; ++i) {
-        chartModel.put(patternAt(i));
-    }
+    chartModel.putPattern(kLength);
     chartModel.print(" 2000", true);
     chartModel.print("frame", true);
     chartModel.print("", true);
