@@ -5,7 +5,9 @@
 // heap used by the load (peak bytes above the start, counted by the replaced
 // operator new).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,6 +205,71 @@ void BM_LoadFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
+
+// A sparse file of 2 GiB of zeros (no disk space used), made once, read once
+// and removed when the program ends: one line of zero bytes without a frame
+// line.
+const std::string& zerosFile() {
+    static const std::string path = [] {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("lyran_bench_zeros_" + std::to_string(::getpid()) + ".CHT");
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::ftruncate(fd, off_t{2} << 30) != 0) {
+            std::abort();
+        }
+        ::close(fd);
+        // One read fills the page cache, so every timed run reads from it.
+        std::vector<char> block(256 * 1024);
+        const int in = ::open(file.c_str(), O_RDONLY);
+        while (::read(in, block.data(), block.size()) > 0) {
+        }
+        ::close(in);
+        std::atexit([] { std::filesystem::remove(zerosFile()); });
+        return file.string();
+    }();
+    return path;
+}
+
+// The floor for the file of zeros: reading it in the reader's block size
+// (from the page cache once the first run has filled it).
+void BM_ReadZeros(benchmark::State& state) {
+    const std::string& path = zerosFile();
+    std::vector<char> block(256 * 1024);
+    long long total = 0;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ssize_t got = 0;
+        while ((got = ::read(fd, block.data(), block.size())) > 0) {
+            total += got;
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetBytesProcessed(total);
+}
+BENCHMARK(BM_ReadZeros)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadZeros(benchmark::State& state) {
+    Rig rig;
+    const std::string& path = zerosFile();
+    long long peakExtra = 0;
+    long long total = 0;
+    for (auto _ : state) {
+        rig.screen.setScreenMode(display::ScreenMode::Text);
+        skyplot::SkyplotState s(rig.screen);
+        const long long base = heapInUse.load();
+        heapPeak = base;
+        benchmark::DoNotOptimize(skyplot::loadChart(s, path));
+        peakExtra = heapPeak.load() - base;
+        total += 2LL << 30;
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.SetBytesProcessed(total);
+    state.counters["peak_heap_MB"] = static_cast<double>(peakExtra) / (1024.0 * 1024.0);
+    state.counters["maxrss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_LoadZeros)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A table of 32767 stars in a scrambled order: either the big chart's stars
 // (24 distinct magnitudes) or stars whose magnitudes are all distinct.

@@ -184,12 +184,21 @@ void ChartLines::feedPastHead(const char* data, std::size_t n) {
         return;
     }
     length_ += n;
-    spaces_ += static_cast<std::uint64_t>(std::count(data, data + n, ' '));
-    std::uint64_t pairs = data[0] == ' ' && lastByte_ == ' ' ? 1 : 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        pairs += static_cast<std::uint64_t>((data[i] == ' ') & (data[i - 1] == ' '));
+    // Spaces and spaces after a space, counted from the first space on: a
+    // piece without one (a file of zeros) costs one search.
+    const void* firstSpace = std::memchr(data, ' ', n);
+    if (firstSpace != nullptr) {
+        const auto from = static_cast<std::size_t>(static_cast<const char*>(firstSpace) - data);
+        std::uint64_t spaces = 0;
+        std::uint64_t pairs = from == 0 && lastByte_ == ' ' ? 1 : 0;
+        for (std::size_t i = from; i < n; ++i) {
+            const bool space = data[i] == ' ';
+            spaces += space ? 1 : 0;
+            pairs += space && i > 0 && data[i - 1] == ' ' ? 1 : 0;
+        }
+        spaces_ += spaces;
+        spacePairs_ += pairs;
     }
-    spacePairs_ += pairs;
     lastByte_ = data[n - 1];
 
     const std::string_view piece(data, n);
