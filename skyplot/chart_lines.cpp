@@ -359,9 +359,7 @@ void EchoQueue::add(const ChartLine& line) {
         line.cut ? echoEquivalent(start, line.tail, line.trimmedLength, column, keepRows())
                  : echoEquivalent(start, start, start.size(), column, keepRows());
     const std::uint64_t ends = lineEnds(text.size(), column);
-    if (entries_.empty()) {
-        startColumn_ = column;
-    } else {
+    if (!entries_.empty()) {
         lineEndsAfterFront_ += ends;
     }
     entries_.push_back(std::move(text));

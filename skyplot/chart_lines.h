@@ -137,7 +137,6 @@ class EchoQueue {
     std::deque<std::string> entries_;
     std::deque<std::uint64_t> entryLineEnds_;
     std::uint64_t lineEndsAfterFront_ = 0;
-    int startColumn_ = 1;
     bool dropped_ = false;
 };
 
