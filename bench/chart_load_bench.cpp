@@ -271,6 +271,35 @@ void BM_LoadZeros(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadZeros)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A small chart followed by 64 MiB of short trailing lines, every one of
+// them echoed: the cost of the echo that never reaches the screen.
+void BM_LoadManyTrailingLines(benchmark::State& state) {
+    Rig rig;
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("lyran_bench_lines_" + std::to_string(::getpid()) + ".CHT");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "frame\r\n\r\n1 2 3 4\r\n5 6 7 8\r\n";
+        std::string lines;
+        for (int i = 0; i < 4096; ++i) {
+            lines += "note " + std::to_string(i % 1000) + "\r\n";
+        }
+        for (std::size_t done = 0; done < (std::size_t{64} << 20); done += lines.size()) {
+            out << lines;
+        }
+    }
+    long long total = 0;
+    for (auto _ : state) {
+        rig.screen.setScreenMode(display::ScreenMode::Text);
+        skyplot::SkyplotState s(rig.screen);
+        benchmark::DoNotOptimize(skyplot::loadChart(s, file.string()));
+        total += static_cast<long long>(std::filesystem::file_size(file));
+    }
+    state.SetBytesProcessed(total);
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadManyTrailingLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A table of 32767 stars in a scrambled order: either the big chart's stars
 // (24 distinct magnitudes) or stars whose magnitudes are all distinct.
 skyplot::SkyplotState& unorderedTable(Rig& rig, bool distinct) {
