@@ -26,7 +26,7 @@ constexpr std::string_view kPatterns[kPatternCount] = {"1950", "2000", "reletter
 }  // namespace
 
 ChartLines::ChartLines(const std::string& fileName, std::function<void()> poll)
-    : poll_(std::move(poll)), block_(kBlockBytes) {
+    : poll_(std::move(poll)) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec)) {
         return;
@@ -36,7 +36,13 @@ ChartLines::ChartLines(const std::string& fileName, std::function<void()> poll)
     if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd_);
         fd_ = -1;
+        return;
     }
+    // A small file needs no large block (a file that grows is read in more).
+    constexpr std::size_t kSmallestBlock = 4096;
+    const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    block_.resize(
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, kSmallestBlock, kBlockBytes)));
 }
 
 ChartLines::~ChartLines() {
