@@ -76,7 +76,8 @@ namespace {
 constexpr int kStars = 32767;
 
 // A chart of 32767 star lines whose magnitudes take only 24 values (ties
-// everywhere, some of them 0 or below), written once for the whole program.
+// everywhere, some of them 0 or below), written once for the whole program
+// and removed when it ends.
 const std::string& bigChart() {
     static const std::string path = [] {
         const auto file = std::filesystem::temp_directory_path() /
@@ -90,6 +91,7 @@ const std::string& bigChart() {
                 << i << "\r\n";
         }
         out << "\r\nreletter=A=B=C=@2\r\n";
+        std::atexit([] { std::filesystem::remove(bigChart()); });
         return file.string();
     }();
     return path;
