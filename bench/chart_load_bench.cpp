@@ -19,6 +19,8 @@
 #include <new>
 #include <random>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "chart_file.h"
@@ -75,11 +77,23 @@ namespace {
 
 constexpr int kStars = 32767;
 
+// A file of the benchmark's own, removed when the program ends.
+struct TempFile {
+    explicit TempFile(std::string name) : path(std::move(name)) {}
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    std::string path;
+};
+
 // A chart of 32767 star lines whose magnitudes take only 24 values (ties
 // everywhere, some of them 0 or below), written once for the whole program
 // and removed when it ends.
 const std::string& bigChart() {
-    static const std::string path = [] {
+    static const TempFile chart([] {
         const auto file = std::filesystem::temp_directory_path() /
                           ("lyran_bench_" + std::to_string(::getpid()) + ".CHT");
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -91,10 +105,9 @@ const std::string& bigChart() {
                 << i << "\r\n";
         }
         out << "\r\nreletter=A=B=C=@2\r\n";
-        std::atexit([] { std::filesystem::remove(bigChart()); });
         return file.string();
-    }();
-    return path;
+    }());
+    return chart.path;
 }
 
 struct Rig {
@@ -212,7 +225,7 @@ BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
 // and removed when the program ends: one line of zero bytes without a frame
 // line.
 const std::string& zerosFile() {
-    static const std::string path = [] {
+    static const TempFile zeros([] {
         const auto file = std::filesystem::temp_directory_path() /
                           ("lyran_bench_zeros_" + std::to_string(::getpid()) + ".CHT");
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -226,10 +239,9 @@ const std::string& zerosFile() {
         while (::read(in, block.data(), block.size()) > 0) {
         }
         ::close(in);
-        std::atexit([] { std::filesystem::remove(zerosFile()); });
         return file.string();
-    }();
-    return path;
+    }());
+    return zeros.path;
 }
 
 // The floor for the file of zeros: reading it in the reader's block size
