@@ -1,19 +1,26 @@
 // Loading a chart of 32767 stars with many equal magnitudes: the whole load
 // (two passes, storing, ordering, home view), the ordering alone against the
-// literal two selection passes it replaces, and the heap used by the load
-// (peak bytes above the start, counted by the replaced operator new).
+// literal two selection passes it replaces and against std::stable_sort of the
+// same keys (on that chart and on one whose magnitudes all differ), and the
+// heap used by the load (peak bytes above the start, counted by the replaced
+// operator new).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <random>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "chart_file.h"
@@ -70,10 +77,23 @@ namespace {
 
 constexpr int kStars = 32767;
 
+// A file of the benchmark's own, removed when the program ends.
+struct TempFile {
+    explicit TempFile(std::string name) : path(std::move(name)) {}
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    std::string path;
+};
+
 // A chart of 32767 star lines whose magnitudes take only 24 values (ties
-// everywhere, some of them 0 or below), written once for the whole program.
+// everywhere, some of them 0 or below), written once for the whole program
+// and removed when it ends.
 const std::string& bigChart() {
-    static const std::string path = [] {
+    static const TempFile chart([] {
         const auto file = std::filesystem::temp_directory_path() /
                           ("lyran_bench_" + std::to_string(::getpid()) + ".CHT");
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -86,8 +106,8 @@ const std::string& bigChart() {
         }
         out << "\r\nreletter=A=B=C=@2\r\n";
         return file.string();
-    }();
-    return path;
+    }());
+    return chart.path;
 }
 
 struct Rig {
@@ -150,9 +170,155 @@ void BM_LoadChart(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadChart)->Unit(benchmark::kMillisecond);
 
-// The loaded table before ordering, to order again and again.
-skyplot::SkyplotState& unorderedTable(Rig& rig) {
-    static skyplot::SkyplotState s(rig.screen);
+// What any reader of the chart must do, as a floor for loadChart: read the
+// file into memory, split it into lines, read the four numbers of each star
+// line with std::from_chars and order the keys with std::stable_sort.
+void BM_LoadFloor(benchmark::State& state) {
+    const std::string& path = bigChart();
+    std::vector<skyplot::StarRecord> stars;
+    std::vector<int> index;
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        stars.clear();
+        stars.emplace_back();
+        std::size_t pos = 0;
+        int line = 0;
+        while (pos < bytes.size()) {
+            std::size_t stop = bytes.find('\n', pos);
+            if (stop == std::string::npos) {
+                stop = bytes.size();
+            }
+            // The star lines follow the three heading lines.
+            if (++line > 3 && stars.size() <= static_cast<std::size_t>(kStars)) {
+                const char* p = bytes.data() + pos;
+                const char* end = bytes.data() + stop;
+                double v[4] = {};
+                for (double& value : v) {
+                    const auto r = std::from_chars(p, end, value);
+                    p = r.ptr < end ? r.ptr + 1 : end;
+                }
+                stars.push_back(skyplot::StarRecord{
+                    static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
+                    static_cast<std::int16_t>(v[2]), static_cast<std::int16_t>(v[3])});
+            }
+            pos = stop + 1;
+        }
+        index.resize(stars.size() - 1);
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            index[i] = static_cast<int>(i) + 1;
+        }
+        std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
+            const int ma = stars[static_cast<std::size_t>(a)].mag;
+            const int mb = stars[static_cast<std::size_t>(b)].mag;
+            if ((ma > 0) != (mb > 0)) {
+                return ma > 0;
+            }
+            return ma > 0 ? ma < mb : ma > mb;
+        });
+        benchmark::DoNotOptimize(index.data());
+    }
+}
+BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
+
+// A sparse file of 2 GiB of zeros (no disk space used), made once, read once
+// and removed when the program ends: one line of zero bytes without a frame
+// line.
+const std::string& zerosFile() {
+    static const TempFile zeros([] {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("lyran_bench_zeros_" + std::to_string(::getpid()) + ".CHT");
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::ftruncate(fd, off_t{2} << 30) != 0) {
+            std::abort();
+        }
+        ::close(fd);
+        // One read fills the page cache, so every timed run reads from it.
+        std::vector<char> block(256 * 1024);
+        const int in = ::open(file.c_str(), O_RDONLY);
+        while (::read(in, block.data(), block.size()) > 0) {
+        }
+        ::close(in);
+        return file.string();
+    }());
+    return zeros.path;
+}
+
+// The floor for the file of zeros: reading it in the reader's block size
+// (from the page cache once the first run has filled it).
+void BM_ReadZeros(benchmark::State& state) {
+    const std::string& path = zerosFile();
+    std::vector<char> block(256 * 1024);
+    long long total = 0;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ssize_t got = 0;
+        while ((got = ::read(fd, block.data(), block.size())) > 0) {
+            total += got;
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetBytesProcessed(total);
+}
+BENCHMARK(BM_ReadZeros)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadZeros(benchmark::State& state) {
+    Rig rig;
+    const std::string& path = zerosFile();
+    long long peakExtra = 0;
+    long long total = 0;
+    for (auto _ : state) {
+        rig.screen.setScreenMode(display::ScreenMode::Text);
+        skyplot::SkyplotState s(rig.screen);
+        const long long base = heapInUse.load();
+        heapPeak = base;
+        benchmark::DoNotOptimize(skyplot::loadChart(s, path));
+        peakExtra = heapPeak.load() - base;
+        total += 2LL << 30;
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.SetBytesProcessed(total);
+    state.counters["peak_heap_MB"] = static_cast<double>(peakExtra) / (1024.0 * 1024.0);
+    state.counters["maxrss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_LoadZeros)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A small chart followed by 64 MiB of short trailing lines, every one of
+// them echoed: the cost of the echo that never reaches the screen.
+void BM_LoadManyTrailingLines(benchmark::State& state) {
+    Rig rig;
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("lyran_bench_lines_" + std::to_string(::getpid()) + ".CHT");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "frame\r\n\r\n1 2 3 4\r\n5 6 7 8\r\n";
+        std::string lines;
+        for (int i = 0; i < 4096; ++i) {
+            lines += "note " + std::to_string(i % 1000) + "\r\n";
+        }
+        for (std::size_t done = 0; done < (std::size_t{64} << 20); done += lines.size()) {
+            out << lines;
+        }
+    }
+    long long total = 0;
+    for (auto _ : state) {
+        rig.screen.setScreenMode(display::ScreenMode::Text);
+        skyplot::SkyplotState s(rig.screen);
+        benchmark::DoNotOptimize(skyplot::loadChart(s, file.string()));
+        total += static_cast<long long>(std::filesystem::file_size(file));
+    }
+    state.SetBytesProcessed(total);
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadManyTrailingLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A table of 32767 stars in a scrambled order: either the big chart's stars
+// (24 distinct magnitudes) or stars whose magnitudes are all distinct.
+skyplot::SkyplotState& unorderedTable(Rig& rig, bool distinct) {
+    static skyplot::SkyplotState ties(rig.screen);
+    static skyplot::SkyplotState unique(rig.screen);
     static bool loaded = false;
     if (!loaded) {
         skyplot::SkyplotState full(rig.screen);
@@ -165,21 +331,53 @@ skyplot::SkyplotState& unorderedTable(Rig& rig) {
             from[i] = i + 1;
         }
         std::shuffle(from.begin(), from.end(), rng);
-        skyplot::createStarTable(s, kStars);
+        std::vector<int> mags(kStars);
+        for (int i = 0; i < kStars; ++i) {
+            mags[i] = i - 16000;  // below and above 0, all different
+        }
+        std::shuffle(mags.begin(), mags.end(), rng);
+        skyplot::createStarTable(ties, kStars);
+        skyplot::createStarTable(unique, kStars);
         for (int i = 1; i <= kStars; ++i) {
             const auto at = static_cast<std::size_t>(from[i - 1]);
-            skyplot::storeStar(s, i, full.stars[at], full.starMagText[at], full.starLegend[at]);
+            skyplot::storeStar(ties, i, full.stars[at], full.starMagText[at], full.starLegend[at]);
+            skyplot::StarRecord r = full.stars[at];
+            r.mag = static_cast<std::int16_t>(mags[i - 1]);
+            skyplot::storeStar(unique, i, r, std::to_string(r.mag), full.starLegend[at]);
         }
         loaded = true;
     }
-    return s;
+    return distinct ? unique : ties;
 }
 
-template <bool literal>
+// The same keys in the same final order by std::stable_sort: positive
+// magnitudes ascending, then the others descending. Ties keep file order, so
+// this is not the table's order, only the cost of sorting these keys.
+void stableSortFloor(skyplot::SkyplotState& s, std::vector<int>& index) {
+    const int n = s.starCount;
+    index.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        index[static_cast<std::size_t>(i)] = i + 1;
+    }
+    const std::vector<skyplot::StarRecord>& stars = s.stars;
+    std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
+        const int ma = stars[static_cast<std::size_t>(a)].mag;
+        const int mb = stars[static_cast<std::size_t>(b)].mag;
+        if ((ma > 0) != (mb > 0)) {
+            return ma > 0;
+        }
+        return ma > 0 ? ma < mb : ma > mb;
+    });
+}
+
+enum class Orderer { Table, Literal, StableSortFloor };
+
+template <Orderer how, bool distinct>
 void BM_OrderStars(benchmark::State& state) {
     Rig rig;
-    skyplot::SkyplotState& table = unorderedTable(rig);
+    skyplot::SkyplotState& table = unorderedTable(rig, distinct);
     skyplot::SkyplotState s(rig.screen);
+    std::vector<int> index;
     for (auto _ : state) {
         state.PauseTiming();
         s.starCount = table.starCount;
@@ -187,18 +385,37 @@ void BM_OrderStars(benchmark::State& state) {
         s.starMagText = table.starMagText;
         s.starLegend = table.starLegend;
         s.starLetter = table.starLetter;
+        rig.screen.setScreenMode(display::ScreenMode::Text);
         state.ResumeTiming();
-        if (literal) {
+        if (how == Orderer::Literal) {
             literalOrder(s);
-        } else {
+        } else if (how == Orderer::Table) {
             skyplot::orderStars(s);
+        } else {
+            stableSortFloor(s, index);
         }
         benchmark::DoNotOptimize(s.stars.data());
+        benchmark::DoNotOptimize(index.data());
     }
 }
-BENCHMARK(BM_OrderStars<false>)->Name("BM_OrderStars/tree")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OrderStars<true>)
-    ->Name("BM_OrderStars/literal_selection")
+BENCHMARK(BM_OrderStars<Orderer::Table, false>)
+    ->Name("BM_OrderStars/ties/orderStars")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderStars<Orderer::StableSortFloor, false>)
+    ->Name("BM_OrderStars/ties/stable_sort_floor")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderStars<Orderer::Literal, false>)
+    ->Name("BM_OrderStars/ties/literal_passes")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OrderStars<Orderer::Table, true>)
+    ->Name("BM_OrderStars/distinct/orderStars")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderStars<Orderer::StableSortFloor, true>)
+    ->Name("BM_OrderStars/distinct/stable_sort_floor")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderStars<Orderer::Literal, true>)
+    ->Name("BM_OrderStars/distinct/literal_passes")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -1,13 +1,11 @@
 #include "chart_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "chart_lines.h"
 #include "chart_text.h"
 #include "display/numbers.h"
 #include "star_table.h"
@@ -18,51 +16,15 @@ namespace {
 
 constexpr std::int16_t kMaxStars = 32767;
 
-// Reads a text file line by line. A line ends at a line feed; one carriage
-// return before it (or at the end of a last line without a line end) is
-// dropped, so DOS and Unix line ends read the same. A file that cannot be
-// opened or read reads as an empty file, and so does anything that is not a
-// regular file: opening a pipe would wait for a writer for ever.
-class LineReader {
-  public:
-    explicit LineReader(const std::string& fileName) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(fileName, ec)) {
-            in_.open(fileName, std::ios::binary);
-        }
-    }
-
-    bool atEnd() { return !in_.good() || in_.peek() == std::char_traits<char>::eof(); }
-
-    // Reads the next line into line; false at the end of the file.
-    bool read(std::string& line) {
-        if (atEnd() || !std::getline(in_, line)) {
-            line.clear();
-            return false;
-        }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        return true;
-    }
-
-  private:
-    std::ifstream in_;
-};
-
 // A frame line has "frame" at position 1 or 2 of its trimmed text.
 bool isFrameLine(std::string_view trimmed) {
     const std::size_t f = positionOf(trimmed, "frame");
     return f == 1 || f == 2;
 }
 
-// The line names the chart's epoch when the positions of "1950" and "2000",
-// combined by a bitwise OR of their 16-bit values, exceed 16.
-bool passesEpochTest(std::string_view trimmed) {
-    const std::int16_t p = num::clampToInt16(static_cast<long long>(positionOf(trimmed, "1950")));
-    const std::int16_t q = num::clampToInt16(static_cast<long long>(positionOf(trimmed, "2000")));
-    return static_cast<std::int16_t>(p | q) > 16;
-}
+// The star texts kept: a label of this many glyphs already runs far past the
+// screen's right edge, and the editor shows fewer.
+constexpr std::size_t kKeptFieldBytes = 256;
 
 struct StarLine {
     StarRecord record;
@@ -70,39 +32,33 @@ struct StarLine {
     std::string legend;
 };
 
-// Splits a trimmed line into the fields of a star line; false when it has
-// fewer than three spaces (an empty line included).
-bool parseStarLine(std::string_view line, StarLine* out) {
-    const std::size_t s1 = line.find(' ');
-    if (s1 == std::string_view::npos) {
-        return false;
-    }
-    const std::size_t s2 = line.find(' ', s1 + 1);
-    if (s2 == std::string_view::npos) {
-        return false;
-    }
-    const std::size_t s3 = line.find(' ', s2 + 1);
-    if (s3 == std::string_view::npos) {
-        return false;
-    }
-    if (out == nullptr) {
-        return true;
-    }
-    const std::size_t s4 = line.find(' ', s3 + 1);
-    const std::string_view magText = line.substr(s2 + 1, s3 - s2 - 1);
-    const std::string_view codeText =
-        s4 == std::string_view::npos ? line.substr(s3 + 1) : line.substr(s3 + 1, s4 - s3 - 1);
-    out->record.x = num::roundToInt32(numberFromText(line.substr(0, s1)));
-    out->record.y = num::roundToInt32(numberFromText(line.substr(s1 + 1, s2 - s1 - 1)));
-    out->record.mag = num::roundToInt16(numberFromText(magText));
-    out->record.code = num::roundToInt16(numberFromText(codeText));
-    out->magText.assign(magText);
-    if (s4 == std::string_view::npos) {
-        out->legend.clear();
-    } else {
-        out->legend.assign(line.substr(s4 + 1));
-    }
-    return true;
+// Reads the fields of a star line from its trimmed text. Fields are separated
+// by single spaces; the legend is everything after the fourth field. The head
+// of a cut line may hold fewer than three spaces: the fields past it are empty.
+void readStarFields(std::string_view line, StarLine& out) {
+    std::size_t at = 0;
+    auto field = [&]() {
+        if (at == std::string_view::npos) {
+            return std::string_view();
+        }
+        const std::size_t space = line.find(' ', at);
+        const std::string_view text =
+            space == std::string_view::npos ? line.substr(at) : line.substr(at, space - at);
+        at = space == std::string_view::npos ? std::string_view::npos : space + 1;
+        return text;
+    };
+    const std::string_view xText = field();
+    const std::string_view yText = field();
+    const std::string_view magText = field();
+    const std::string_view codeText = field();
+    const std::string_view legend =
+        at == std::string_view::npos ? std::string_view() : line.substr(at);
+    out.record.x = num::roundToInt32(numberFromText(xText));
+    out.record.y = num::roundToInt32(numberFromText(yText));
+    out.record.mag = num::roundToInt16(numberFromText(magText));
+    out.record.code = num::roundToInt16(numberFromText(codeText));
+    out.magText.assign(magText.substr(0, kKeptFieldBytes));
+    out.legend.assign(legend.substr(0, kKeptFieldBytes));
 }
 
 std::string upperCaseAscii(std::string_view text) {
@@ -151,10 +107,26 @@ float scaleFromLine(std::string_view line) {
     return scale < 0.00001f ? kDefaultScale : scale;
 }
 
+// The epoch test over a whole line: a text found only past a cut line's head
+// stands beyond position 32767, where the 16-bit position saturates.
+bool passesEpochTest(const ChartLine& line) {
+    const std::string_view trimmed = trimmedStart(line);
+    auto position = [&](std::string_view what, LinePattern pattern) -> std::int16_t {
+        const std::size_t at = positionOf(trimmed, what);
+        if (at == 0 && line.cut && line.pastHead[pattern]) {
+            return std::numeric_limits<std::int16_t>::max();
+        }
+        return num::clampToInt16(static_cast<long long>(at));
+    };
+    const std::int16_t p = position("1950", k1950);
+    const std::int16_t q = position("2000", k2000);
+    return static_cast<std::int16_t>(p | q) > 16;
+}
+
 // Fills starLetter from the lettering line: every "=" after the marker that is
 // followed by another "=" opens a field running up to it. Fields beyond the
 // last star have no entry and are ignored.
-void readLettering(SkyplotState& s, const std::string& line, std::size_t markerAt) {
+void readLettering(SkyplotState& s, std::string_view line, std::size_t markerAt) {
     std::size_t eq = markerAt + 8;  // the "=" that ends "reletter="
     int k = 0;
     while (k < s.starCount) {
@@ -163,24 +135,47 @@ void readLettering(SkyplotState& s, const std::string& line, std::size_t markerA
             break;
         }
         ++k;
-        s.starLetter[static_cast<std::size_t>(k)] = line.substr(eq + 1, next - eq - 1);
+        s.starLetter[static_cast<std::size_t>(k)].assign(line.substr(eq + 1, next - eq - 1));
         eq = next;
     }
     const std::size_t at = line.find('@');
     if (at != std::string::npos) {
-        s.variableStar = num::roundToInt16(numberFromText(std::string_view(line).substr(at + 1)));
+        s.variableStar = num::roundToInt16(numberFromText(line.substr(at + 1)));
     }
 }
+
+// Calls between blocks of a long read: the echo waiting is painted at most
+// every present interval, and the window is shown and pumped (closing it
+// ends the load through the exception it throws).
+class LoadPoll {
+  public:
+    LoadPoll(display::Display& screen, EchoQueue* echo) : screen_(screen), echo_(echo) {}
+    void operator()() {
+        constexpr std::uint64_t kShowEveryMs = 30;
+        const std::uint64_t now = screen_.ticksMs();
+        if (echo_ != nullptr && now - shown_ >= kShowEveryMs) {
+            echo_->flush();
+            shown_ = now;
+        }
+        screen_.sleepMs(0);
+    }
+
+  private:
+    display::Display& screen_;
+    EchoQueue* echo_;
+    std::uint64_t shown_ = 0;
+};
 
 // The second pass: frame line, frame-next line, the star lines into the table
 // and the lettering line. Returns the number of stars stored, which is below
 // starCount only when the file changed since the first pass.
 int readChartBody(SkyplotState& s, const std::string& fileName) {
-    LineReader file(fileName);
-    std::string line;
+    LoadPoll poll(s.screen, nullptr);
+    ChartLines file(fileName, [&poll] { poll(); });
+    ChartLine line;
     bool frameFound = false;
     while (file.read(line)) {
-        if (isFrameLine(trimSpaces(line))) {
+        if (isFrameLine(trimmedStart(line))) {
             frameFound = true;
             break;
         }
@@ -188,13 +183,15 @@ int readChartBody(SkyplotState& s, const std::string& fileName) {
     if (!frameFound) {
         return 0;
     }
-    s.frameLine = line;
-    file.read(s.frameNextLine);
+    // Kept with their runs of spaces reduced, as the chart screen shows them.
+    s.frameLine = keptHeading(line, false);
+    s.frameNextLine = file.read(line) ? keptHeading(line, false) : std::string();
 
     int i = 0;
     StarLine star;
     while (i < s.starCount && file.read(line)) {
-        if (parseStarLine(trimSpaces(line), &star)) {
+        if (hasStarLineShape(line)) {
+            readStarFields(trimmedStart(line), star);
             ++i;
             storeStar(s, i, star.record, star.magText, star.legend);
         }
@@ -204,11 +201,14 @@ int readChartBody(SkyplotState& s, const std::string& fileName) {
     s.fileHasLettering = false;
     s.letteringAvailable = false;
     while (file.read(line)) {
-        const std::size_t markerAt = line.find("reletter=");
-        if (markerAt != std::string::npos) {
+        const std::size_t markerAt = line.text.find("reletter=");
+        if (markerAt != std::string_view::npos || (line.cut && line.pastHead[kLetteringMarker])) {
             s.fileHasLettering = true;
             s.letteringAvailable = true;
-            readLettering(s, line, markerAt);
+            // A marker past a cut line's head leaves its fields unread.
+            if (markerAt != std::string_view::npos) {
+                readLettering(s, line.text, markerAt);
+            }
             break;
         }
     }
@@ -222,40 +222,46 @@ std::int16_t loadChart(SkyplotState& s, const std::string& fileName) {
     s.starCount = 0;
     s.chartScale = 0.02f;
     s.epochLine.clear();
+    // A heading line too long to keep whole is kept in its final form at once.
+    bool epochFinal = false;
 
     // First pass: heading lines, the scale and the count of star lines.
     {
-        LineReader file(fileName);
-        std::string line;
+        EchoQueue echo(screen);
+        LoadPoll poll(screen, &echo);
+        ChartLines file(fileName, [&poll] { poll(); });
+        ChartLine line;
         bool frameFound = false;
         while (file.read(line)) {
-            const std::string_view trimmed = trimSpaces(line);
-            if (passesEpochTest(trimmed)) {
-                s.epochLine.assign(trimmed);
+            const std::string_view trimmed = trimmedStart(line);
+            if (passesEpochTest(line)) {
+                epochFinal = line.cut || trimmed.size() > kLineTailBytes;
+                s.epochLine = epochFinal ? keptHeading(line, true) : std::string(trimmed);
             }
             frameFound = isFrameLine(trimmed);
             if (!trimmed.empty()) {
-                screen.printText(trimmed, true);
+                echo.add(line);
             }
             if (frameFound) {
                 break;
             }
         }
         if (!frameFound) {
+            echo.flush();
             screen.beep();
             return 0;
         }
-        std::string frameNext;
-        if (!file.read(frameNext)) {
+        if (!file.read(line)) {
+            echo.flush();
             return 0;
         }
-        s.chartScale = scaleFromLine(frameNext);
+        s.chartScale = scaleFromLine(line.text);
 
         // A signed 16-bit count: star lines past the 32767th are trailing lines.
         std::int16_t count = 0;
         bool stoppedOnOther = false;
         while (count < kMaxStars && file.read(line)) {
-            if (!parseStarLine(trimSpaces(line), nullptr)) {
+            if (!hasStarLineShape(line)) {
                 stoppedOnOther = true;
                 break;
             }
@@ -263,19 +269,18 @@ std::int16_t loadChart(SkyplotState& s, const std::string& fileName) {
         }
         s.starCount = count;
         if (stoppedOnOther) {
-            screen.printText(trimSpaces(line), true);
+            echo.add(line);
         }
         while (file.read(line)) {
-            const std::string_view trimmed = trimSpaces(line);
-            if (!trimmed.empty()) {
-                screen.printText(trimmed, true);
+            if (!trimmedStart(line).empty()) {
+                echo.add(line);
             }
         }
+        echo.flush();
     }
     if (s.starCount == 0) {
         return 0;
     }
-
     createStarTable(s, s.starCount);
     const int stored = readChartBody(s, fileName);
     if (stored < s.starCount) {
@@ -297,9 +302,9 @@ std::int16_t loadChart(SkyplotState& s, const std::string& fileName) {
         s.displayMode = 2;
     }
 
-    s.epochLine = reduceSpaceRuns(s.epochLine);
-    s.frameLine = reduceSpaceRuns(s.frameLine);
-    s.frameNextLine = reduceSpaceRuns(s.frameNextLine);
+    if (!epochFinal) {
+        s.epochLine = headingEquivalent(reduceSpaceRuns(s.epochLine));
+    }
 
     orderStars(s);
     computeHomeView(s);

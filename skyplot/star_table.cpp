@@ -1,7 +1,8 @@
 #include "star_table.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -9,89 +10,95 @@ namespace skyplot {
 
 namespace {
 
-// Finds the first position holding the best key (the largest or the smallest)
-// among the positions still in play, in O(log n) per update. Positions taken
-// out of play hold a key that never wins, so the root always names the choice
-// of one step of a selection pass: among equal keys, the lowest position wins,
-// as a scan with a strict comparison keeps the first one it meets.
+// One selection pass over positions 1 to count of the arrangement at (at[p]
+// is the star standing at position p, key[star] its magnitude), as the
+// literal pass leaves it: step i finds the first best key among positions i
+// to count and exchanges it with position i.
+//
+// The pass places the keys group by group, best key first. While a group of
+// key K fills the positions i to i + c - 1, its members are chosen in the
+// order in which they stand when the group begins, and none of them moves
+// before it is chosen; so step i + t takes the member at the t-th smallest
+// of those positions, and the star at i + t (if it is no member) goes to
+// where that member stood. Knowing the members' positions in order, each
+// step is one exchange, and a whole pass makes at most count - 1 exchanges.
 template <bool largest>
-class SelectionTree {
-  public:
-    SelectionTree(const std::vector<StarRecord>& stars, int count) {
-        while (leaves_ < count) {
-            leaves_ *= 2;
-        }
-        // Node v holds the winner of its range, key and 1-based position;
-        // the leaves are nodes leaves_ to 2 * leaves_ - 1.
-        nodes_.assign(static_cast<std::size_t>(2 * leaves_), Node{out_, 0});
-        for (int leaf = 0; leaf < leaves_; ++leaf) {
-            Node& node = nodes_[static_cast<std::size_t>(leaves_ + leaf)];
-            node.position = leaf + 1;
-            if (leaf < count) {
-                node.key = stars[static_cast<std::size_t>(leaf + 1)].mag;
-            }
-        }
-        for (int v = leaves_ - 1; v >= 1; --v) {
-            pull(v);
-        }
-    }
-
-    // 1-based position of the first best key in play.
-    int best() const { return nodes_[1].position; }
-
-    void set(int position, std::int32_t key) {
-        int v = leaves_ + position - 1;
-        nodes_[static_cast<std::size_t>(v)].key = key;
-        for (v /= 2; v >= 1; v /= 2) {
-            pull(v);
-        }
-    }
-    void takeOut(int position) { set(position, out_); }
-
-  private:
-    struct Node {
-        std::int32_t key;
-        int position;
-    };
-
-    void pull(int v) {
-        const Node& a = nodes_[static_cast<std::size_t>(2 * v)];
-        const Node& b = nodes_[static_cast<std::size_t>(2 * v + 1)];
-        // The left child covers the lower positions, so it wins ties.
-        const bool left = largest ? a.key >= b.key : a.key <= b.key;
-        nodes_[static_cast<std::size_t>(v)] =
-            Node{left ? a.key : b.key, left ? a.position : b.position};
-    }
-
-    static constexpr std::int32_t out_ = largest ? std::numeric_limits<std::int32_t>::min()
-                                                 : std::numeric_limits<std::int32_t>::max();
-    int leaves_ = 1;
-    std::vector<Node> nodes_;
-};
-
-void exchange(SkyplotState& s, int i, int j) {
-    const auto a = static_cast<std::size_t>(i);
-    const auto b = static_cast<std::size_t>(j);
-    std::swap(s.stars[a], s.stars[b]);
-    std::swap(s.starMagText[a], s.starMagText[b]);
-    std::swap(s.starLegend[a], s.starLegend[b]);
-}
-
-// One selection pass over positions 1 to count: each step puts the first best
-// of the remaining positions at the front of them by one exchange.
-template <bool largest>
-void selectionPass(SkyplotState& s, int count) {
+void selectionPass(std::vector<int>& at, std::vector<int>& positionOf,
+                   const std::vector<std::int16_t>& key, int count) {
     if (count < 2) {
         return;
     }
-    SelectionTree<largest> tree(s.stars, count);
-    for (int i = 1; i < count; ++i) {
-        const int best = tree.best();
-        if (best != i) {
-            exchange(s, i, best);
-            tree.set(best, s.stars[static_cast<std::size_t>(best)].mag);
+    // Stars by key, by a counting sort over the 16-bit range.
+    constexpr int kKeys = 65536;
+    std::vector<int> start(kKeys + 1, 0);
+    for (int p = 1; p <= count; ++p) {
+        ++start[static_cast<std::size_t>(
+                    key[static_cast<std::size_t>(at[static_cast<std::size_t>(p)])] + 32768) +
+                1];
+    }
+    for (int k = 0; k < kKeys; ++k) {
+        start[static_cast<std::size_t>(k) + 1] += start[static_cast<std::size_t>(k)];
+    }
+    std::vector<int> members(static_cast<std::size_t>(count));
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int p = 1; p <= count; ++p) {
+            const int star = at[static_cast<std::size_t>(p)];
+            const auto k = static_cast<std::size_t>(key[static_cast<std::size_t>(star)] + 32768);
+            members[static_cast<std::size_t>(fill[k]++)] = star;
         }
-        tree.takeOut(i);
+    }
+    // keyAt mirrors the keys by position, for the scan below.
+    std::vector<std::int16_t> keyAt(static_cast<std::size_t>(count) + 1, 0);
+    for (int p = 1; p <= count; ++p) {
+        keyAt[static_cast<std::size_t>(p)] =
+            key[static_cast<std::size_t>(at[static_cast<std::size_t>(p)])];
+    }
+    std::vector<int> spots;
+    int i = 1;
+    for (int step = 0; step < kKeys && i < count; ++step) {
+        const int k = largest ? kKeys - 1 - step : step;
+        const int first = start[static_cast<std::size_t>(k)];
+        const int c = start[static_cast<std::size_t>(k) + 1] - first;
+        if (c == 0) {
+            continue;
+        }
+        const auto groupKey = static_cast<std::int16_t>(k - 32768);
+        // The members' positions in ascending order: gathered and sorted when
+        // the group is small against the positions left, else found by one
+        // scan of them.
+        spots.clear();
+        const int left = count - i + 1;
+        if (static_cast<long long>(c) * 16 < left) {
+            for (int m = 0; m < c; ++m) {
+                spots.push_back(positionOf[static_cast<std::size_t>(
+                    members[static_cast<std::size_t>(first + m)])]);
+            }
+            if (!std::is_sorted(spots.begin(), spots.end())) {
+                std::sort(spots.begin(), spots.end());
+            }
+        } else {
+            for (int p = i; p <= count && static_cast<int>(spots.size()) < c; ++p) {
+                if (keyAt[static_cast<std::size_t>(p)] == groupKey) {
+                    spots.push_back(p);
+                }
+            }
+        }
+        for (int t = 0; t < c; ++t) {
+            const int q = i + t;
+            const int e = spots[static_cast<std::size_t>(t)];
+            if (e != q) {
+                const int moved = at[static_cast<std::size_t>(q)];
+                const int chosen = at[static_cast<std::size_t>(e)];
+                at[static_cast<std::size_t>(q)] = chosen;
+                at[static_cast<std::size_t>(e)] = moved;
+                positionOf[static_cast<std::size_t>(chosen)] = q;
+                positionOf[static_cast<std::size_t>(moved)] = e;
+                keyAt[static_cast<std::size_t>(e)] = keyAt[static_cast<std::size_t>(q)];
+                keyAt[static_cast<std::size_t>(q)] = groupKey;
+            }
+        }
+        i += c;
     }
 }
 
@@ -152,15 +159,66 @@ void orderStars(SkyplotState& s) {
         return;
     }
     s.screen.printText("Sorting... ");
+    // The passes run on star numbers (their positions before ordering); the
+    // table is permuted once at the end.
+    const auto size = static_cast<std::size_t>(n) + 1;
+    std::vector<std::int16_t> key(size, 0);
+    std::vector<int> at(size, 0);
+    std::vector<int> positionOf(size, 0);
+    for (int p = 1; p <= n; ++p) {
+        key[static_cast<std::size_t>(p)] = s.stars[static_cast<std::size_t>(p)].mag;
+        at[static_cast<std::size_t>(p)] = p;
+        positionOf[static_cast<std::size_t>(p)] = p;
+    }
     // Faintest first over the whole table.
-    selectionPass<true>(s, n);
+    selectionPass<true>(at, positionOf, key, n);
     // The stars with a magnitude above 0 now lead; order them brightest first,
     // leaving those of 0 or less at the end in descending order.
     int k = n;
-    while (s.stars[static_cast<std::size_t>(k)].mag <= 0 && k >= 2) {
+    while (key[static_cast<std::size_t>(at[static_cast<std::size_t>(k)])] <= 0 && k >= 2) {
         --k;
     }
-    selectionPass<false>(s, k);
+    selectionPass<false>(at, positionOf, key, k);
+
+    // Position p takes the star from position at[p]: follow each cycle of the
+    // permutation, moving every entry once. The reads land all over the
+    // table, so the entries a few steps ahead on the cycle are fetched early.
+    constexpr int kAhead = 8;
+    for (int p = 1; p <= n; ++p) {
+        if (at[static_cast<std::size_t>(p)] == p) {
+            continue;
+        }
+        const StarRecord star = s.stars[static_cast<std::size_t>(p)];
+        std::string magText = std::move(s.starMagText[static_cast<std::size_t>(p)]);
+        std::string legend = std::move(s.starLegend[static_cast<std::size_t>(p)]);
+        int ahead = p;
+        for (int k = 0; k < kAhead; ++k) {
+            ahead = at[static_cast<std::size_t>(ahead)];
+        }
+        int to = p;
+        while (true) {
+            const auto next = static_cast<std::size_t>(ahead);
+            __builtin_prefetch(&s.stars[next]);
+            __builtin_prefetch(&s.starMagText[next]);
+            __builtin_prefetch(&s.starLegend[next]);
+            ahead = at[next];
+            const int from = at[static_cast<std::size_t>(to)];
+            at[static_cast<std::size_t>(to)] = to;
+            if (from == p) {
+                break;
+            }
+            const auto t = static_cast<std::size_t>(to);
+            const auto f = static_cast<std::size_t>(from);
+            s.stars[t] = s.stars[f];
+            s.starMagText[t] = std::move(s.starMagText[f]);
+            s.starLegend[t] = std::move(s.starLegend[f]);
+            to = from;
+        }
+        const auto t = static_cast<std::size_t>(to);
+        s.stars[t] = star;
+        s.starMagText[t] = std::move(magText);
+        s.starLegend[t] = std::move(legend);
+    }
 }
 
 void computeHomeView(SkyplotState& s) {

@@ -142,6 +142,47 @@ TEST_F(StarTable, FastOrderMatchesTheLiteralPassesOnChartsFullOfTies) {
     }
 }
 
+TEST_F(StarTable, FastOrderMatchesTheLiteralPassesOnAdversarialCharts) {
+    const int n = 2000;
+    auto pattern = [&](auto mag) {
+        std::vector<std::int16_t> mags;
+        for (int i = 0; i < n; ++i) {
+            mags.push_back(static_cast<std::int16_t>(mag(i)));
+        }
+        return mags;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::int16_t> mags;
+    } cases[] = {
+        {"all equal", pattern([](int) { return 9; })},
+        {"all equal without magnitude", pattern([](int) { return 0; })},
+        {"two values alternating", pattern([](int i) { return i % 2 == 0 ? 5 : 8; })},
+        {"alternating across zero", pattern([](int i) { return i % 2 == 0 ? -1 : 3; })},
+        {"sorted", pattern([](int i) { return i / 7 - 100; })},
+        {"reversed", pattern([](int i) { return 200 - i / 7; })},
+        {"sorted distinct", pattern([](int i) { return i - 1000; })},
+        {"reversed distinct", pattern([](int i) { return 1000 - i; })},
+        {"organ pipe", pattern([](int i) { return i < n / 2 ? i / 3 : (n - i) / 3; })},
+        {"runs of equal blocks", pattern([](int i) { return (i / 50) % 4; })},
+        {"one bright among equal", pattern([](int i) { return i == n - 1 ? 2 : 6; })},
+        {"16-bit extremes alternating", pattern([](int i) { return i % 2 == 0 ? -32768 : 32767; })},
+    };
+    for (const auto& c : cases) {
+        fillMags(c.mags);
+        std::vector<StarRecord> t = s.stars;
+        std::vector<std::string> magText = s.starMagText;
+        std::vector<std::string> legend = s.starLegend;
+        literalOrder(t, magText, legend, n);
+        skyplot::orderStars(s);
+        for (int i = 1; i <= n; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            ASSERT_EQ(s.stars[at].code, t[at].code) << c.name << ", position " << i;
+            ASSERT_EQ(s.starLegend[at], legend[at]) << c.name;
+        }
+    }
+}
+
 TEST_F(StarTable, PrintsSortingOnlyForMoreThanOneStar) {
     fillMags({5});
     skyplot::orderStars(s);
