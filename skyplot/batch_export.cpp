@@ -66,7 +66,7 @@ void pressKey(SkyplotState& s, std::int16_t code, int count) {
 
 }  // namespace
 
-ExportResult renderChartBmp(SkyplotState& s, const ExportOptions& options) {
+ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options) {
     const std::string& chart = options.chart;
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(chart, ec);
@@ -127,11 +127,17 @@ ExportResult renderChartBmp(SkyplotState& s, const ExportOptions& options) {
     pressKey(s, options.panDown >= 0 ? display::key::Down : display::key::Up,
              std::abs(options.panDown));
 
-    // The redraw without the panel that precedes an output, then the BMP image.
+    // The redraw without the panel that precedes an output.
     computeRadiusPerMag(s);
     drawChart(s);
-    ExportResult result;
-    result.bytes = captureBmp(s);
+    return {};
+}
+
+ExportResult renderChartBmp(SkyplotState& s, const ExportOptions& options) {
+    ExportResult result = drawChartForExport(s, options);
+    if (result.error.empty()) {
+        result.bytes = captureBmp(s);
+    }
     return result;
 }
 

@@ -22,9 +22,11 @@ struct ExportResult {
 };
 
 // Sets up the state on its (headless) screen as start-up and the chart load do,
-// applies the options through the same operations as their keys, draws the
-// chart as the redraw before an output does, and returns the BMP image that P
-// then B would write.
+// applies the options through the same operations as their keys, and draws the
+// chart as the redraw before an output does. No bytes in the result.
+ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options);
+
+// drawChartForExport, then the BMP image that P then B would write.
 ExportResult renderChartBmp(SkyplotState& s, const ExportOptions& options);
 
 // The whole export: checks the output name, renders, converts to PNG when the
