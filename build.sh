@@ -18,6 +18,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick python3 python3-pil
   clang libclang-rt-14-dev
+  libcups2-dev cups cups-daemon cups-client
+  desktop-file-utils appstream dpkg-dev
 )
 
 install_missing() {

@@ -25,7 +25,7 @@ def main():
         ]
         for path in expected:
             winlib.check(os.path.isfile(os.path.join(prefix, path)), "not installed: " + path)
-        examples = os.path.join(prefix, "share/doc/lyran/examples")
+        examples = os.path.join(prefix, "share/lyran/charts")
         charts = sorted(f for f in os.listdir(examples) if f.upper().endswith(".CHT"))
         winlib.check(len(charts) >= 3, "sample charts not installed")
         winlib.check(os.path.getsize(os.path.join(prefix, "share/lyran/lyralph.bin")) == 3463,

@@ -172,10 +172,12 @@ def probe(chart, mode, expected, env):
 def main():
     cupsd = find("cupsd")
     if cupsd is None:
-        print("SKIPPED: cupsd is not installed (Debian package cups-daemon)")
+        print("SKIPPED: cupsd is not installed (Debian packages cups, cups-daemon)")
         sys.exit(SKIP)
     for tool in ("lpadmin", "lpstat"):
         winlib.check(find(tool) is not None, tool + " not found (Debian package cups-client)")
+    winlib.check(os.access("/usr/lib/cups/backend/socket", os.X_OK),
+                 "CUPS's socket backend is not installed (Debian package cups)")
     program = winlib.binary("skyplot", "skyplot")
     chart = os.path.join(winlib.SOURCE_DIR, "examples", "V1822LYR.CHT")
 
