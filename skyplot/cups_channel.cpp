@@ -81,8 +81,9 @@ class CupsPrinterChannel : public PrinterChannel {
         if (documentOpen_) {
             markProgress();
             documentOpen_ = false;
-            const ipp_status_t status = cupsFinishDocument(http_, options_.queue.c_str());
-            if (status > IPP_STATUS_OK_CONFLICTING) {
+            // Only the "successful" status codes (0x0000 to 0x00ff) accept the job.
+            const int status = static_cast<int>(cupsFinishDocument(http_, options_.queue.c_str()));
+            if (status < 0 || status > 0x00ff) {
                 ok = false;
             }
             if (!ok) {

@@ -174,7 +174,7 @@ def main():
     if cupsd is None:
         print("SKIPPED: cupsd is not installed (Debian packages cups, cups-daemon)")
         sys.exit(SKIP)
-    for tool in ("lpadmin", "lpstat"):
+    for tool in ("lpadmin", "lpstat", "cupsreject"):
         winlib.check(find(tool) is not None, tool + " not found (Debian package cups-client)")
     winlib.check(os.access("/usr/lib/cups/backend/socket", os.X_OK),
                  "CUPS's socket backend is not installed (Debian package cups)")
@@ -216,8 +216,16 @@ def main():
                                           if a != b), min(len(arrived), len(expected)))))
                 large_expected = open(os.path.join(root, "large.bin"), "rb").read()
 
-                # A queue that does not exist and a scheduler that is not there.
-                for name, changes in (("a missing queue", {"LYRAN_PRINTER": "no_such_queue"}),
+                # A queue that refuses jobs, one that does not exist, and a
+                # scheduler that is not there.
+                closed = "lyran_closed"
+                for step in (["lpadmin", "-h", server, "-p", closed, "-E",
+                              "-v", "socket://127.0.0.1:%d" % device.port],
+                             ["cupsreject", "-h", server, closed]):
+                    done = subprocess.run(step, capture_output=True, text=True, timeout=60)
+                    winlib.check(done.returncode == 0, "%s failed: %s" % (step[0], done.stderr))
+                for name, changes in (("a queue that refuses jobs", {"LYRAN_PRINTER": closed}),
+                                      ("a missing queue", {"LYRAN_PRINTER": "no_such_queue"}),
                                       ("no scheduler", {"CUPS_SERVER": "127.0.0.1:%d" % unused_port()})):
                     failed_env = dict(env)
                     failed_env.update(changes)
