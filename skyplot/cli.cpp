@@ -98,8 +98,8 @@ std::optional<int> wholeNumber(std::string_view text, int low, int high) {
 
 std::optional<char> modeKeyFor(std::string_view name) {
     struct Mode {
-        std::string_view name;
-        char key;
+        std::string_view name{};
+        char key = 0;
     };
     static constexpr Mode kModes[] = {
         {"none", 'N'}, {"mags", 'M'}, {"legends", 'L'}, {"both", 'B'}, {"comparisons", 'C'},

@@ -60,9 +60,9 @@ std::vector<std::uint8_t> chartScreenBmp(const std::string& chart, const std::st
 }
 
 struct SameAsKeys {
-    const char* chart;
+    const char* chart = "";
     std::vector<std::string> options;
-    const char* keys;
+    const char* keys = "";
 };
 
 class BatchMatchesKeys : public ::testing::TestWithParam<SameAsKeys> {};
@@ -142,7 +142,7 @@ TEST(BatchExport, FailuresAreOneLineAStatusAndNoFile) {
         std::string output;
         std::optional<char> mode;
         std::optional<int> magLimit;
-        int status;
+        int status = 0;
         std::string says;
     };
     const Case cases[] = {
