@@ -19,6 +19,8 @@ packages=(
   xvfb xdotool imagemagick python3 python3-pil
   clang libclang-rt-14-dev
   liberfa-dev libcsv-dev stellarium-data
+  libcups2-dev cups cups-daemon cups-client
+  desktop-file-utils appstream dpkg-dev
 )
 
 install_missing() {

@@ -4,17 +4,16 @@
 #include <string_view>
 #include <system_error>
 
+#include "batch_export.h"
+#include "chart_folder.h"
+#include "cli.h"
+#include "config.h"
+#include "cups_channel.h"
 #include "display/display.h"
 #include "display/sdl_backend.h"
 #include "startup.h"
 
 namespace {
-
-constexpr std::string_view kHelp =
-    "usage: skyplot\n"
-    "Variable-star chart plotter. Start it in a folder of chart files (*.CHT):\n"
-    "pick a chart with the arrow keys, PgUp, PgDn, Home and End, show it with TAB,\n"
-    "and end the program with ESC.\n";
 
 // The folder of the running executable, where the build puts lyralph.bin.
 std::filesystem::path programDir() {
@@ -23,32 +22,73 @@ std::filesystem::path programDir() {
     return ec ? std::filesystem::path() : exe.parent_path();
 }
 
+int runWindow(const skyplot::CommandLine& line) {
+    const std::filesystem::path home = skyplot::homeFolder();
+    const skyplot::Config config =
+        skyplot::readConfigFile(skyplot::configFilePath(home), home, std::cerr);
+
+    // The folder to work in is entered before the window opens, so a bad folder
+    // is reported on the terminal alone. The font of the installation is found
+    // from the executable's own folder.
+    std::vector<std::filesystem::path> fontDirs = skyplot::installedFontDirs(programDir());
+    if (line.userFolder) {
+        const std::filesystem::path folder = skyplot::userChartFolder(config, home);
+        const std::string error = skyplot::prepareUserChartFolder(
+            folder, skyplot::installedSampleDirs(programDir()), std::cerr);
+        if (!error.empty()) {
+            std::cerr << "skyplot: " << error << "\n";
+            return 1;
+        }
+        const std::string entered = skyplot::enterFolder(folder);
+        if (!entered.empty()) {
+            std::cerr << "skyplot: " << entered << "\n";
+            return 1;
+        }
+    } else if (!line.folder.empty()) {
+        const std::string entered = skyplot::enterFolder(line.folder);
+        if (!entered.empty()) {
+            std::cerr << "skyplot: " << entered << "\n";
+            return 2;
+        }
+    }
+
+    auto backend = display::makeSdlBackend("skyplot");
+    display::Display screen(*backend);
+    skyplot::SkyplotState state(screen);
+    state.fontSearchDirs = std::move(fontDirs);
+    state.openPrinter = skyplot::printerOpenerFor(skyplot::chosenPrinterQueue(config),
+                                                  [&screen] { screen.sleepMs(0); });
+    return skyplot::runSkyplot(state);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        const std::string_view arg = argv[1];
-        if (argc == 2 && arg == "--help") {
-            std::cout << kHelp;
-            return 0;
-        }
-        if (argc == 2 && arg == "--version") {
-            std::cout << "skyplot " << LYRAN_VERSION << "\n";
-            return 0;
-        }
-        std::cerr << "skyplot: takes no arguments (try --help): " << arg << "\n";
+    const skyplot::ParsedCommandLine parsed = skyplot::parseCommandLine(argc, argv);
+    if (!parsed.error.empty()) {
+        std::cerr << "skyplot: " << parsed.error << "\n";
         return 2;
     }
+    const skyplot::CommandLine& line = parsed.line;
     try {
-        auto backend = display::makeSdlBackend("skyplot");
-        display::Display screen(*backend);
-        skyplot::SkyplotState state(screen);
-        state.fontSearchDirs = skyplot::installedFontDirs(programDir());
-        return skyplot::runSkyplot(state);
+        switch (line.action) {
+            case skyplot::CommandLine::Action::Help:
+                std::cout << skyplot::helpText();
+                return 0;
+            case skyplot::CommandLine::Action::Version:
+                std::cout << "skyplot " << LYRAN_VERSION << "\n";
+                return 0;
+            case skyplot::CommandLine::Action::Export:
+                return skyplot::runBatchExport(line.exportOptions,
+                                               skyplot::installedFontDirs(programDir()), std::cerr);
+            case skyplot::CommandLine::Action::Run:
+                return runWindow(line);
+        }
     } catch (const display::QuitRequested&) {
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "skyplot: " << e.what() << "\n";
         return 1;
     }
+    return 0;
 }

@@ -232,8 +232,8 @@ int printChart(SkyplotState& s, int printMode) {
         }
     }
 
-    if (channel) {
-        channel->close();
+    if (channel && !channel->finish()) {
+        s.errorFlag = -1;
     }
     return s.errorFlag == -1 ? -1 : 0;
 }

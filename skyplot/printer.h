@@ -14,7 +14,8 @@
 
 namespace skyplot {
 
-// Where the printer bytes go: the printer device, or a byte sink in tests.
+// Where the printer bytes go: the printer device, a CUPS queue (cups_channel.h),
+// or a byte sink in tests.
 class PrinterChannel {
   public:
     virtual ~PrinterChannel() = default;
@@ -24,6 +25,13 @@ class PrinterChannel {
     // accepted. A refused byte does not stop the offer of the ones after it.
     virtual bool write(std::span<const std::uint8_t> bytes) = 0;
     virtual void close() = 0;
+    // Ends the print and closes the channel. False when the print as a whole
+    // failed at its end (a spooler that refuses the finished job); a device
+    // has nothing more to report.
+    virtual bool finish() {
+        close();
+        return true;
+    }
 };
 
 // The printer device: the first of `candidates` that is a character device and

@@ -25,7 +25,7 @@ def main():
         ]
         for path in expected:
             winlib.check(os.path.isfile(os.path.join(prefix, path)), "not installed: " + path)
-        examples = os.path.join(prefix, "share/doc/lyran/examples")
+        examples = os.path.join(prefix, "share/lyran/charts")
         charts = sorted(f for f in os.listdir(examples) if f.upper().endswith(".CHT"))
         winlib.check(len(charts) >= 3, "sample charts not installed")
         winlib.check(os.path.getsize(os.path.join(prefix, "share/lyran/lyralph.bin")) == 3463,
@@ -45,6 +45,21 @@ def main():
             status = window.wait_exit()
             winlib.check(status == 0, "installed skyplot ended with status %d" % status)
         winlib.check(sorted(os.listdir(work)) == [charts[0]], "skyplot left files behind")
+
+        # The same folder named on the command line, from another folder.
+        with winlib.running([os.path.join(prefix, "bin/skyplot"), work], root, "skyplot") as window:
+            # The chart, highlighted on row 9 in light green.
+            window.wait_for(lambda im: winlib.text_row_colour(im, 9, 0x55FF55) > 20,
+                            "the picker with the chart of the named folder")
+            window.key("Escape", last=True)
+            status = window.wait_exit()
+            winlib.check(status == 0, "skyplot FOLDER ended with status %d" % status)
+        winlib.check(sorted(os.listdir(work)) == [charts[0]], "skyplot FOLDER left files behind")
+        result = subprocess.run([os.path.join(prefix, "bin/skyplot"), os.path.join(root, "absent")],
+                                capture_output=True, text=True, timeout=30)
+        winlib.check(result.returncode == 2 and result.stderr.count("\n") == 1 and
+                     "absent" in result.stderr, "a missing FOLDER: %d %r" % (result.returncode,
+                                                                        result.stderr))
 
         with winlib.running([os.path.join(prefix, "bin/accretor")], work, "accretor") as window:
             # The separator bar is drawn in EGA colour 10 (00 AA 55).

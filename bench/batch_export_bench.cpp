@@ -1,0 +1,105 @@
+// The batch export's own steps on a crowded chart of 32767 stars, beside the
+// whole export in the same run: the chart drawn as the export draws it, the
+// BMP capture, the PNG made from it, and the whole export with its file.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "batch_export.h"
+#include "bmp_export.h"
+#include "display/display.h"
+#include "display/headless.h"
+#include "indexed_png.h"
+
+namespace {
+
+constexpr int kStars = 32767;
+
+const std::string& crowdedChart() {
+    static const std::string path = [] {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("lyran_export_bench_" + std::to_string(::getpid()) + ".CHT");
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "Chart of a crowded field, epoch 2000\r\nframe 60'\r\nSCALE 0.05\r\n";
+        std::mt19937 rng(7);
+        for (int i = 1; i <= kStars; ++i) {
+            const int mag = static_cast<int>(rng() % 24) * 5 - 10;
+            out << rng() % 20000 << ' ' << rng() % 20000 << ' ' << mag << ' ' << i % 7 << " BD+"
+                << i << "\r\n";
+        }
+        return file.string();
+    }();
+    return path;
+}
+
+std::vector<std::filesystem::path> fontDirs() {
+    return {std::filesystem::path(LYRAN_BINARY_DIR) / "skyplot"};
+}
+
+skyplot::ExportOptions options(char mode) {
+    skyplot::ExportOptions o;
+    o.chart = crowdedChart();
+    o.modeKey = mode;
+    return o;
+}
+
+void BM_DrawForExport(benchmark::State& st) {
+    const char mode = st.range(0) == 0 ? 'N' : 'L';
+    for (auto _ : st) {
+        display::HeadlessBackend backend;
+        display::Display screen(backend);
+        skyplot::SkyplotState s(screen);
+        s.fontSearchDirs = fontDirs();
+        benchmark::DoNotOptimize(skyplot::drawChartForExport(s, options(mode)).status);
+    }
+}
+BENCHMARK(BM_DrawForExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CaptureAndPng(benchmark::State& st) {
+    display::HeadlessBackend backend;
+    display::Display screen(backend);
+    skyplot::SkyplotState s(screen);
+    s.fontSearchDirs = fontDirs();
+    skyplot::drawChartForExport(s, options('L'));
+    const std::vector<std::uint8_t> page = screen.page(0);
+    std::size_t bytes = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                screen.setPixel(x, y, page[static_cast<std::size_t>(y) * 640 + x]);
+            }
+        }
+        st.ResumeTiming();
+        const std::vector<std::uint8_t> bmp = skyplot::captureBmp(s);
+        if (st.range(0) == 1) {
+            bytes = skyplot::pngFromBmp(bmp)->size();
+        } else {
+            bytes = bmp.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    st.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_CaptureAndPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_WholeExport(benchmark::State& st) {
+    const auto out = std::filesystem::temp_directory_path() /
+                     ("lyran_export_bench_" + std::to_string(::getpid()) + ".png");
+    skyplot::ExportOptions o = options(st.range(0) == 0 ? 'N' : 'L');
+    o.output = out.string();
+    o.force = true;
+    for (auto _ : st) {
+        std::ostringstream err;
+        benchmark::DoNotOptimize(skyplot::runBatchExport(o, fontDirs(), err));
+    }
+    std::filesystem::remove(out);
+}
+BENCHMARK(BM_WholeExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

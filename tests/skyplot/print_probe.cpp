@@ -1,0 +1,75 @@
+// Prints a chart twice on the headless backend, as the chart screen's L or S
+// would: once into a byte sink, whose bytes go to EXPECTED, and once through
+// the channel the program chooses (LYRAN_PRINTER names a CUPS queue). Prints
+// "result N" with printChart's result of the second print.
+//
+//   skyplot_print_probe CHART large|small EXPECTED
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "display/display.h"
+#include "display/headless.h"
+#include "skyplot/batch_export.h"
+#include "skyplot/config.h"
+#include "skyplot/cups_channel.h"
+#include "skyplot/printer.h"
+#include "skyplot/startup.h"
+
+namespace {
+
+class SinkChannel : public skyplot::PrinterChannel {
+  public:
+    explicit SinkChannel(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    bool open() override { return true; }
+    bool write(std::span<const std::uint8_t> bytes) override {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    void close() override {}
+
+  private:
+    std::vector<std::uint8_t>& bytes_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: skyplot_print_probe CHART large|small EXPECTED\n";
+        return 2;
+    }
+    const int printMode = std::string(argv[2]) == "small" ? 1 : 0;
+    display::HeadlessBackend backend;
+    display::Display screen(backend);
+    skyplot::SkyplotState state(screen);
+    state.fontSearchDirs = {std::filesystem::path(LYRAN_BINARY_DIR) / "skyplot"};
+    skyplot::ExportOptions options;
+    options.chart = argv[1];
+    const skyplot::ExportResult drawn = skyplot::drawChartForExport(state, options);
+    if (!drawn.error.empty()) {
+        std::cerr << "skyplot_print_probe: " << drawn.error << "\n";
+        return 1;
+    }
+
+    // Printing greys the lit pixels, which stay lit: the second print reads
+    // the same picture.
+    std::vector<std::uint8_t> expected;
+    state.openPrinter = [&expected] { return std::make_unique<SinkChannel>(expected); };
+    if (skyplot::printChart(state, printMode) != 0) {
+        std::cerr << "skyplot_print_probe: the byte sink failed\n";
+        return 1;
+    }
+    std::ofstream(argv[3], std::ios::binary)
+        .write(reinterpret_cast<const char*>(expected.data()),
+               static_cast<std::streamsize>(expected.size()));
+
+    state.openPrinter =
+        skyplot::printerOpenerFor(skyplot::chosenPrinterQueue(skyplot::Config{}), {});
+    if (!state.openPrinter) {
+        std::cerr << "skyplot_print_probe: LYRAN_PRINTER names no queue\n";
+        return 1;
+    }
+    std::cout << "result " << skyplot::printChart(state, printMode) << std::endl;
+    return 0;
+}
