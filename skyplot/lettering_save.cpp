@@ -223,7 +223,7 @@ class LockedChart {
   public:
     LockedChart(const LockedChart&) = delete;
     LockedChart& operator=(const LockedChart&) = delete;
-    LockedChart(const LetteringFileOps& ops) : ops_(ops) {}
+    explicit LockedChart(const LetteringFileOps& ops) : ops_(ops) {}
     ~LockedChart() {
         if (fd_ >= 0) {
             ops_.close(fd_);
