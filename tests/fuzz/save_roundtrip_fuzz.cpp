@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "chart_file.h"
@@ -41,6 +42,12 @@ const fs::path& chartPath() {
         check(::mkdtemp(pattern.data()) != nullptr);
         return fs::path(pattern) / "FUZZ.CHT";
     }();
+    // Gone when the fuzzer ends.
+    static const int removed = std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(chartPath().parent_path(), ignored);
+    });
+    static_cast<void>(removed);
     return path;
 }
 

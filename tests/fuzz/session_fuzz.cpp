@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "chart_file.h"
@@ -73,6 +74,12 @@ const fs::path& sessionFolder() {
         fs::current_path(pattern);
         return fs::path(pattern);
     }();
+    // Gone when the fuzzer ends.
+    static const int removed = std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(sessionFolder(), ignored);
+    });
+    static_cast<void>(removed);
     return folder;
 }
 
