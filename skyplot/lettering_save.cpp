@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -50,7 +52,6 @@ LetteringFileOps LetteringFileOps::system() {
         return ::write(fd, buffer, count);
     };
     ops.fsync = [](int fd) { return ::fsync(fd); };
-    ops.ftruncate = [](int fd, off_t length) { return ::ftruncate(fd, length); };
     ops.close = [](int fd) { return ::close(fd); };
     ops.rename = [](const fs::path& from, const fs::path& to, std::error_code& ec) {
         fs::rename(from, to, ec);
@@ -69,119 +70,268 @@ std::string writeFailure(int error) {
     return error == ENOSPC || error == EDQUOT ? "disk full" : "write failed";
 }
 
-// The DOS end-of-file mark: DOS programs read a text file up to its first one.
-constexpr char kEndOfText = '\x1a';
-
-// One line of the file as the chart reader sees it: a line ends at a line
-// feed, and a carriage return before it belongs to the line end. Its text runs
-// from start to textEnd, its line end (none on a last line without one) up to
-// end.
-struct LineSpan {
-    std::size_t start = 0;
-    std::size_t textEnd = 0;
-    std::size_t end = 0;
+// The bytes from `from` to `to` of a chart give way to `insert`: every save is
+// one such change.
+struct Splice {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string insert;
 };
-
-std::vector<LineSpan> splitLines(std::string_view bytes) {
-    std::vector<LineSpan> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        LineSpan line;
-        line.start = pos;
-        std::size_t stop = bytes.find('\n', pos);
-        line.end = stop == std::string::npos ? bytes.size() : stop + 1;
-        line.textEnd = stop == std::string::npos ? bytes.size() : stop;
-        if (line.textEnd > line.start && bytes[line.textEnd - 1] == '\r') {
-            --line.textEnd;
-        }
-        lines.push_back(line);
-        pos = line.end;
-    }
-    return lines;
-}
-
-bool isFrameLine(std::string_view trimmed) {
-    std::size_t at = trimmed.find("frame");
-    return at != std::string_view::npos && at <= 1;
-}
 
 // A star line has at least three spaces once trimmed.
+constexpr std::size_t kStarLineSpaces = 3;
+
 bool isStarLine(std::string_view trimmed) {
-    std::size_t spaces = 0;
-    for (char c : trimmed) {
-        spaces += c == ' ' ? 1 : 0;
-    }
-    return spaces >= 3;
+    return static_cast<std::size_t>(std::count(trimmed.begin(), trimmed.end(), ' ')) >=
+           kStarLineSpaces;
 }
 
-// Where the reader's star list ends and where it finds the lettering line.
-struct ChartLayout {
-    // The first line after the star list (lines.size() when the list runs to
-    // the end of the text).
-    std::size_t afterStars = 0;
-    // The first line after the star list holding "reletter=".
-    std::optional<std::size_t> lettering;
-};
-
-// The lettering line is the first line holding "reletter=" after the star
-// lines. A heading, the frame lines or a star's legend may hold the same text
-// and are never taken for it.
-ChartLayout layoutOf(std::string_view text, const std::vector<LineSpan>& lines) {
-    auto lineText = [&](std::size_t k) {
-        return text.substr(lines[k].start, lines[k].textEnd - lines[k].start);
-    };
-    std::size_t k = 0;
-    while (k < lines.size() && !isFrameLine(trimSpaces(lineText(k)))) {
-        ++k;
-    }
-    // Past the frame line and the line after it, whatever that holds.
-    k = std::min(k + 2, lines.size());
-    // The reader keeps a signed 16-bit count of stars: star lines past the
-    // 32767th are trailing lines to it, and so may hold its lettering line.
-    constexpr std::size_t kMaxStarLines = 32767;
-    std::size_t starLines = 0;
-    while (k < lines.size() && starLines < kMaxStarLines && isStarLine(trimSpaces(lineText(k)))) {
-        ++k;
-        ++starLines;
-    }
-    ChartLayout layout;
-    layout.afterStars = k;
-    for (; k < lines.size(); ++k) {
-        if (lineText(k).find("reletter=") != std::string_view::npos) {
-            layout.lettering = k;
-            break;
+// Reads a chart as the chart reader does, a piece at a time, and finds where a
+// save changes it: the line that ends the star list, and the lettering line
+// (the first line holding "reletter=" after the star lines; a heading, the
+// frame lines or a star's legend may hold the same text and are never taken
+// for it). Lines end at a line feed, a carriage return before it belonging to
+// the line end; the text ends at the first end-of-file mark. Only a few bytes
+// of each line are kept, so a chart of any size takes no more memory.
+class ChartScanner {
+  public:
+    void feed(std::string_view bytes) {
+        for (char c : bytes) {
+            if (ended_) {
+                return;
+            }
+            take(c);
         }
     }
-    return layout;
-}
 
-// The line end the file uses, judged by its first one; CR LF when it has none.
-std::string fileLineEnd(std::string_view text) {
-    std::size_t stop = text.find('\n');
-    if (stop == std::string::npos) {
-        return "\r\n";
+    // The change that writes `line` as the lettering (letteringChange 1) or
+    // takes the lettering line out (2); nothing when there is nothing to take
+    // out. Call once, after the last piece of the chart.
+    std::optional<Splice> finish(const std::string& line, std::int16_t letteringChange) {
+        // A last line without a line feed; a carriage return at its end
+        // belongs to the line end.
+        if (lineOpen_) {
+            endLine(pendingCr_ ? position_ - 1 : position_, position_);
+        }
+        ended_ = true;
+        const std::string eol = crLf_ ? "\r\n" : "\n";
+        // A lettering line never lands where it would join the star list: one
+        // that would read as a star line itself (the lines built here never
+        // do) goes after an empty line.
+        auto asTrailingLine = [&] { return isStarLine(trimSpaces(line)) ? eol + line : line; };
+
+        Splice splice;
+        if (lettering_) {
+            splice.from = lettering_->start;
+            if (letteringChange == 1) {
+                splice.to = lettering_->textEnd;
+                splice.insert = letteringEndsStars_ ? asTrailingLine() : line;
+            } else if (letteringEndsStars_ && nextLineIsStar_) {
+                // The next line would join the star list: an empty line stays
+                // in place of the lettering line and still ends it.
+                splice.to = lettering_->textEnd;
+            } else {
+                splice.to = lettering_->end;
+            }
+            return splice;
+        }
+        if (letteringChange != 1) {
+            // Nothing to delete: the chart stays as it is.
+            return std::nullopt;
+        }
+        // No lettering line (also when it went since the load): the line is
+        // added at the end of the text, before an end-of-file mark. A last
+        // line without a line end gets one first, so the lettering never joins
+        // it; a last line ending in a carriage return only needs the line feed.
+        splice.from = position_;
+        splice.to = position_;
+        if (lastByte_ == '\r') {
+            splice.insert = "\n";
+        } else if (position_ > 0 && lastByte_ != '\n') {
+            splice.insert = eol;
+        }
+        const bool starsRunToTheEnd =
+            phase_ == Phase::Heading || phase_ == Phase::FrameNext || phase_ == Phase::Stars;
+        splice.insert += starsRunToTheEnd ? asTrailingLine() : line;
+        splice.insert += eol;
+        return splice;
     }
-    return stop > 0 && text[stop - 1] == '\r' ? "\r\n" : "\n";
-}
 
-// The lettering line as it is added at the end of the text. A last line
-// without a line end gets one first, so the lettering never joins it; a last
-// line ending in a carriage return only needs the line feed.
-std::string appendedText(std::string_view text, const std::string& line) {
-    std::string eol = fileLineEnd(text);
-    std::string added;
-    if (!text.empty() && text.back() == '\r') {
-        added = "\n";
-    } else if (!text.empty() && text.back() != '\n') {
-        added = eol;
+  private:
+    struct LineSpan {
+        std::size_t start = 0;
+        std::size_t textEnd = 0;
+        std::size_t end = 0;
+    };
+    enum class Phase { Heading, FrameNext, Stars, Trailing, AfterLettering, Done };
+
+    // The DOS end-of-file mark: DOS programs read a text file up to its first one.
+    static constexpr char kEndOfText = '\x1a';
+    // The reader keeps a signed 16-bit count of stars: star lines past the
+    // 32767th are trailing lines to it, and so may hold its lettering line.
+    static constexpr std::size_t kMaxStarLines = 32767;
+    static constexpr std::string_view kMarker = "reletter=";
+    // For each start of the marker, the length of its longest proper start
+    // that it also ends with.
+    static constexpr std::array<std::size_t, kMarker.size()> kMarkerBorders = [] {
+        std::array<std::size_t, kMarker.size()> borders{};
+        for (std::size_t i = 1; i < kMarker.size(); ++i) {
+            std::size_t k = borders[i - 1];
+            while (k > 0 && kMarker[i] != kMarker[k]) {
+                k = borders[k - 1];
+            }
+            borders[i] = kMarker[i] == kMarker[k] ? k + 1 : k;
+        }
+        return borders;
+    }();
+
+    void take(char c) {
+        if (c == kEndOfText) {
+            ended_ = true;
+            return;
+        }
+        const std::size_t at = position_++;
+        if (c == '\n') {
+            if (!seenLineFeed_) {
+                seenLineFeed_ = true;
+                crLf_ = pendingCr_;
+            }
+            if (!lineOpen_) {
+                lineStart_ = at;
+                lineOpen_ = true;
+            }
+            endLine(pendingCr_ ? at - 1 : at, at + 1);
+            pendingCr_ = false;
+            lastByte_ = c;
+            return;
+        }
+        if (!lineOpen_) {
+            lineStart_ = at;
+            lineOpen_ = true;
+        }
+        // A carriage return belongs to the text unless a line feed follows.
+        if (pendingCr_) {
+            addToLine('\r');
+        }
+        pendingCr_ = c == '\r';
+        if (!pendingCr_) {
+            addToLine(c);
+        }
+        lastByte_ = c;
     }
-    return added + line + eol;
-}
 
-bool readAll(const LetteringFileOps& ops, int fd, std::string& bytes) {
-    char buffer[65536];
-    while (true) {
-        ssize_t n = ops.read(fd, buffer, sizeof buffer);
+    // One byte of a line's text.
+    void addToLine(char c) {
+        if (c == ' ') {
+            if (seenNonSpace_) {
+                ++pendingSpaces_;
+            }
+        } else {
+            innerSpaces_ += pendingSpaces_;
+            pendingSpaces_ = 0;
+            seenNonSpace_ = true;
+        }
+        // The first six bytes after the leading spaces tell a frame line.
+        if (seenNonSpace_ && head_.size() < 6) {
+            head_ += c;
+        }
+        // Knuth-Morris-Pratt: after a mismatch, carry on from the longest
+        // start of the marker that the bytes matched so far end with.
+        if (!hasMarker_) {
+            while (matched_ > 0 && c != kMarker[matched_]) {
+                matched_ = kMarkerBorders[matched_ - 1];
+            }
+            if (c == kMarker[matched_]) {
+                ++matched_;
+            }
+            hasMarker_ = matched_ == kMarker.size();
+        }
+    }
+
+    void endLine(std::size_t textEnd, std::size_t end) {
+        const LineSpan span{lineStart_, textEnd, end};
+        const std::string_view head = head_;
+        const bool frame =
+            head.substr(0, 5) == "frame" || (head.size() > 1 && head.substr(1, 5) == "frame");
+        const bool star = innerSpaces_ >= kStarLineSpaces;
+        switch (phase_) {
+            case Phase::Heading:
+                if (frame) {
+                    phase_ = Phase::FrameNext;
+                }
+                break;
+            case Phase::FrameNext:
+                // The line after the frame line, whatever it holds.
+                phase_ = Phase::Stars;
+                break;
+            case Phase::Stars:
+                if (star && starLines_ < kMaxStarLines) {
+                    ++starLines_;
+                    break;
+                }
+                phase_ = Phase::Trailing;
+                if (hasMarker_) {
+                    lettering_ = span;
+                    letteringEndsStars_ = true;
+                    phase_ = Phase::AfterLettering;
+                }
+                break;
+            case Phase::Trailing:
+                if (hasMarker_) {
+                    lettering_ = span;
+                    phase_ = Phase::AfterLettering;
+                }
+                break;
+            case Phase::AfterLettering:
+                nextLineIsStar_ = star;
+                phase_ = Phase::Done;
+                break;
+            case Phase::Done:
+                break;
+        }
+        lineOpen_ = false;
+        seenNonSpace_ = false;
+        pendingSpaces_ = 0;
+        innerSpaces_ = 0;
+        head_.clear();
+        matched_ = 0;
+        hasMarker_ = false;
+    }
+
+    std::size_t position_ = 0;  // bytes of text taken
+    bool ended_ = false;
+    char lastByte_ = '\0';
+    bool seenLineFeed_ = false;
+    bool crLf_ = true;  // CR LF unless the first line end is a bare line feed
+    bool pendingCr_ = false;
+
+    // The line being read.
+    bool lineOpen_ = false;
+    std::size_t lineStart_ = 0;
+    bool seenNonSpace_ = false;
+    std::size_t pendingSpaces_ = 0;
+    std::size_t innerSpaces_ = 0;
+    std::string head_;
+    std::size_t matched_ = 0;
+    bool hasMarker_ = false;
+
+    Phase phase_ = Phase::Heading;
+    std::size_t starLines_ = 0;
+    std::optional<LineSpan> lettering_;
+    bool letteringEndsStars_ = false;
+    bool nextLineIsStar_ = false;
+};
+
+// Reads the chart from offset on, handing each piece to take, up to length
+// bytes or the end of the file; false when a read fails or take does.
+bool readPieces(const LetteringFileOps& ops, int fd, std::size_t offset, std::size_t length,
+                const std::function<bool(std::string_view)>& take) {
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return false;
+    }
+    std::vector<char> buffer(65536);
+    while (length > 0) {
+        ssize_t n = ops.read(fd, buffer.data(), std::min(buffer.size(), length));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -191,8 +341,13 @@ bool readAll(const LetteringFileOps& ops, int fd, std::string& bytes) {
         if (n == 0) {
             return true;
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        const auto got = static_cast<std::size_t>(n);
+        length -= got;
+        if (!take(std::string_view(buffer.data(), got))) {
+            return false;
+        }
     }
+    return true;
 }
 
 // Writes all of text, carrying on after partial writes; sets errno on failure.
@@ -307,7 +462,8 @@ int createTemp(const LetteringFileOps& ops, const fs::path& temp, std::string& r
 // it over the chart. The chart itself is never opened for writing, so
 // whatever fails it keeps its old content.
 LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& chart,
-                                 const std::string& content, const struct stat& old) {
+                                 const LockedChart& locked, const Splice& splice) {
+    const struct stat& old = locked.info();
     fs::path temp = letteringTempPath(chart);
     if (temp == chart) {
         return failed("tmp name in use");
@@ -343,10 +499,21 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
         // Not allowed (only root gives a file away): the file stays ours.
     }
 
-    if (!writeAll(ops, fd, content)) {
-        int error = errno;
+    // The new chart: the old one's bytes up to the change, the inserted text,
+    // and the old bytes after the change, copied from the file piece by piece.
+    int writeError = 0;
+    auto put = [&](std::string_view piece) {
+        if (!writeAll(ops, fd, piece)) {
+            writeError = errno;
+            return false;
+        }
+        return true;
+    };
+    constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
+    if (!readPieces(ops, locked.fd(), 0, splice.from, put) || !put(splice.insert) ||
+        !readPieces(ops, locked.fd(), splice.to, kToTheEnd, put)) {
         ops.close(fd);
-        return discard(writeFailure(error));
+        return discard(writeError != 0 ? writeFailure(writeError) : "can't read the chart");
     }
     if (ops.fsync(fd) != 0) {
         int error = errno;
@@ -376,54 +543,15 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
 
 std::optional<std::string> letteredChart(const std::string& bytes, const std::string& line,
                                          std::int16_t letteringChange) {
-    const std::string_view text =
-        std::string_view(bytes).substr(0, std::min(bytes.find(kEndOfText), bytes.size()));
-    const std::vector<LineSpan> lines = splitLines(text);
-    const ChartLayout layout = layoutOf(text, lines);
-    auto lineText = [&](std::size_t k) {
-        return text.substr(lines[k].start, lines[k].textEnd - lines[k].start);
-    };
-    // A lettering line that ends the star list must not read as a star line
-    // itself; one that would (the lines built here never do) goes after an
-    // empty line.
-    auto asTrailingLine = [&](std::string_view eol) {
-        return isStarLine(trimSpaces(line)) ? std::string(eol) + line : line;
-    };
-
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::string insert;
-    if (layout.lettering) {
-        const LineSpan& old = lines[*layout.lettering];
-        const bool endsStars = *layout.lettering == layout.afterStars;
-        from = old.start;
-        if (letteringChange == 1) {
-            to = old.textEnd;
-            insert = endsStars ? asTrailingLine(fileLineEnd(text)) : line;
-        } else if (endsStars && *layout.lettering + 1 < lines.size() &&
-                   isStarLine(trimSpaces(lineText(*layout.lettering + 1)))) {
-            // The next line would join the star list: an empty line stays in
-            // place of the lettering line and still ends it.
-            to = old.textEnd;
-        } else {
-            to = old.end;
-        }
-    } else if (letteringChange == 1) {
-        // No lettering line (also when it went since the load): the line is
-        // added at the end of the text, before an end-of-file mark.
-        from = text.size();
-        to = text.size();
-        const bool endsStars = layout.afterStars == lines.size();
-        insert = appendedText(text, endsStars ? asTrailingLine(fileLineEnd(text)) : line);
-    } else {
-        // Nothing to delete: the chart stays as it is.
+    ChartScanner scanner;
+    scanner.feed(bytes);
+    std::optional<Splice> splice = scanner.finish(line, letteringChange);
+    if (!splice) {
         return std::nullopt;
     }
-    std::string content;
-    content.reserve(bytes.size() - (to - from) + insert.size());
-    content.append(bytes, 0, from);
-    content += insert;
-    content.append(bytes, to, std::string::npos);
+    std::string content = bytes.substr(0, splice->from);
+    content += splice->insert;
+    content.append(bytes, splice->to, std::string::npos);
     return content;
 }
 
@@ -439,15 +567,20 @@ LetteringSaveResult writeLettering(const fs::path& chart, const std::string& lin
     if (!reason.empty()) {
         return failed(reason);
     }
-    std::string bytes;
-    if (!readAll(ops, locked.fd(), bytes)) {
+    ChartScanner scanner;
+    constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
+    const bool read = readPieces(ops, locked.fd(), 0, kToTheEnd, [&](std::string_view piece) {
+        scanner.feed(piece);
+        return true;
+    });
+    if (!read) {
         return failed("can't read the chart");
     }
-    std::optional<std::string> content = letteredChart(bytes, line, letteringChange);
-    if (!content) {
+    std::optional<Splice> splice = scanner.finish(line, letteringChange);
+    if (!splice) {
         return {true, {}};
     }
-    return replaceChart(ops, target, *content, locked.info());
+    return replaceChart(ops, target, locked, *splice);
 }
 
 }  // namespace skyplot

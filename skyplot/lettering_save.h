@@ -30,7 +30,6 @@ struct LetteringFileOps {
     std::function<ssize_t(int fd, void* buffer, std::size_t count)> read;
     std::function<ssize_t(int fd, const void* buffer, std::size_t count)> write;
     std::function<int(int fd)> fsync;
-    std::function<int(int fd, off_t length)> ftruncate;
     std::function<int(int fd)> close;
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to,
                        std::error_code& ec)>

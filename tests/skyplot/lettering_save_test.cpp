@@ -188,6 +188,29 @@ TEST_F(LetteringSaveTest, RewriteFindsTheLetteringPastTheLastCountedStar) {
     EXPECT_EQ(readBytes("M31.CHT"), stars + "reletter=A=\nlast\n");
 }
 
+// The chart is read and copied a piece at a time: a lettering line that
+// straddles two pieces is found, and the bytes around it come through whole.
+TEST_F(LetteringSaveTest, LargeChartIsCopiedPieceByPiece) {
+    auto joined = [](std::initializer_list<std::string_view> parts) {
+        std::string out;
+        for (std::string_view part : parts) {
+            out.append(part);
+        }
+        return out;
+    };
+    std::string head = "frame\nSCALE 0.5\n1 2 3 4\nnote ";
+    head.append(65530 - head.size() - 1, 'x');
+    head += '\n';
+    const std::string tail(200000, 'y');
+    writeBytes("M31.CHT", joined({head, "reletter=B=\r\n", tail, "\n"}));
+    LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A=", 1);
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_TRUE(readBytes("M31.CHT") == joined({head, "reletter=A=\r\n", tail, "\n"}));
+    result = writeLettering("M31.CHT", "reletter=", 2);
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_TRUE(readBytes("M31.CHT") == joined({head, tail, "\n"}));
+}
+
 TEST_F(LetteringSaveTest, RewriteKeepsThePermissions) {
     writeBytes("M31.CHT", "frame\n\n1 2 3 4\nreletter=B=\n");
     fs::permissions("M31.CHT",
