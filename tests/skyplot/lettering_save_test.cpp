@@ -17,6 +17,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/display.h"
@@ -630,6 +631,28 @@ TEST_F(LetteringSaveTest, TwoProcessesSavingOneChartTakeTurns) {
     EXPECT_TRUE(valid(readBytes("M31.CHT")));
     EXPECT_EQ(loadedStars(state, "M31.CHT").size(), 2u);
     EXPECT_EQ(folderNames(), std::vector<std::string>{"M31.CHT"});
+}
+
+// A save that finds another save's lock on the chart waits for it, and then
+// builds on the chart that one left under the name, not on the file it had
+// opened first.
+TEST_F(LetteringSaveTest, SaveWaitsForAnotherAndBuildsOnItsChart) {
+    writeBytes("M31.CHT", kTwoStars);
+    const int first = ::open("M31.CHT", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(::flock(first, LOCK_EX), 0);
+    // The other save: it renames its new chart over the old one after a
+    // while, and only then lets go of its lock.
+    std::thread other([first] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        writeBytes("other.new", kTwoStars + "reletter=B=A=\r\nnote\r\n");
+        fs::rename("other.new", "M31.CHT");
+        ::close(first);
+    });
+    LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A=B=", 1);
+    other.join();
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_EQ(readBytes("M31.CHT"), kTwoStars + "reletter=A=B=\r\nnote\r\n");
 }
 
 // A save killed at any step (here in the middle of its write, before its
