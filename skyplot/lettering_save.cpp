@@ -96,11 +96,26 @@ bool isStarLine(std::string_view trimmed) {
 class ChartScanner {
   public:
     void feed(std::string_view bytes) {
-        for (char c : bytes) {
-            if (ended_) {
-                return;
+        std::size_t i = 0;
+        while (i < bytes.size() && !ended_) {
+            if (lineOpen_ && lineSettled()) {
+                // Nothing more of this line's text matters: go straight to its
+                // end (or to an end-of-file mark), however long it is.
+                const std::string_view rest = bytes.substr(i);
+                const std::size_t stop = std::min(rest.find('\n'), rest.find(kEndOfText));
+                const std::size_t skipped = std::min(stop, rest.size());
+                if (skipped > 0) {
+                    position_ += skipped;
+                    lastByte_ = rest[skipped - 1];
+                    // A carriage return right before the line feed belongs to
+                    // the line end.
+                    pendingCr_ = lastByte_ == '\r';
+                    i += skipped;
+                    continue;
+                }
             }
-            take(c);
+            take(bytes[i]);
+            ++i;
         }
     }
 
@@ -184,6 +199,27 @@ class ChartScanner {
         }
         return borders;
     }();
+
+    // Whether what is known of the line being read already decides everything
+    // its phase asks of it.
+    bool lineSettled() const {
+        switch (phase_) {
+            case Phase::Heading:
+                return head_.size() >= 6;  // the frame test
+            case Phase::FrameNext:
+            case Phase::Done:
+                return true;
+            case Phase::Stars:
+                // A star line needs no more; one that ends the list may still
+                // turn out to hold the lettering.
+                return innerSpaces_ >= kStarLineSpaces && starLines_ < kMaxStarLines;
+            case Phase::Trailing:
+                return hasMarker_;
+            case Phase::AfterLettering:
+                return innerSpaces_ >= kStarLineSpaces;
+        }
+        return false;
+    }
 
     void take(char c) {
         if (c == kEndOfText) {
