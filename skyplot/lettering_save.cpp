@@ -528,12 +528,12 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
         ::unlink(temp.c_str());
         return failed("can't make tmp file");
     }
-    // The new chart keeps the old one's permissions and, where allowed, its
-    // owner and group.
-    ::fchmod(fd, old.st_mode & 07777);
+    // The new chart keeps, where allowed, the old one's owner and group, and
+    // its permissions (set after the owner, which may clear some of them).
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         // Not allowed (only root gives a file away): the file stays ours.
     }
+    ::fchmod(fd, old.st_mode & 07777);
 
     // The new chart: the old one's bytes up to the change, the inserted text,
     // and the old bytes after the change, copied from the file piece by piece.
