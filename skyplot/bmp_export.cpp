@@ -7,8 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "file_replace.h"
 
 namespace skyplot {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -56,6 +63,31 @@ std::uint8_t takePixel(SkyplotState& s, int x, int y) {
         return 0;
     }
     return s.bmpColourMap[static_cast<std::size_t>(colour)];
+}
+
+// Creates a new file of our own beside target, named after it with a dot in
+// front (a hidden file) and a unique ending; -1 when none can be made.
+int createTempBeside(const fs::path& target, fs::path& temp) {
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto clock = static_cast<unsigned long long>(
+            std::chrono::steady_clock::now().time_since_epoch().count());
+        std::string name = ".";
+        name += target.filename().string();
+        name += '.';
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(++serial);
+        name += '-';
+        name += std::to_string(clock % 1000000);
+        temp = target.parent_path() / name;
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
 }
 
 bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
@@ -131,39 +163,40 @@ std::vector<std::uint8_t> captureBmp(SkyplotState& s) {
 bool exportBmp(SkyplotState& s, const std::string& fileName) {
     const std::vector<std::uint8_t> image = captureBmp(s);
 
-    // Create the file if it is not there; an existing one is overwritten only
-    // when it is a regular file (never a directory, device or pipe).
-    bool created = true;
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        created = false;
-        fd = ::open(fileName.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat info {};
-        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-            ::close(fd);
-            fd = -1;
-        }
-        if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
+    // A name that is a symbolic link stays one: the file it points to is
+    // replaced. Only a regular file is ever replaced; a folder, device or pipe
+    // under the name is left alone.
+    std::error_code ec;
+    const fs::path target = finalLinkTarget(fileName, ec);
+    if (ec) {
+        return false;
     }
-    if (fd < 0) {
+    struct stat existing {};
+    const bool exists = ::lstat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
         return false;
     }
 
-    bool ok = writeAll(fd, image);
-    if (!ok && !created) {
-        // Leave no half picture behind in a file that was there before.
-        static_cast<void>(::ftruncate(fd, 0));
+    // The picture goes under a temporary name beside the file and is renamed
+    // over it once it is whole, so a failure (a full disk) leaves a file that
+    // was there as it was, and no half picture anywhere.
+    fs::path temp;
+    const int fd = createTempBeside(target, temp);
+    if (fd < 0) {
+        return false;
     }
-    if (::close(fd) != 0) {
-        ok = false;
+    if (exists) {
+        ::fchmod(fd, existing.st_mode & 07777);
     }
-    if (!ok && created) {
-        ::unlink(fileName.c_str());
+    bool ok = writeAll(fd, image) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
     }
-    return ok;
+    syncFolderOf(target);
+    return true;
 }
 
 }  // namespace skyplot

@@ -17,9 +17,11 @@ void makeBmpColourMap(SkyplotState& s);
 // export shows as a grey area growing upwards; the image keeps the colour read.
 std::vector<std::uint8_t> captureBmp(SkyplotState& s);
 
-// Captures the screen and writes it to fileName in one piece. Returns false
-// when the file could not be created or written; no partly written file is left
-// then (a file this call created is removed, one that was there is emptied).
+// Captures the screen and writes it to fileName: under a temporary name beside
+// the file first, renamed over it once whole. Returns false when it could not
+// be written, or when something other than a regular file has the name; a
+// file that was there then stays as it was, and no partly written file is
+// left. A name that is a symbolic link keeps the link.
 bool exportBmp(SkyplotState& s, const std::string& fileName);
 
 }  // namespace skyplot

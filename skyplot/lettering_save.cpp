@@ -1,15 +1,22 @@
 #include "lettering_save.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <limits>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "chart_text.h"
+#include "file_replace.h"
 
 namespace skyplot {
 
@@ -45,7 +52,6 @@ LetteringFileOps LetteringFileOps::system() {
         return ::write(fd, buffer, count);
     };
     ops.fsync = [](int fd) { return ::fsync(fd); };
-    ops.ftruncate = [](int fd, off_t length) { return ::ftruncate(fd, length); };
     ops.close = [](int fd) { return ::close(fd); };
     ops.rename = [](const fs::path& from, const fs::path& to, std::error_code& ec) {
         fs::rename(from, to, ec);
@@ -61,108 +67,307 @@ LetteringSaveResult failed(std::string reason) {
 }
 
 std::string writeFailure(int error) {
-    return error == ENOSPC ? "disk full" : "write failed";
+    return error == ENOSPC || error == EDQUOT ? "disk full" : "write failed";
 }
 
-// One line of the file as the chart reader sees it: a line ends at a line
-// feed, and a carriage return before it belongs to the line end. Its text runs
-// from start to textEnd, its line end (none on a last line without one) up to
-// end.
-struct LineSpan {
-    std::size_t start = 0;
-    std::size_t textEnd = 0;
-    std::size_t end = 0;
+// The bytes from `from` to `to` of a chart give way to `insert`: every save is
+// one such change.
+struct Splice {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string insert;
 };
 
-std::vector<LineSpan> splitLines(const std::string& bytes) {
-    std::vector<LineSpan> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        LineSpan line;
-        line.start = pos;
-        std::size_t stop = bytes.find('\n', pos);
-        line.end = stop == std::string::npos ? bytes.size() : stop + 1;
-        line.textEnd = stop == std::string::npos ? bytes.size() : stop;
-        if (line.textEnd > line.start && bytes[line.textEnd - 1] == '\r') {
-            --line.textEnd;
-        }
-        lines.push_back(line);
-        pos = line.end;
-    }
-    return lines;
-}
-
-bool isFrameLine(std::string_view trimmed) {
-    std::size_t at = trimmed.find("frame");
-    return at != std::string_view::npos && at <= 1;
-}
-
 // A star line has at least three spaces once trimmed.
+constexpr std::size_t kStarLineSpaces = 3;
+
 bool isStarLine(std::string_view trimmed) {
-    std::size_t spaces = 0;
-    for (char c : trimmed) {
-        spaces += c == ' ' ? 1 : 0;
-    }
-    return spaces >= 3;
+    return static_cast<std::size_t>(std::count(trimmed.begin(), trimmed.end(), ' ')) >=
+           kStarLineSpaces;
 }
 
-// The lettering line as the chart reader finds it: the first line holding
-// "reletter=" after the star lines. A heading, the frame lines or a star's
-// legend may hold the same text and are never taken for it.
-std::optional<std::size_t> findLetteringLine(const std::string& bytes,
-                                             const std::vector<LineSpan>& lines) {
-    auto text = [&](std::size_t k) {
-        return std::string_view(bytes).substr(lines[k].start, lines[k].textEnd - lines[k].start);
-    };
-    std::size_t k = 0;
-    while (k < lines.size() && !isFrameLine(trimSpaces(text(k)))) {
-        ++k;
+// Reads a chart as the chart reader does, a piece at a time, and finds where a
+// save changes it: the line that ends the star list, and the lettering line
+// (the first line holding "reletter=" after the star lines; a heading, the
+// frame lines or a star's legend may hold the same text and are never taken
+// for it). Lines end at a line feed, a carriage return before it belonging to
+// the line end; the text ends at the first end-of-file mark. Only a few bytes
+// of each line are kept, so a chart of any size takes no more memory.
+class ChartScanner {
+  public:
+    void feed(std::string_view bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size() && !ended_) {
+            if (lineOpen_ && lineSettled()) {
+                // Nothing more of this line's text matters: go straight to its
+                // end (or to an end-of-file mark), however long it is.
+                const std::string_view rest = bytes.substr(i);
+                const std::size_t stop = std::min(rest.find('\n'), rest.find(kEndOfText));
+                const std::size_t skipped = std::min(stop, rest.size());
+                if (skipped > 0) {
+                    position_ += skipped;
+                    lastByte_ = rest[skipped - 1];
+                    // A carriage return right before the line feed belongs to
+                    // the line end.
+                    pendingCr_ = lastByte_ == '\r';
+                    i += skipped;
+                    continue;
+                }
+            }
+            take(bytes[i]);
+            ++i;
+        }
     }
-    // Past the frame line and the line after it, whatever that holds.
-    k += 2;
+
+    // The change that writes `line` as the lettering (letteringChange 1) or
+    // takes the lettering line out (2); nothing when there is nothing to take
+    // out. Call once, after the last piece of the chart.
+    std::optional<Splice> finish(const std::string& line, std::int16_t letteringChange) {
+        // A last line without a line feed; a carriage return at its end
+        // belongs to the line end.
+        if (lineOpen_) {
+            endLine(pendingCr_ ? position_ - 1 : position_, position_);
+        }
+        ended_ = true;
+        const std::string eol = crLf_ ? "\r\n" : "\n";
+        // A lettering line never lands where it would join the star list: one
+        // that would read as a star line itself (the lines built here never
+        // do) goes after an empty line.
+        auto asTrailingLine = [&] { return isStarLine(trimSpaces(line)) ? eol + line : line; };
+
+        Splice splice;
+        if (lettering_) {
+            splice.from = lettering_->start;
+            if (letteringChange == 1) {
+                splice.to = lettering_->textEnd;
+                splice.insert = letteringEndsStars_ ? asTrailingLine() : line;
+            } else if (letteringEndsStars_ && nextLineIsStar_) {
+                // The next line would join the star list: an empty line stays
+                // in place of the lettering line and still ends it.
+                splice.to = lettering_->textEnd;
+            } else {
+                splice.to = lettering_->end;
+            }
+            return splice;
+        }
+        if (letteringChange != 1) {
+            // Nothing to delete: the chart stays as it is.
+            return std::nullopt;
+        }
+        // No lettering line (also when it went since the load): the line is
+        // added at the end of the text, before an end-of-file mark. A last
+        // line without a line end gets one first, so the lettering never joins
+        // it; a last line ending in a carriage return only needs the line feed.
+        splice.from = position_;
+        splice.to = position_;
+        if (lastByte_ == '\r') {
+            splice.insert = "\n";
+        } else if (position_ > 0 && lastByte_ != '\n') {
+            splice.insert = eol;
+        }
+        const bool starsRunToTheEnd =
+            phase_ == Phase::Heading || phase_ == Phase::FrameNext || phase_ == Phase::Stars;
+        splice.insert += starsRunToTheEnd ? asTrailingLine() : line;
+        splice.insert += eol;
+        return splice;
+    }
+
+  private:
+    struct LineSpan {
+        std::size_t start = 0;
+        std::size_t textEnd = 0;
+        std::size_t end = 0;
+    };
+    enum class Phase { Heading, FrameNext, Stars, Trailing, AfterLettering, Done };
+
+    // The DOS end-of-file mark: DOS programs read a text file up to its first one.
+    static constexpr char kEndOfText = '\x1a';
     // The reader keeps a signed 16-bit count of stars: star lines past the
     // 32767th are trailing lines to it, and so may hold its lettering line.
-    constexpr std::size_t kMaxStarLines = 32767;
-    std::size_t starLines = 0;
-    while (k < lines.size() && starLines < kMaxStarLines && isStarLine(trimSpaces(text(k)))) {
-        ++k;
-        ++starLines;
+    static constexpr std::size_t kMaxStarLines = 32767;
+    static constexpr std::string_view kMarker = "reletter=";
+    // For each start of the marker, the length of its longest proper start
+    // that it also ends with.
+    static constexpr std::array<std::size_t, kMarker.size()> kMarkerBorders = [] {
+        std::array<std::size_t, kMarker.size()> borders{};
+        for (std::size_t i = 1; i < kMarker.size(); ++i) {
+            std::size_t k = borders[i - 1];
+            while (k > 0 && kMarker[i] != kMarker[k]) {
+                k = borders[k - 1];
+            }
+            borders[i] = kMarker[i] == kMarker[k] ? k + 1 : k;
+        }
+        return borders;
+    }();
+
+    // Whether what is known of the line being read already decides everything
+    // its phase asks of it.
+    bool lineSettled() const {
+        switch (phase_) {
+            case Phase::Heading:
+                return head_.size() >= 6;  // the frame test
+            case Phase::FrameNext:
+            case Phase::Done:
+                return true;
+            case Phase::Stars:
+                // A star line needs no more; one that ends the list may still
+                // turn out to hold the lettering.
+                return innerSpaces_ >= kStarLineSpaces && starLines_ < kMaxStarLines;
+            case Phase::Trailing:
+                return hasMarker_;
+            case Phase::AfterLettering:
+                return innerSpaces_ >= kStarLineSpaces;
+        }
+        return false;
     }
-    for (; k < lines.size(); ++k) {
-        if (text(k).find("reletter=") != std::string_view::npos) {
-            return k;
+
+    void take(char c) {
+        if (c == kEndOfText) {
+            ended_ = true;
+            return;
+        }
+        const std::size_t at = position_++;
+        if (c == '\n') {
+            if (!seenLineFeed_) {
+                seenLineFeed_ = true;
+                crLf_ = pendingCr_;
+            }
+            if (!lineOpen_) {
+                lineStart_ = at;
+                lineOpen_ = true;
+            }
+            endLine(pendingCr_ ? at - 1 : at, at + 1);
+            pendingCr_ = false;
+            lastByte_ = c;
+            return;
+        }
+        if (!lineOpen_) {
+            lineStart_ = at;
+            lineOpen_ = true;
+        }
+        // A carriage return belongs to the text unless a line feed follows.
+        if (pendingCr_) {
+            addToLine('\r');
+        }
+        pendingCr_ = c == '\r';
+        if (!pendingCr_) {
+            addToLine(c);
+        }
+        lastByte_ = c;
+    }
+
+    // One byte of a line's text.
+    void addToLine(char c) {
+        if (c == ' ') {
+            if (seenNonSpace_) {
+                ++pendingSpaces_;
+            }
+        } else {
+            innerSpaces_ += pendingSpaces_;
+            pendingSpaces_ = 0;
+            seenNonSpace_ = true;
+        }
+        // The first six bytes after the leading spaces tell a frame line.
+        if (seenNonSpace_ && head_.size() < 6) {
+            head_ += c;
+        }
+        // Knuth-Morris-Pratt: after a mismatch, carry on from the longest
+        // start of the marker that the bytes matched so far end with.
+        if (!hasMarker_) {
+            while (matched_ > 0 && c != kMarker[matched_]) {
+                matched_ = kMarkerBorders[matched_ - 1];
+            }
+            if (c == kMarker[matched_]) {
+                ++matched_;
+            }
+            hasMarker_ = matched_ == kMarker.size();
         }
     }
-    return std::nullopt;
-}
 
-// The line end the file uses, judged by its first one; CR LF when it has none.
-std::string fileLineEnd(const std::string& bytes) {
-    std::size_t stop = bytes.find('\n');
-    if (stop == std::string::npos) {
-        return "\r\n";
+    void endLine(std::size_t textEnd, std::size_t end) {
+        const LineSpan span{lineStart_, textEnd, end};
+        const std::string_view head = head_;
+        const bool frame =
+            head.substr(0, 5) == "frame" || (head.size() > 1 && head.substr(1, 5) == "frame");
+        const bool star = innerSpaces_ >= kStarLineSpaces;
+        switch (phase_) {
+            case Phase::Heading:
+                if (frame) {
+                    phase_ = Phase::FrameNext;
+                }
+                break;
+            case Phase::FrameNext:
+                // The line after the frame line, whatever it holds.
+                phase_ = Phase::Stars;
+                break;
+            case Phase::Stars:
+                if (star && starLines_ < kMaxStarLines) {
+                    ++starLines_;
+                    break;
+                }
+                phase_ = Phase::Trailing;
+                if (hasMarker_) {
+                    lettering_ = span;
+                    letteringEndsStars_ = true;
+                    phase_ = Phase::AfterLettering;
+                }
+                break;
+            case Phase::Trailing:
+                if (hasMarker_) {
+                    lettering_ = span;
+                    phase_ = Phase::AfterLettering;
+                }
+                break;
+            case Phase::AfterLettering:
+                nextLineIsStar_ = star;
+                phase_ = Phase::Done;
+                break;
+            case Phase::Done:
+                break;
+        }
+        lineOpen_ = false;
+        seenNonSpace_ = false;
+        pendingSpaces_ = 0;
+        innerSpaces_ = 0;
+        head_.clear();
+        matched_ = 0;
+        hasMarker_ = false;
     }
-    return stop > 0 && bytes[stop - 1] == '\r' ? "\r\n" : "\n";
-}
 
-// The lettering line as it is added at the end of the file. A last line
-// without a line end gets one first, so the lettering never joins it; a last
-// line ending in a carriage return only needs the line feed.
-std::string appendedText(const std::string& bytes, const std::string& line) {
-    std::string eol = fileLineEnd(bytes);
-    std::string text;
-    if (!bytes.empty() && bytes.back() == '\r') {
-        text = "\n";
-    } else if (!bytes.empty() && bytes.back() != '\n') {
-        text = eol;
+    std::size_t position_ = 0;  // bytes of text taken
+    bool ended_ = false;
+    char lastByte_ = '\0';
+    bool seenLineFeed_ = false;
+    bool crLf_ = true;  // CR LF unless the first line end is a bare line feed
+    bool pendingCr_ = false;
+
+    // The line being read.
+    bool lineOpen_ = false;
+    std::size_t lineStart_ = 0;
+    bool seenNonSpace_ = false;
+    std::size_t pendingSpaces_ = 0;
+    std::size_t innerSpaces_ = 0;
+    std::string head_;
+    std::size_t matched_ = 0;
+    bool hasMarker_ = false;
+
+    Phase phase_ = Phase::Heading;
+    std::size_t starLines_ = 0;
+    std::optional<LineSpan> lettering_;
+    bool letteringEndsStars_ = false;
+    bool nextLineIsStar_ = false;
+};
+
+// Reads the chart from offset on, handing each piece to take, up to length
+// bytes or the end of the file; false when a read fails or take does.
+bool readPieces(const LetteringFileOps& ops, int fd, std::size_t offset, std::size_t length,
+                const std::function<bool(std::string_view)>& take) {
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return false;
     }
-    return text + line + eol;
-}
-
-bool readAll(const LetteringFileOps& ops, int fd, std::string& bytes) {
-    char buffer[65536];
-    while (true) {
-        ssize_t n = ops.read(fd, buffer, sizeof buffer);
+    std::vector<char> buffer(65536);
+    while (length > 0) {
+        ssize_t n = ops.read(fd, buffer.data(), std::min(buffer.size(), length));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -172,26 +377,17 @@ bool readAll(const LetteringFileOps& ops, int fd, std::string& bytes) {
         if (n == 0) {
             return true;
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        const auto got = static_cast<std::size_t>(n);
+        length -= got;
+        if (!take(std::string_view(buffer.data(), got))) {
+            return false;
+        }
     }
-}
-
-// Reads the whole chart; false when it is missing, unreadable or no regular
-// file. Opening never waits, not even on a pipe standing at the chart's name.
-bool readChart(const LetteringFileOps& ops, const fs::path& chart, std::string& bytes,
-               mode_t& mode) {
-    int fd = ops.open(chart.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && readAll(ops, fd, bytes);
-    mode = info.st_mode & 07777;
-    ops.close(fd);
-    return ok;
+    return true;
 }
 
 // Writes all of text, carrying on after partial writes; sets errno on failure.
+// A disk that fills up shows as a short write followed by one that fails.
 bool writeAll(const LetteringFileOps& ops, int fd, std::string_view text) {
     while (!text.empty()) {
         ssize_t n = ops.write(fd, text.data(), text.size());
@@ -209,132 +405,218 @@ bool writeAll(const LetteringFileOps& ops, int fd, std::string_view text) {
     return true;
 }
 
-// Adds the text at the end of the chart in one write. A write that falls short
-// is cut back to the old size, so no half line stays behind.
-LetteringSaveResult appendToChart(const LetteringFileOps& ops, const fs::path& chart,
-                                  const std::string& bytes, const std::string& line) {
-    std::string text = appendedText(bytes, line);
-    // Never creates a chart: one that vanished is reported, not remade.
-    int fd = ops.open(chart.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0);
+// The chart, opened for reading and locked against other saves of it. The
+// lock is flock's, advisory: every save takes it before reading the chart and
+// keeps it until its rename is done, so a second save reads the chart the
+// first one wrote. A save holding it is short, so a lock that stays taken for
+// seconds is a program that hangs, and the save gives up.
+class LockedChart {
+  public:
+    LockedChart(const LockedChart&) = delete;
+    LockedChart& operator=(const LockedChart&) = delete;
+    explicit LockedChart(const LetteringFileOps& ops) : ops_(ops) {}
+    ~LockedChart() {
+        if (fd_ >= 0) {
+            ops_.close(fd_);
+        }
+    }
+
+    // Empty on success, else the reason.
+    std::string open(const fs::path& chart) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(3);
+        while (true) {
+            // Never waits on open, not even for a pipe standing at the name.
+            fd_ = ops_.open(chart.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+            if (fd_ < 0) {
+                return "can't read the chart";
+            }
+            if (::fstat(fd_, &info_) != 0 || !S_ISREG(info_.st_mode)) {
+                return "can't read the chart";
+            }
+            bool busy = ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            // Locked, the name may hold another file by now: a save that ended
+            // meanwhile renamed its new chart over the one opened here.
+            if (!busy && nameHoldsFile(chart, fd_)) {
+                return {};
+            }
+            ops_.close(fd_);
+            fd_ = -1;
+            if (Clock::now() > deadline) {
+                return "chart in use";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    int fd() const { return fd_; }
+    const struct stat& info() const { return info_; }
+
+  private:
+    const LetteringFileOps& ops_;
+    int fd_ = -1;
+    struct stat info_ {};
+};
+
+// Makes the temporary file: always a new file of our own. A regular file
+// already at the name is a leftover of a save that never finished, unless a
+// save is writing it now (it holds a lock on it): a leftover is removed, which
+// harms no other name linked to it. Anything else at the name is not ours.
+// Returns the descriptor, or -1 with the reason.
+int createTemp(const LetteringFileOps& ops, const fs::path& temp, std::string& reason) {
+    struct stat existing {};
+    if (::lstat(temp.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            reason = "tmp name in use";
+            return -1;
+        }
+        int probe = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        bool live = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+        bool leftover = probe >= 0 && !live && nameHoldsFile(temp, probe);
+        if (leftover) {
+            ::unlink(temp.c_str());
+        }
+        if (probe >= 0) {
+            ::close(probe);
+        }
+        if (!leftover) {
+            reason = "tmp name in use";
+            return -1;
+        }
+    }
+    int fd = ops.open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                      0600);
     if (fd < 0) {
-        return failed("can't open the chart");
+        reason = errno == EEXIST ? "tmp name in use" : "can't make tmp file";
+        return -1;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ops.close(fd);
-        return failed("can't open the chart");
-    }
-    off_t oldSize = info.st_size;
-    ssize_t n = ops.write(fd, text.data(), text.size());
-    int error = errno;
-    if (n != static_cast<ssize_t>(text.size())) {
-        ops.ftruncate(fd, oldSize);
-        ops.close(fd);
-        return failed(n < 0 ? writeFailure(error) : "write failed");
-    }
-    if (ops.fsync(fd) != 0) {
-        ops.ftruncate(fd, oldSize);
-        ops.close(fd);
-        return failed("sync failed");
-    }
-    if (ops.close(fd) != 0) {
-        return failed("write failed");
-    }
-    return {true, {}};
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
 }
 
-// Writes the new content into the temporary file and renames it over the
-// chart. The chart itself is never opened for writing, so whatever fails it
-// keeps its old content.
+// Writes the new content into the temporary file beside the chart and renames
+// it over the chart. The chart itself is never opened for writing, so
+// whatever fails it keeps its old content.
 LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& chart,
-                                 const std::string& content, mode_t mode) {
+                                 const LockedChart& locked, const Splice& splice) {
+    const struct stat& old = locked.info();
     fs::path temp = letteringTempPath(chart);
     if (temp == chart) {
         return failed("tmp name in use");
     }
-    // Something that is not a regular file at the temporary name (a folder,
-    // a link, a device) is none of ours: leave it alone.
-    struct stat existing {};
-    if (::lstat(temp.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        return failed("tmp name in use");
-    }
-    int fd = ops.open(temp.c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    std::string reason;
+    int fd = createTemp(ops, temp, reason);
     if (fd < 0) {
+        return failed(reason);
+    }
+    // A second descriptor keeps the file (and its lock) while the first is
+    // closed, so the name can be checked against it up to the rename.
+    int pin = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    auto discard = [&](std::string why) {
+        // Only the file made here is removed, never one put there since.
+        if (pin >= 0 && nameHoldsFile(temp, pin)) {
+            std::error_code ignored;
+            ops.remove(temp, ignored);
+        }
+        if (pin >= 0) {
+            ::close(pin);
+        }
+        return failed(std::move(why));
+    };
+    if (pin < 0) {
+        ops.close(fd);
+        ::unlink(temp.c_str());
         return failed("can't make tmp file");
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ops.close(fd);
-        return failed("tmp name in use");
+    // The new chart keeps, where allowed, the old one's owner and group, and
+    // its permissions (set after the owner, which may clear some of them).
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Not allowed (only root gives a file away): the file stays ours.
     }
-    // The new chart keeps the old one's permissions.
-    ::fchmod(fd, mode);
+    ::fchmod(fd, old.st_mode & 07777);
 
-    auto discard = [&](std::string reason) {
-        std::error_code ignored;
-        ops.remove(temp, ignored);
-        return failed(std::move(reason));
+    // The new chart: the old one's bytes up to the change, the inserted text,
+    // and the old bytes after the change, copied from the file piece by piece.
+    int writeError = 0;
+    auto put = [&](std::string_view piece) {
+        if (!writeAll(ops, fd, piece)) {
+            writeError = errno;
+            return false;
+        }
+        return true;
     };
-    if (!writeAll(ops, fd, content)) {
-        int error = errno;
+    constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
+    if (!readPieces(ops, locked.fd(), 0, splice.from, put) || !put(splice.insert) ||
+        !readPieces(ops, locked.fd(), splice.to, kToTheEnd, put)) {
         ops.close(fd);
-        return discard(writeFailure(error));
+        return discard(writeError != 0 ? writeFailure(writeError) : "can't read the chart");
     }
     if (ops.fsync(fd) != 0) {
+        int error = errno;
         ops.close(fd);
-        return discard("sync failed");
+        return discard(error == ENOSPC || error == EDQUOT ? "disk full" : "sync failed");
     }
     if (ops.close(fd) != 0) {
-        return discard("write failed");
+        return discard(writeFailure(errno));
+    }
+    // Another program may have taken the name over since it was made.
+    if (!nameHoldsFile(temp, pin)) {
+        ::close(pin);
+        return failed("tmp name in use");
     }
     std::error_code ec;
     ops.rename(temp, chart, ec);
     if (ec) {
         return discard("rename failed");
     }
+    ::close(pin);
     // Make the rename itself durable; the chart is complete either way.
-    fs::path folder = chart.parent_path().empty() ? fs::path(".") : chart.parent_path();
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    syncFolderOf(chart);
     return {true, {}};
 }
 
 }  // namespace
 
+std::optional<std::string> letteredChart(const std::string& bytes, const std::string& line,
+                                         std::int16_t letteringChange) {
+    ChartScanner scanner;
+    scanner.feed(bytes);
+    std::optional<Splice> splice = scanner.finish(line, letteringChange);
+    if (!splice) {
+        return std::nullopt;
+    }
+    std::string content = bytes.substr(0, splice->from);
+    content += splice->insert;
+    content.append(bytes, splice->to, std::string::npos);
+    return content;
+}
+
 LetteringSaveResult writeLettering(const fs::path& chart, const std::string& line,
-                                   std::int16_t letteringChange, bool fileHasLettering,
-                                   const LetteringFileOps& ops) {
-    std::string bytes;
-    mode_t mode = 0644;
-    if (!readChart(ops, chart, bytes, mode)) {
+                                   std::int16_t letteringChange, const LetteringFileOps& ops) {
+    std::error_code ec;
+    const fs::path target = finalLinkTarget(chart, ec);
+    if (ec) {
         return failed("can't read the chart");
     }
-    if (!fileHasLettering && letteringChange == 1) {
-        return appendToChart(ops, chart, bytes, line);
+    LockedChart locked(ops);
+    std::string reason = locked.open(target);
+    if (!reason.empty()) {
+        return failed(reason);
     }
-    std::vector<LineSpan> lines = splitLines(bytes);
-    std::optional<std::size_t> found = findLetteringLine(bytes, lines);
-    std::string content;
-    if (found) {
-        const LineSpan& old = lines[*found];
-        content = bytes.substr(0, old.start);
-        if (letteringChange == 1) {
-            content += line;
-            content += bytes.substr(old.textEnd, old.end - old.textEnd);
-        }
-        content += bytes.substr(old.end);
-    } else if (letteringChange == 1) {
-        // The file lost its lettering line since it was loaded: add the new one.
-        content = bytes + appendedText(bytes, line);
-    } else {
-        // Nothing to delete: the chart stays as it is.
+    ChartScanner scanner;
+    constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
+    const bool read = readPieces(ops, locked.fd(), 0, kToTheEnd, [&](std::string_view piece) {
+        scanner.feed(piece);
+        return true;
+    });
+    if (!read) {
+        return failed("can't read the chart");
+    }
+    std::optional<Splice> splice = scanner.finish(line, letteringChange);
+    if (!splice) {
         return {true, {}};
     }
-    return replaceChart(ops, chart, content, mode);
+    return replaceChart(ops, target, locked, *splice);
 }
 
 }  // namespace skyplot

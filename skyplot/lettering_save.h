@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -29,7 +30,6 @@ struct LetteringFileOps {
     std::function<ssize_t(int fd, void* buffer, std::size_t count)> read;
     std::function<ssize_t(int fd, const void* buffer, std::size_t count)> write;
     std::function<int(int fd)> fsync;
-    std::function<int(int fd, off_t length)> ftruncate;
     std::function<int(int fd)> close;
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to,
                        std::error_code& ec)>
@@ -45,13 +45,25 @@ struct LetteringSaveResult {
     std::string reason;
 };
 
-// Writes the lettering line into the chart. With letteringChange 1 and no
-// lettering in the file the line is appended; otherwise the chart is copied
-// through the temporary file with its lettering line replaced (1) or left out
-// (2), and the copy renamed over the chart. On failure the chart is as it was
-// and no temporary file of ours is left.
+// Writes the lettering line into the chart: with letteringChange 1 it replaces
+// the chart's lettering line, or is added at the end of the text when the
+// chart has none; with 2 the lettering line is taken out. The chart as it is
+// at the save decides, so a save that comes after another program's save
+// builds on it. Every save writes the whole new chart into the temporary file
+// and renames it over the chart, so the chart is always either the old file or
+// the new one; on failure no temporary file of ours is left. Saves of one
+// chart by several programs take turns (an advisory lock on the chart). A
+// chart that is a symbolic link keeps the link: the file it points to is
+// replaced, the temporary file made beside that file.
 LetteringSaveResult writeLettering(const std::filesystem::path& chart, const std::string& line,
-                                   std::int16_t letteringChange, bool fileHasLettering,
+                                   std::int16_t letteringChange,
                                    const LetteringFileOps& ops = LetteringFileOps::system());
+
+// The new content of a chart, or nothing when the save leaves it as it is
+// (a delete with no lettering line in it). Only the text before the first
+// byte 26 (the DOS end-of-file mark, where the reader stops) is looked at; the
+// mark and everything after it stay as they are.
+std::optional<std::string> letteredChart(const std::string& bytes, const std::string& line,
+                                         std::int16_t letteringChange);
 
 }  // namespace skyplot

@@ -1,6 +1,7 @@
 #include "output_dialog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -18,16 +19,20 @@ char upperCase(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
-// Whether the file can be opened for reading; a failure of any kind counts as
-// the file not being there. Non-blocking, so a pipe under that name cannot hang
-// the program.
+// Whether the name opens for reading as a file; a failure of any kind counts as
+// the file not being there, and so does anything that is no regular file (a
+// folder, a device, a pipe): there is no file to overwrite then, and the
+// export reports that it cannot write the picture. Non-blocking, so a pipe
+// under that name cannot hang the program.
 bool fileOpensForReading(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return true;
+    return regular;
 }
 
 // A failed output: the message at row 27, a beep, and "hit a key" at row 28,

@@ -191,8 +191,8 @@ void runLetteringSave(SkyplotState& s) {
         return;
     }
 
-    LetteringSaveResult result = writeLettering(s.chartFileName(), buildLetteringLine(s),
-                                                s.letteringChange, s.fileHasLettering);
+    LetteringSaveResult result =
+        writeLettering(s.chartFileName(), buildLetteringLine(s), s.letteringChange);
     if (result.saved) {
         return;
     }

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -281,6 +282,59 @@ TEST_F(BmpExportTest, ExistingFileIsReplacedWhole) {
     const BmpReading r = readWithPillow(name);
     EXPECT_EQ(r.size, 92278);
     EXPECT_EQ(r.width, 380);
+}
+
+// The names in the test folder, sorted, so a left-over temporary file shows.
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file already under the name stays as it was, permissions included, until
+// the new picture is whole: a disk that fills up part way leaves the old one.
+TEST_F(BmpExportTest, ExistingFileStaysWhenTheNewOneCannotBeWritten) {
+    const std::filesystem::path name = folder / "OLD.BMP";
+    const std::string old(3000, 'z');
+    std::ofstream(name, std::ios::binary) << old;
+    const auto perms = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    std::filesystem::permissions(name, perms);
+    state.plotRight = 640;
+
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = exportBmp(state, name.string());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_FALSE(written);
+    const std::vector<std::uint8_t> bytes = fileBytes(name);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), old);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"OLD.BMP"});
+
+    ASSERT_TRUE(exportBmp(state, name.string()));
+    EXPECT_EQ(fileBytes(name).size(), 153718u);
+    EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::all, perms);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"OLD.BMP"});
+}
+
+// A BMP name that is a symbolic link stays one; the file it points to gets
+// the picture.
+TEST_F(BmpExportTest, SymlinkedFileKeepsItsLink) {
+    std::filesystem::create_directory(folder / "pics");
+    std::ofstream(folder / "pics" / "real.bmp") << "old";
+    std::filesystem::create_symlink("pics/real.bmp", folder / "LINK.BMP");
+    state.plotRight = 380;
+    ASSERT_TRUE(exportBmp(state, (folder / "LINK.BMP").string()));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(folder / "LINK.BMP")));
+    EXPECT_EQ(fileBytes(folder / "pics" / "real.bmp").size(), 92278u);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"LINK.BMP", "pics"}));
+    EXPECT_EQ(namesIn(folder / "pics"), std::vector<std::string>{"real.bmp"});
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The Plot command's dialog and the output run that follows the redraw.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "skyplot/chart_screen.h"
@@ -149,19 +151,44 @@ TEST_F(OutputDialogTest, OverwriteQuestion) {
     EXPECT_TRUE(backend.beeps().empty());
 }
 
-// Something under the BMP name that cannot be deleted (here a directory) is
-// reported and the output is abandoned; the directory is left alone.
-TEST_F(OutputDialogTest, UndeletableBmpAbandonsTheOutput) {
-    std::filesystem::create_directory("M31.BMP");
-    std::ofstream("M31.BMP/inside") << "x";
-    dialog("bo{F8}");
-    EXPECT_EQ(state.outputRequest, 0);
-    EXPECT_EQ(text(27, 60, 16), "BMP not deleted ");
-    EXPECT_EQ(colour(27, 60), 15);
-    EXPECT_EQ(text(28, 60, 10), "hit a key ");
-    EXPECT_EQ(backend.beeps().size(), 1u);
-    EXPECT_EQ(screen.keysQueued(), 0u) << "the whole keystroke is taken";
-    EXPECT_TRUE(std::filesystem::exists("M31.BMP/inside"));
+// A folder or a pipe under the BMP name is no file: nothing is asked or
+// deleted, and the output then reports that the picture cannot be written.
+TEST_F(OutputDialogTest, FolderOrPipeNamedLikeTheBmpIsNoFile) {
+    struct Case {
+        const char* name;
+        void (*make)();
+        bool (*stillThere)();
+    };
+    const Case cases[] = {
+        {"folder",
+         [] {
+             std::filesystem::create_directory("M31.BMP");
+             std::ofstream("M31.BMP/inside") << "x";
+         },
+         [] { return std::filesystem::exists("M31.BMP/inside"); }},
+        {"pipe", [] { ASSERT_EQ(::mkfifo("M31.BMP", 0600), 0); },
+         [] { return std::filesystem::is_fifo("M31.BMP"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        screen.clearScreen();
+        const std::size_t beepsBefore = backend.beeps().size();
+        dialog("b");
+        EXPECT_EQ(state.outputRequest, 3);
+        EXPECT_EQ(text(25, 1, 80), std::string(80, ' ')) << "no overwrite question";
+        backend.type("{F8}");
+        state.plotRight = 380;
+        runOutput(state);
+        EXPECT_TRUE(backend.scriptEmpty());
+        EXPECT_EQ(state.outputRequest, 0);
+        EXPECT_EQ(text(27, 60, 21), "BMP file not written ");
+        EXPECT_EQ(text(28, 60, 10), "hit a key ");
+        EXPECT_EQ(backend.beeps().size(), beepsBefore + 1);
+        EXPECT_TRUE(c.stillThere());
+        std::filesystem::remove_all("M31.BMP");
+        EXPECT_TRUE(std::filesystem::is_empty(".")) << "no temporary file left";
+    }
 }
 
 TEST_F(OutputDialogTest, OutputWritesTheBmp) {
