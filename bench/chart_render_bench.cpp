@@ -1,6 +1,8 @@
 // One full chart drawing on the headless screen: the largest chart a file can
-// hold (32767 stars) and a typical one (300 stars), dots filled, magnitudes and
-// legends shown. The goal is the largest chart within one 60 Hz frame.
+// hold (32767 stars) and a typical one (300 stars), dots filled, with no labels
+// (display mode 0) and with magnitudes and legends (mode 3) in the same run, so
+// the cost of the labels shows as a ratio. The goal is the largest chart within
+// one 60 Hz frame, and its labels at most half as dear again as its dots.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -43,7 +45,6 @@ void makeChart(skyplot::SkyplotState& s, int count) {
     s.epochLine = "BENCH FIELD";
     s.frameLine = "frame 10' x 10'";
     s.frameNextLine = "SCALE 0.02";
-    s.displayMode = 3;
     s.dotFill = true;
 }
 
@@ -54,6 +55,7 @@ void drawWholeChart(benchmark::State& state) {
     screen.setTextRows(30);
     skyplot::SkyplotState s(screen);
     makeChart(s, static_cast<int>(state.range(0)));
+    s.displayMode = static_cast<std::int16_t>(state.range(1));
     skyplot::makeCursorSprite(s);
     skyplot::computeRadiusPerMag(s);
     for (auto _ : state) {
@@ -63,6 +65,12 @@ void drawWholeChart(benchmark::State& state) {
     state.counters["stars"] = static_cast<double>(s.starCount);
 }
 
-BENCHMARK(drawWholeChart)->Arg(32767)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(drawWholeChart)
+    ->ArgNames({"stars", "mode"})
+    ->Args({32767, 0})
+    ->Args({32767, 3})
+    ->Args({300, 0})
+    ->Args({300, 3})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -87,6 +87,20 @@ struct Box {
 // The size in bytes of an image block of the given size.
 std::size_t imageBlockSize(int width, int height);
 
+// An image block decoded into one colour index per pixel, for a block that is
+// put many times (the glyphs of a font): rows top first, each padded with
+// zeros to a multiple of 8 pixels.
+struct PixelImage {
+    int width = 0;  // 0 when the block is not a valid image
+    int height = 0;
+    int stride = 0;  // bytes per row
+    std::vector<std::uint8_t> pixels;
+};
+
+// The image that putImage draws from block; width 0 for a block that putImage
+// refuses wherever it is put (too short, or a size below 1).
+PixelImage decodeImage(std::span<const std::uint8_t> block);
+
 class Display {
   public:
     explicit Display(Backend& backend);
@@ -114,6 +128,9 @@ class Display {
     // the screen, or the buffer is too small for it.
     bool getImage(double x1, double y1, double x2, double y2, std::span<std::uint8_t> block) const;
     bool putImage(double x, double y, std::span<const std::uint8_t> block, PutAction action);
+    // putImage of a decoded block at whole-number coordinates: the same pixels
+    // and the same refusals, without decoding the planes again.
+    bool putPixels(int x, int y, const PixelImage& image, PutAction action);
     void setPalette(int index, int value);
     void setViewport(double x1, double y1, double x2, double y2);
     void resetViewport();

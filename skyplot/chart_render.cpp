@@ -134,7 +134,7 @@ void drawDot(SkyplotState& s, ScreenPoint p, int r) {
 int stampBounded(SkyplotState& s, std::string_view text, int x, int y) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (x < kListRightEdge) {
-            x = stampText(s, text.substr(i, 1), x, y);
+            x = stampPreparedText(s, text.substr(i, 1), x, y);
         }
     }
     return x;
@@ -161,16 +161,16 @@ void drawLabels(SkyplotState& s) {
         const std::string& legend = s.starLegend[static_cast<std::size_t>(i)];
         const std::string& letter = s.starLetter[static_cast<std::size_t>(i)];
         if (st.mag > 0 && (mode == 1 || mode == 3)) {
-            labelX = stampText(s, magText, labelX, labelTop);
+            labelX = stampPreparedText(s, magText, labelX, labelTop);
         }
         if (!legend.empty() && st.mag > 0 && mode == 3) {
-            labelX = stampText(s, "=", labelX, labelTop);
+            labelX = stampPreparedText(s, "=", labelX, labelTop);
         }
         if (!legend.empty() && (mode == 2 || mode == 3)) {
-            labelX = stampText(s, legend, labelX, labelTop);
+            labelX = stampPreparedText(s, legend, labelX, labelTop);
         }
         if (!letter.empty() && mode == 4) {
-            labelX = stampText(s, letter, labelX, labelTop);
+            labelX = stampPreparedText(s, letter, labelX, labelTop);
         }
         widenPlotRight(s, labelX);
     }
@@ -183,7 +183,7 @@ void drawLetteringList(SkyplotState& s) {
         if (letter.empty()) {
             continue;
         }
-        int x = stampText(s, letter, kListX, y) + kGlyphAdvance;
+        int x = stampPreparedText(s, letter, kListX, y) + kGlyphAdvance;
         if (star(s, i).mag > 0) {
             x = stampBounded(s, s.starMagText[static_cast<std::size_t>(i)], x, y) + kGlyphAdvance;
         }
@@ -298,6 +298,7 @@ void drawChart(SkyplotState& s) {
         }
     }
 
+    prepareGlyphs(s);
     if (s.displayMode >= 1 && s.displayMode <= 4) {
         drawLabels(s);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <limits>
 #include <span>
 
 namespace skyplot {
@@ -25,24 +26,46 @@ bool loadGlyphFont(SkyplotState& s, const std::filesystem::path& file) {
     const std::size_t wanted = std::min(length, s.glyphTable.size());
     s.glyphTable.fill(0);
     in.read(reinterpret_cast<char*>(s.glyphTable.data()), static_cast<std::streamsize>(wanted));
+    prepareGlyphs(s);
     return static_cast<std::size_t>(in.gcount()) == wanted;
 }
 
-int stampText(SkyplotState& s, std::string_view text, int x, int y) {
+void prepareGlyphs(SkyplotState& s) {
+    if (s.glyphImagesReady && s.glyphImagesSource == s.glyphTable) {
+        return;
+    }
+    // Each glyph is decoded from its own 36-byte block, so a damaged width or
+    // height in the table can never reach past the glyph: such a block decodes
+    // to nothing, as putImage refuses it.
+    for (std::size_t g = 0; g < s.glyphImages.size(); ++g) {
+        const std::span<const std::uint8_t> block(s.glyphTable.data() + g * kGlyphBlockBytes,
+                                                  kGlyphBlockBytes);
+        s.glyphImages[g] = display::decodeImage(block);
+    }
+    s.glyphImagesSource = s.glyphTable;
+    s.glyphImagesReady = true;
+}
+
+int stampPreparedText(SkyplotState& s, std::string_view text, int x, int y) {
     for (char ch : text) {
         const int code = static_cast<unsigned char>(ch);
         if (code >= kFirstCode && code <= kLastCode) {
-            // Each glyph goes out as its own 36-byte block, so a damaged width or
-            // height in the table can never make putImage read past the glyph.
-            // A glyph not wholly on the screen is refused by putImage and the
-            // rest of the label goes on.
-            const std::size_t at = static_cast<std::size_t>(code - kFirstCode) * kGlyphBlockBytes;
-            const std::span<const std::uint8_t> block(s.glyphTable.data() + at, kGlyphBlockBytes);
-            s.screen.putImage(x, y, block, display::PutAction::Xor);
+            // A glyph not wholly on the screen is refused and the rest of the
+            // label goes on.
+            const display::PixelImage& glyph =
+                s.glyphImages[static_cast<std::size_t>(code - kFirstCode)];
+            s.screen.putPixels(x, y, glyph, display::PutAction::Xor);
         }
-        x += kAdvance;
+        // Saturating: a label may start anywhere an int reaches.
+        x = x > std::numeric_limits<int>::max() - kAdvance ? std::numeric_limits<int>::max()
+                                                           : x + kAdvance;
     }
     return x;
+}
+
+int stampText(SkyplotState& s, std::string_view text, int x, int y) {
+    prepareGlyphs(s);
+    return stampPreparedText(s, text, x, y);
 }
 
 }  // namespace skyplot

@@ -22,4 +22,11 @@ bool loadGlyphFont(SkyplotState& s, const std::filesystem::path& file);
 // (x, y); each character advances 8 pixels. Returns the x after the last glyph.
 int stampText(SkyplotState& s, std::string_view text, int x, int y);
 
+// Decodes the glyph blocks of glyphTable for stamping, unless they are already
+// decoded from the table as it is now.
+void prepareGlyphs(SkyplotState& s);
+// stampText for a caller that has called prepareGlyphs and has not changed
+// glyphTable since: a drawing that stamps many labels checks the table once.
+int stampPreparedText(SkyplotState& s, std::string_view text, int x, int y);
+
 }  // namespace skyplot
