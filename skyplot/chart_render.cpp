@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "display/numbers.h"
@@ -43,10 +44,15 @@ const StarRecord& star(const SkyplotState& s, int index) {
     return s.stars[static_cast<std::size_t>(index)];
 }
 
-// Widens plotRight to x, never past the screen's right edge: glyphs beyond it
-// are not drawn, and the output copies at most the screen's width.
+// plotRight is a 16-bit value: a width past its range is held at the largest
+// one. It is not held to the screen's width: a long label or heading widens
+// the picture beyond the screen, and each output decides how much of it to
+// take (the small print sends the columns past the screen blank).
+constexpr int kPlotRightMax = std::numeric_limits<std::int16_t>::max();
+
+// Widens plotRight to x.
 void widenPlotRight(SkyplotState& s, int x) {
-    const int right = std::min(x, kScreenWidth);
+    const int right = std::min(x, kPlotRightMax);
     if (right > s.plotRight) {
         s.plotRight = static_cast<std::int16_t>(right);
     }
@@ -59,9 +65,8 @@ void drawHeadings(SkyplotState& s) {
     d.printText(s.epochLine, true);
     d.printText(s.frameLine, true);
     d.printText(s.frameNextLine, true);
-    // A heading longer than the screen is wide still copies only the screen.
     const long long epochWidth = 8LL * static_cast<long long>(s.epochLine.size());
-    s.plotRight = static_cast<std::int16_t>(std::clamp<long long>(epochWidth, 380, kScreenWidth));
+    s.plotRight = static_cast<std::int16_t>(std::clamp<long long>(epochWidth, 380, kPlotRightMax));
     d.drawLine(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kForeground,
                display::LineKind::Box);
 }

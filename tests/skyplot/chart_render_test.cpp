@@ -401,12 +401,17 @@ TEST(PlotRight, GrowsWithEpochLineLabelsAndList) {
     EXPECT_EQ(s.plotRight, 355 + 64);
     s.starLegend[2] = std::string(100, 'W');
     drawChart(s);
-    // A label reaching past the screen widens the picture to the screen's edge.
-    EXPECT_EQ(s.plotRight, 640);
-    s.epochLine = std::string(5000, 'e');
+    // A label reaching past the screen widens the picture past the screen's
+    // edge, to the x after its last glyph, drawn or not.
+    EXPECT_EQ(s.plotRight, 355 + 100 * 8);
     s.displayMode = 0;
+    s.epochLine = std::string(100, 'e');
     drawChart(s);
-    EXPECT_EQ(s.plotRight, 640);
+    EXPECT_EQ(s.plotRight, 800);
+    // Wider than a 16-bit value holds: the largest one.
+    s.epochLine = std::string(5000, 'e');
+    drawChart(s);
+    EXPECT_EQ(s.plotRight, 32767);
 }
 
 TEST(Ticks, OneEverySixtyOverChartScaleUnits) {
