@@ -71,43 +71,94 @@ void drawHeadings(SkyplotState& s) {
                display::LineKind::Box);
 }
 
+// True when a and b are non-zero floats of one sign and one binary exponent:
+// between them every float is a multiple of the same unit in the last place.
+bool sameBinade(float a, float b) {
+    if (a == 0.0f || b == 0.0f || std::signbit(a) != std::signbit(b)) {
+        return false;
+    }
+    int ea = 0;
+    int eb = 0;
+    std::frexp(a, &ea);
+    std::frexp(b, &eb);
+    return ea == eb;
+}
+
 // Tick marks every 60 / chartScale chart units up the left side and along the
-// bottom from the bottom-left corner. Only the set of distinct offsets shows,
-// so an offset repeated by ticks closer than half a pixel is drawn once. The
-// loop ends once no later tick can differ: when t no longer grows (its step is
-// lost in float precision, or is not a number), when the pixel step is too
-// small ever to reach a pixel or is not a number (d would stay 0 forever), or
-// when the ticks run away below and left of the screen.
+// bottom from the bottom-left corner: tick k is at t = k steps summed in
+// single precision, at the offset d = round(t * viewScale). Only the set of
+// distinct offsets shows, so an offset repeated by ticks closer than half a
+// pixel is drawn once. The ticks end with the first d past 410, or past -640
+// (ticks running away below and left of the screen), or when t no longer grows
+// (its step is lost in float precision, or is not a number).
+//
+// Where ticks are far closer than a pixel the sum would take up to 2^24 steps.
+// Within one binary exponent a float sum of a constant step adds a constant
+// increment (once the first sum in it has been rounded there, which settles a
+// tie between two neighbours on the even one), so the steps up to the end of
+// that exponent are taken at once; at less than a quarter pixel per step the
+// offsets they reach are all those between the first and the last, each drawn.
 void drawTicks(SkyplotState& s) {
     display::Display& d = s.screen;
     const float step = 60.0f / s.chartScale;
-    const double pixelStep = static_cast<double>(step) * static_cast<double>(s.viewScale);
+    const float scale = s.viewScale;
+    const double pixelStep = static_cast<double>(step) * static_cast<double>(scale);
+    auto offsetOf = [scale](float t) { return num::roundToInt32(static_cast<double>(t * scale)); };
+    auto drawTick = [&d](int offset) {
+        d.drawLine(kFrameLeft, kFrameBottom - offset, kFrameLeft + 4, kFrameBottom - offset,
+                   kForeground);
+        if (kFrameLeft + offset < 370) {
+            d.drawLine(kFrameLeft + offset, kFrameBottom, kFrameLeft + offset, kFrameBottom - 4,
+                       kForeground);
+        }
+    };
+    constexpr int kHighest = 410;
+    constexpr int kLowest = -kScreenWidth;
+
     float t = 0.0f;
     int offset = 0;
-    int lastDrawn = 1;  // anything but the first offset
+    drawTick(0);
+    // A float sum of equal steps stops growing below 2^26 steps, so a pixel
+    // step this small, or one that is not a number, never moves d off 0.
+    if (!(std::fabs(pixelStep) * 67108864.0 >= 0.5)) {
+        return;
+    }
     while (true) {
-        if (offset != lastDrawn) {
-            d.drawLine(kFrameLeft, kFrameBottom - offset, kFrameLeft + 4, kFrameBottom - offset,
-                       kForeground);
-            if (kFrameLeft + offset < 370) {
-                d.drawLine(kFrameLeft + offset, kFrameBottom, kFrameLeft + offset, kFrameBottom - 4,
-                           kForeground);
-            }
-            lastDrawn = offset;
-        }
-        // A float sum of equal steps stops growing below 2^26 steps, so a pixel
-        // step this small never moves d off 0.
-        if (!(std::fabs(pixelStep) * 67108864.0 >= 0.5)) {
-            break;
-        }
         const float next = t + step;
         if (std::isnan(next) || next == t) {
-            break;
+            return;
+        }
+        const float after = next + step;
+        const double increment = static_cast<double>(after) - static_cast<double>(next);
+        if (sameBinade(t, next) && sameBinade(next, after) && increment != 0.0 &&
+            std::fabs(increment * static_cast<double>(scale)) <= 0.25) {
+            // From next on each step adds the increment while the sum stays
+            // below the top of next's exponent; after is one such step.
+            int exponent = 0;
+            std::frexp(next, &exponent);
+            const double room = std::ldexp(1.0, exponent) - std::fabs(static_cast<double>(next));
+            const double steps = std::ceil(room / std::fabs(increment)) - 1.0;
+            const float last = static_cast<float>(static_cast<double>(next) + steps * increment);
+            const int target = offsetOf(last);
+            const int direction = target >= offset ? 1 : -1;
+            while (offset != target) {
+                offset += direction;
+                if (offset > kHighest || offset < kLowest) {
+                    return;
+                }
+                drawTick(offset);
+            }
+            t = last;
+            continue;
         }
         t = next;
-        offset = num::roundToInt32(static_cast<double>(t * s.viewScale));
-        if (offset > 410 || offset < -kScreenWidth) {
-            break;
+        const int nextOffset = offsetOf(t);
+        if (nextOffset > kHighest || nextOffset < kLowest) {
+            return;
+        }
+        if (nextOffset != offset) {
+            drawTick(nextOffset);
+            offset = nextOffset;
         }
     }
 }
