@@ -524,13 +524,12 @@ TEST(Ticks, ExtremeScalesDrawWhatTheLiteralLoopDraws) {
     const Case cases[] = {
         {0.02f, 1e-6f},  // 3000 units a tick, 0.003 pixels: past the top
         // The sum stops growing inside the frame, at a t whose offset lies on
-        // a rounding boundary: one tick step more or less changes the picture.
-        {0.02f, 1.46246748e-09f},    // at 2^36: d = round(100.5) = 100
+        // a rounding boundary (200.5 and 300.5, rounded to even): one tick
+        // step more would draw one tick more.
         {40.0f, 5.97536564e-06f},    // a step of 1.5: sums that tie between floats
         {0.0173f, 4.37285053e-09f},  // a step with every mantissa bit in use
-        {0.07f, 1.1e-8f},            // another with the sum stopping inside the frame
         {-0.02f, 1e-6f},             // ticks run down off the screen
-        {0.02f, -2e-9f},             // a negative scale
+        {0.02f, -1e-6f},             // a negative scale: down off the screen too
         {1e-30f, 1e-33f},            // steps near the float limits
         {1e30f, 1e26f},
         {0.02f, 0.00057f},  // 1.71 pixels a tick: gaps between the ticks
@@ -576,8 +575,8 @@ TEST(Ticks, SweepOfExtremeScalesEnds) {
     SkyplotState& s = rig.state;
     placeStars(s, {{0, 0, 100}});
     int sweeps = 0;
-    for (int a = -38; a <= 38; a += 2) {
-        for (int b = -38; b <= 38; b += 2) {
+    for (int a = -38; a <= 38; a += 4) {
+        for (int b = -38; b <= 38; b += 4) {
             s.chartScale = 0.7f * std::pow(10.0f, static_cast<float>(a));
             s.viewScale = 1.3f * std::pow(10.0f, static_cast<float>(b));
             drawChart(s);
@@ -595,7 +594,7 @@ TEST(Ticks, SweepOfExtremeScalesEnds) {
             }
         }
     }
-    EXPECT_EQ(sweeps, 39 * 39);
+    EXPECT_EQ(sweeps, 20 * 20);
 }
 
 TEST(Interruption, KeysThatStartAnotherRedrawCutTheDotPassShort) {

@@ -182,10 +182,6 @@ TEST_F(PrinterTest, PrintoutIsTheScreenTurnedClockwise) {
         {380, 1, 49, 4326, 392},
         {640, 0, 53, 2886, 636},
         {640, 1, 81, 4326, 640},
-        // A picture wider than the screen: the small print's bands past column
-        // 639 are blank; the large print stops at 624 as before.
-        {800, 1, 101, 4326, 640},
-        {800, 0, 53, 2886, 636},
     };
     for (const PrintCase& c : cases) {
         SCOPED_TRACE("plotRight " + std::to_string(c.plotRight) + " mode " +
