@@ -65,6 +65,28 @@ void drawWholeChart(benchmark::State& state) {
     state.counters["stars"] = static_cast<double>(s.starCount);
 }
 
+// A chart whose ticks lie far closer than a pixel (a SCALE of 1e6 at the home
+// view): the tick sum runs until it stops growing in single precision, which
+// took 2^24 steps on every redraw.
+void drawExtremeScale(benchmark::State& state) {
+    display::HeadlessBackend backend;
+    display::Display screen(backend);
+    screen.setScreenMode(display::ScreenMode::Chart);
+    screen.setTextRows(30);
+    skyplot::SkyplotState s(screen);
+    makeChart(s, 300);
+    s.displayMode = 0;
+    s.chartScale = 1e6f;
+    skyplot::makeCursorSprite(s);
+    skyplot::computeRadiusPerMag(s);
+    for (auto _ : state) {
+        skyplot::drawChart(s);
+        benchmark::DoNotOptimize(screen.page(0).data());
+    }
+}
+
+BENCHMARK(drawExtremeScale)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(drawWholeChart)
     ->ArgNames({"stars", "mode"})
     ->Args({32767, 0})

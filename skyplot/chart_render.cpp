@@ -40,6 +40,28 @@ float scaledOffset(std::int32_t value, std::int32_t centre, const SkyplotState& 
     return static_cast<float>(diff) * s.viewScale * static_cast<float>(s.flipSign);
 }
 
+// round() of a single-precision value, to the nearest with halves to the even
+// neighbour, as num::roundToInt32 gives it. Values that can be a pixel
+// coordinate or a radius take a short exact path (the whole part is in range,
+// and the difference from it is exact against 0.5); the rest go through the
+// saturating helper.
+int roundPixel(float v) {
+    constexpr float kShortRange = 4194304.0f;  // 2^22
+    if (!(v > -kShortRange && v < kShortRange)) {
+        return num::roundToInt32(static_cast<double>(v));
+    }
+    const double value = static_cast<double>(v);
+    int whole = static_cast<int>(value);
+    if (static_cast<double>(whole) > value) {
+        --whole;  // toward minus infinity
+    }
+    const double rest = value - static_cast<double>(whole);
+    if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0)) {
+        ++whole;
+    }
+    return whole;
+}
+
 const StarRecord& star(const SkyplotState& s, int index) {
     return s.stars[static_cast<std::size_t>(index)];
 }
@@ -202,31 +224,32 @@ void drawLabels(SkyplotState& s) {
         const StarRecord& st = star(s, i);
         const int m = effectiveMag(s, i);
         const float dy = scaledOffset(st.y, s.viewCentreY, s);
-        const int labelTop = num::roundToInt32(static_cast<double>(dy + 253.0f));
+        const int labelTop = roundPixel(dy + 253.0f);
         if (!(labelTop > kLabelTopMin && labelTop < kLabelTopMax && m <= s.magLimit)) {
             continue;
         }
         const int r = dotRadius(s, i);
         const float dx = scaledOffset(st.x, s.viewCentreX, s);
-        int labelX =
-            num::roundToInt32(static_cast<double>(dx + 190.0f + static_cast<float>(r) + 3.0f));
+        int labelX = roundPixel(dx + 190.0f + static_cast<float>(r) + 3.0f);
         if (!(labelX > kDotLeft && labelX < kDotRight)) {
             continue;
         }
-        const std::string& magText = s.starMagText[static_cast<std::size_t>(i)];
-        const std::string& legend = s.starLegend[static_cast<std::size_t>(i)];
-        const std::string& letter = s.starLetter[static_cast<std::size_t>(i)];
-        if (st.mag > 0 && (mode == 1 || mode == 3)) {
-            labelX = stampPreparedText(s, magText, labelX, labelTop);
+        // The mode is tested first, so a pass reads only the texts it stamps.
+        const std::size_t at = static_cast<std::size_t>(i);
+        if ((mode == 1 || mode == 3) && st.mag > 0) {
+            labelX = stampPreparedText(s, s.starMagText[at], labelX, labelTop);
         }
-        if (!legend.empty() && st.mag > 0 && mode == 3) {
-            labelX = stampPreparedText(s, "=", labelX, labelTop);
+        if (mode == 2 || mode == 3) {
+            const std::string& legend = s.starLegend[at];
+            if (!legend.empty() && st.mag > 0 && mode == 3) {
+                labelX = stampPreparedText(s, "=", labelX, labelTop);
+            }
+            if (!legend.empty()) {
+                labelX = stampPreparedText(s, legend, labelX, labelTop);
+            }
         }
-        if (!legend.empty() && (mode == 2 || mode == 3)) {
-            labelX = stampPreparedText(s, legend, labelX, labelTop);
-        }
-        if (!letter.empty() && mode == 4) {
-            labelX = stampPreparedText(s, letter, labelX, labelTop);
+        if (mode == 4 && !s.starLetter[at].empty()) {
+            labelX = stampPreparedText(s, s.starLetter[at], labelX, labelTop);
         }
         widenPlotRight(s, labelX);
     }
@@ -274,8 +297,7 @@ int effectiveMag(const SkyplotState& s, int index) {
 
 int dotRadius(const SkyplotState& s, int index) {
     const int below = static_cast<int>(s.magLimit) - effectiveMag(s, index);
-    return num::roundToInt32(
-        static_cast<double>(static_cast<float>(below) * s.radiusPerMag + 2.0f));
+    return roundPixel(static_cast<float>(below) * s.radiusPerMag + 2.0f);
 }
 
 bool insideDotWindow(ScreenPoint p) {
