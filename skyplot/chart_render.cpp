@@ -40,28 +40,6 @@ float scaledOffset(std::int32_t value, std::int32_t centre, const SkyplotState& 
     return static_cast<float>(diff) * s.viewScale * static_cast<float>(s.flipSign);
 }
 
-// round() of a single-precision value, to the nearest with halves to the even
-// neighbour, as num::roundToInt32 gives it. Values that can be a pixel
-// coordinate or a radius take a short exact path (the whole part is in range,
-// and the difference from it is exact against 0.5); the rest go through the
-// saturating helper.
-int roundPixel(float v) {
-    constexpr float kShortRange = 4194304.0f;  // 2^22
-    if (!(v > -kShortRange && v < kShortRange)) {
-        return num::roundToInt32(static_cast<double>(v));
-    }
-    const double value = static_cast<double>(v);
-    int whole = static_cast<int>(value);
-    if (static_cast<double>(whole) > value) {
-        --whole;  // toward minus infinity
-    }
-    const double rest = value - static_cast<double>(whole);
-    if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0)) {
-        ++whole;
-    }
-    return whole;
-}
-
 const StarRecord& star(const SkyplotState& s, int index) {
     return s.stars[static_cast<std::size_t>(index)];
 }
@@ -276,6 +254,23 @@ void drawLetteringList(SkyplotState& s) {
 }
 
 }  // namespace
+
+int roundPixel(float v) {
+    constexpr float kShortRange = 4194304.0f;  // 2^22
+    if (!(v > -kShortRange && v < kShortRange)) {
+        return num::roundToInt32(static_cast<double>(v));
+    }
+    const double value = static_cast<double>(v);
+    int whole = static_cast<int>(value);
+    if (static_cast<double>(whole) > value) {
+        --whole;  // toward minus infinity
+    }
+    const double rest = value - static_cast<double>(whole);
+    if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0)) {
+        ++whole;
+    }
+    return whole;
+}
 
 void computeRadiusPerMag(SkyplotState& s) {
     const int span = static_cast<int>(s.magLimit) - static_cast<int>(s.magBrightest);

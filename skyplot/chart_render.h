@@ -23,6 +23,12 @@ constexpr int kDotRight = 370;
 constexpr int kDotTop = 50;
 constexpr int kDotBottom = 460;
 
+// round() of a single-precision value, to the nearest with halves to the even
+// neighbour, exactly as num::roundToInt32 gives it (saturating, NaN to 0).
+// Values that can be a pixel coordinate or a radius take a short exact path:
+// the whole part is in range, and the difference from it compares exactly
+// with 0.5.
+int roundPixel(float v);
 // Recomputes radiusPerMag = 8 / (magLimit - magBrightest). When the two are
 // equal every drawn star lies at the limit, and radiusPerMag is 0: each such
 // star gets the radius of the limit, 2 pixels.

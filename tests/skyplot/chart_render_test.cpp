@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/numbers.h"
 #include "skyplot/dot_masks.h"
 #include "skyplot/glyph_font.h"
 #include "support/chart_fixture.h"
@@ -71,6 +72,33 @@ TEST(ChartMapping, FarPannedViewSaturatesInsteadOfWrapping) {
     EXPECT_EQ(starToScreen(s, 1).x, std::numeric_limits<std::int32_t>::max());
     s.flipSign = -1;
     EXPECT_EQ(starToScreen(s, 1).x, std::numeric_limits<std::int32_t>::min());
+}
+
+// The short rounding path against the saturating helper: every quarter from
+// -1000 to 1000 with the floats on either side of it, values about the edges
+// of the short range, and values no integer holds.
+TEST(ChartMapping, PixelRoundingIsTheSaturatingHelpersRounding) {
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1e-30f,
+                                 -1e-30f,
+                                 4194303.5f,
+                                 4194304.0f,
+                                 -4194303.5f,
+                                 -4194304.0f,
+                                 8388607.5f,
+                                 3e9f,
+                                 -3e9f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (int q = -4000; q <= 4000; ++q) {
+        const float v = static_cast<float>(q) / 4.0f;
+        values.insert(values.end(), {v, std::nextafter(v, -1e9f), std::nextafter(v, 1e9f)});
+    }
+    for (float v : values) {
+        ASSERT_EQ(roundPixel(v), num::roundToInt32(static_cast<double>(v))) << v;
+    }
 }
 
 TEST(DotSize, RadiusFollowsMagnitudeWithTiesToEven) {
