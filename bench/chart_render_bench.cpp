@@ -5,8 +5,10 @@
 // one 60 Hz frame, and its labels at most half as dear again as its dots.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "display/headless.h"
@@ -93,6 +95,10 @@ BENCHMARK(drawWholeChart)
     ->Args({32767, 3})
     ->Args({300, 0})
     ->Args({300, 3})
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) {
+                            return *std::min_element(v.begin(), v.end());
+                        })
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

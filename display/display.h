@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -131,6 +133,30 @@ class Display {
     // putImage of a decoded block at whole-number coordinates: the same pixels
     // and the same refusals, without decoding the planes again.
     bool putPixels(int x, int y, const PixelImage& image, PutAction action);
+    // putPixels with Xor, inline for the many small images of a text (glyphs
+    // at most 8 pixels wide take one step per row).
+    bool xorPixels(int x, int y, const PixelImage& image) {
+        const long long left = static_cast<long long>(x) + viewport_.x1;
+        const long long top = static_cast<long long>(y) + viewport_.y1;
+        if (image.stride != 8 || image.height > height_ || left + 8 > width_ ||
+            left < viewport_.x1 || top < viewport_.y1 || left + image.width - 1 > viewport_.x2 ||
+            top + image.height - 1 > viewport_.y2 || image.width < 1 || image.height < 1) {
+            return putPixels(x, y, image, PutAction::Xor);
+        }
+        std::uint8_t* line = drawn() + static_cast<std::ptrdiff_t>(top) * width_ + left;
+        const std::uint8_t* source = image.pixels.data();
+        for (int row = 0; row < image.height; ++row) {
+            std::uint64_t screen = 0;
+            std::uint64_t b = 0;
+            std::memcpy(&screen, line, 8);
+            std::memcpy(&b, source, 8);
+            screen ^= b;
+            std::memcpy(line, &screen, 8);
+            line += width_;
+            source += 8;
+        }
+        return true;
+    }
     void setPalette(int index, int value);
     void setViewport(double x1, double y1, double x2, double y2);
     void resetViewport();

@@ -35,9 +35,23 @@ constexpr int kForeground = 15;
 // The chart-unit offset of a coordinate from the view centre, scaled and
 // flipped. The difference is taken in 64 bits: after panning far, x - centre
 // no longer fits 32 bits.
-float scaledOffset(std::int32_t value, std::int32_t centre, const SkyplotState& s) {
+float scaledOffset(std::int32_t value, std::int32_t centre, float scale, std::int16_t flip) {
     const std::int64_t diff = static_cast<std::int64_t>(value) - centre;
-    return static_cast<float>(diff) * s.viewScale * static_cast<float>(s.flipSign);
+    return static_cast<float>(diff) * scale * static_cast<float>(flip);
+}
+
+float scaledOffset(std::int32_t value, std::int32_t centre, const SkyplotState& s) {
+    return scaledOffset(value, centre, s.viewScale, s.flipSign);
+}
+
+// The effective magnitude: the mag, or magFaintest below 2.
+int effectiveMagOf(int mag, int magFaintest) {
+    return mag < 2 ? magFaintest : mag;
+}
+
+// The dot radius of effective magnitude m.
+int radiusOf(int m, int magLimit, float radiusPerMag) {
+    return roundPixel(static_cast<float>(magLimit - m) * radiusPerMag + 2.0f);
 }
 
 const StarRecord& star(const SkyplotState& s, int index) {
@@ -197,23 +211,33 @@ int stampBounded(SkyplotState& s, std::string_view text, int x, int y) {
 }
 
 void drawLabels(SkyplotState& s) {
+    // The values the pass reads, copied once: stamping writes pixels through
+    // a byte pointer, after which every field of the state would be read again.
     const int mode = s.displayMode;
-    for (int i = 1; i <= s.starCount; ++i) {
-        const StarRecord& st = star(s, i);
-        const int m = effectiveMag(s, i);
-        const float dy = scaledOffset(st.y, s.viewCentreY, s);
-        const int labelTop = roundPixel(dy + 253.0f);
-        if (!(labelTop > kLabelTopMin && labelTop < kLabelTopMax && m <= s.magLimit)) {
+    const std::int32_t centreX = s.viewCentreX;
+    const std::int32_t centreY = s.viewCentreY;
+    const float scale = s.viewScale;
+    const std::int16_t flip = s.flipSign;
+    const int magLimit = s.magLimit;
+    const int magFaintest = s.magFaintest;
+    const float radiusPerMag = s.radiusPerMag;
+    const int count = s.starCount;
+    int right = s.plotRight;
+    for (int i = 1; i <= count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        const StarRecord st = s.stars[at];
+        const int m = effectiveMagOf(st.mag, magFaintest);
+        const int labelTop = roundPixel(scaledOffset(st.y, centreY, scale, flip) + 253.0f);
+        if (!(labelTop > kLabelTopMin && labelTop < kLabelTopMax && m <= magLimit)) {
             continue;
         }
-        const int r = dotRadius(s, i);
-        const float dx = scaledOffset(st.x, s.viewCentreX, s);
+        const int r = radiusOf(m, magLimit, radiusPerMag);
+        const float dx = scaledOffset(st.x, centreX, scale, flip);
         int labelX = roundPixel(dx + 190.0f + static_cast<float>(r) + 3.0f);
         if (!(labelX > kDotLeft && labelX < kDotRight)) {
             continue;
         }
         // The mode is tested first, so a pass reads only the texts it stamps.
-        const std::size_t at = static_cast<std::size_t>(i);
         if ((mode == 1 || mode == 3) && st.mag > 0) {
             labelX = stampPreparedText(s, s.starMagText[at], labelX, labelTop);
         }
@@ -229,8 +253,9 @@ void drawLabels(SkyplotState& s) {
         if (mode == 4 && !s.starLetter[at].empty()) {
             labelX = stampPreparedText(s, s.starLetter[at], labelX, labelTop);
         }
-        widenPlotRight(s, labelX);
+        right = std::max(right, labelX);
     }
+    widenPlotRight(s, right);
 }
 
 void drawLetteringList(SkyplotState& s) {
@@ -286,13 +311,11 @@ ScreenPoint starToScreen(const SkyplotState& s, int index) {
 }
 
 int effectiveMag(const SkyplotState& s, int index) {
-    const int mag = star(s, index).mag;
-    return mag < 2 ? s.magFaintest : mag;
+    return effectiveMagOf(star(s, index).mag, s.magFaintest);
 }
 
 int dotRadius(const SkyplotState& s, int index) {
-    const int below = static_cast<int>(s.magLimit) - effectiveMag(s, index);
-    return roundPixel(static_cast<float>(below) * s.radiusPerMag + 2.0f);
+    return radiusOf(effectiveMag(s, index), s.magLimit, s.radiusPerMag);
 }
 
 bool insideDotWindow(ScreenPoint p) {

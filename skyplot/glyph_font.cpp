@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <limits>
 #include <span>
 
 namespace skyplot {
-
-namespace {
-
-constexpr int kFirstCode = 32;
-constexpr int kLastCode = 127;
-constexpr int kAdvance = 8;
-
-}  // namespace
 
 bool loadGlyphFont(SkyplotState& s, const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -44,23 +35,6 @@ void prepareGlyphs(SkyplotState& s) {
     }
     s.glyphImagesSource = s.glyphTable;
     s.glyphImagesReady = true;
-}
-
-int stampPreparedText(SkyplotState& s, std::string_view text, int x, int y) {
-    for (char ch : text) {
-        const int code = static_cast<unsigned char>(ch);
-        if (code >= kFirstCode && code <= kLastCode) {
-            // A glyph not wholly on the screen is refused and the rest of the
-            // label goes on.
-            const display::PixelImage& glyph =
-                s.glyphImages[static_cast<std::size_t>(code - kFirstCode)];
-            s.screen.putPixels(x, y, glyph, display::PutAction::Xor);
-        }
-        // Saturating: a label may start anywhere an int reaches.
-        x = x > std::numeric_limits<int>::max() - kAdvance ? std::numeric_limits<int>::max()
-                                                           : x + kAdvance;
-    }
-    return x;
 }
 
 int stampText(SkyplotState& s, std::string_view text, int x, int y) {
