@@ -280,23 +280,6 @@ void drawLetteringList(SkyplotState& s) {
 
 }  // namespace
 
-int roundPixel(float v) {
-    constexpr float kShortRange = 4194304.0f;  // 2^22
-    if (!(v > -kShortRange && v < kShortRange)) {
-        return num::roundToInt32(static_cast<double>(v));
-    }
-    const double value = static_cast<double>(v);
-    int whole = static_cast<int>(value);
-    if (static_cast<double>(whole) > value) {
-        --whole;  // toward minus infinity
-    }
-    const double rest = value - static_cast<double>(whole);
-    if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0)) {
-        ++whole;
-    }
-    return whole;
-}
-
 void computeRadiusPerMag(SkyplotState& s) {
     const int span = static_cast<int>(s.magLimit) - static_cast<int>(s.magBrightest);
     s.radiusPerMag = span == 0 ? 0.0f : 8.0f / static_cast<float>(span);
