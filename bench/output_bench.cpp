@@ -1,5 +1,7 @@
 // The chart output of a full 640-column picture: the BMP export (with and
-// without the file) and both print sizes into a memory sink.
+// without the file) and both print sizes into a memory sink; and the small
+// print of the widest picture a heading can make (plotRight 32767: 4097
+// lines, all but 81 of them blank).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -83,6 +85,7 @@ void BM_printChart(benchmark::State& st) {
     std::vector<std::uint8_t> bytes;
     page.state.openPrinter = [&bytes] { return std::make_unique<MemoryPrinter>(bytes); };
     const int mode = static_cast<int>(st.range(0));
+    page.state.plotRight = static_cast<std::int16_t>(st.range(1));
     for (auto _ : st) {
         st.PauseTiming();
         page.restore();
@@ -93,6 +96,11 @@ void BM_printChart(benchmark::State& st) {
     st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
                          static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_printChart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_printChart)
+    ->ArgNames({"mode", "plotRight"})
+    ->Args({0, 640})
+    ->Args({1, 640})
+    ->Args({1, 32767})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -104,7 +104,74 @@ int planeBytes(int width) {
     return (width + 7) / 8;
 }
 
+// Combines the decoded rows of an image with the screen. Zero pixels leave the
+// screen as it is for Or and Xor, so those take a whole group of eight even
+// where the image's last group is narrower, as long as the group ends on the
+// screen's row.
+template <PutAction action>
+void putDecodedRows(std::uint8_t* px, int stride, int screenWidth, int left, int top,
+                    const PixelImage& image) {
+    constexpr bool zeroKeeps = action == PutAction::Or || action == PutAction::Xor;
+    const int w = image.width;
+    const std::uint8_t* source = image.pixels.data();
+    if (zeroKeeps && image.stride == 8 && left + 8 <= screenWidth) {
+        // An image at most 8 pixels wide (a glyph): one step per row.
+        std::uint8_t* line = px + top * stride + left;
+        for (int row = 0; row < image.height; ++row) {
+            std::uint64_t screen = 0;
+            std::uint64_t b = 0;
+            std::memcpy(&screen, line, 8);
+            std::memcpy(&b, source, 8);
+            const std::uint64_t v = combine<action>(screen, b);
+            std::memcpy(line, &v, 8);
+            line += stride;
+            source += 8;
+        }
+        return;
+    }
+    for (int row = 0; row < image.height; ++row) {
+        std::uint8_t* line = px + (top + row) * stride + left;
+        for (int group = 0; group * 8 < w; ++group) {
+            const int count = std::min(8, w - group * 8);
+            std::uint8_t* out = line + group * 8;
+            const std::uint8_t* in = source + group * 8;
+            if (count == 8 || (zeroKeeps && left + group * 8 + 8 <= screenWidth)) {
+                std::uint64_t screen = 0;
+                std::uint64_t b = 0;
+                std::memcpy(&screen, out, 8);
+                std::memcpy(&b, in, 8);
+                const std::uint64_t v = combine<action>(screen, b);
+                std::memcpy(out, &v, 8);
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    out[i] = static_cast<std::uint8_t>(combine<action>(out[i], in[i]) & 0xFF);
+                }
+            }
+        }
+        source += image.stride;
+    }
+}
+
 }  // namespace
+
+PixelImage decodeImage(std::span<const std::uint8_t> block) {
+    PixelImage image;
+    if (block.size() < 4) {
+        return image;
+    }
+    const int w = block[0] | (block[1] << 8);
+    const int h = block[2] | (block[3] << 8);
+    if (w < 1 || h < 1 || block.size() < imageBlockSize(w, h)) {
+        return image;
+    }
+    image.width = w;
+    image.height = h;
+    image.stride = planeBytes(w) * 8;
+    image.pixels.assign(static_cast<std::size_t>(image.stride) * static_cast<std::size_t>(h), 0);
+    // The same decoding as putImage's, copied onto a black canvas.
+    putRows<PutAction::Copy>(image.pixels.data(), image.stride, 0, 0, w, h, block.data() + 4);
+    return image;
+}
 
 const std::array<std::uint32_t, 16>& defaultPalette() {
     return kDefaultPalette;
@@ -516,6 +583,42 @@ bool Display::putImage(double x, double y, std::span<const std::uint8_t> block, 
             break;
         case PutAction::Xor:
             putRows<PutAction::Xor>(px, width_, left, top, w, h, planes);
+            break;
+    }
+    return true;
+}
+
+bool Display::putPixels(int x, int y, const PixelImage& image, PutAction action) {
+    const int w = image.width;
+    const int h = image.height;
+    if (w < 1 || h < 1 || w > width_ || h > height_) {
+        return false;
+    }
+    // In 64 bits: x and y may be anywhere in the int range.
+    const long long left = static_cast<long long>(x) + viewport_.x1;
+    const long long top = static_cast<long long>(y) + viewport_.y1;
+    if (left < viewport_.x1 || top < viewport_.y1 || left + w - 1 > viewport_.x2 ||
+        top + h - 1 > viewport_.y2) {
+        return false;
+    }
+    std::uint8_t* px = drawn();
+    const int l = static_cast<int>(left);
+    const int t = static_cast<int>(top);
+    switch (action) {
+        case PutAction::Or:
+            putDecodedRows<PutAction::Or>(px, width_, width_, l, t, image);
+            break;
+        case PutAction::And:
+            putDecodedRows<PutAction::And>(px, width_, width_, l, t, image);
+            break;
+        case PutAction::InvertedCopy:
+            putDecodedRows<PutAction::InvertedCopy>(px, width_, width_, l, t, image);
+            break;
+        case PutAction::Copy:
+            putDecodedRows<PutAction::Copy>(px, width_, width_, l, t, image);
+            break;
+        case PutAction::Xor:
+            putDecodedRows<PutAction::Xor>(px, width_, width_, l, t, image);
             break;
     }
     return true;

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,6 +89,20 @@ struct Box {
 // The size in bytes of an image block of the given size.
 std::size_t imageBlockSize(int width, int height);
 
+// An image block decoded into one colour index per pixel, for a block that is
+// put many times (the glyphs of a font): rows top first, each padded with
+// zeros to a multiple of 8 pixels.
+struct PixelImage {
+    int width = 0;  // 0 when the block is not a valid image
+    int height = 0;
+    int stride = 0;  // bytes per row
+    std::vector<std::uint8_t> pixels;
+};
+
+// The image that putImage draws from block; width 0 for a block that putImage
+// refuses wherever it is put (too short, or a size below 1).
+PixelImage decodeImage(std::span<const std::uint8_t> block);
+
 class Display {
   public:
     explicit Display(Backend& backend);
@@ -114,6 +130,33 @@ class Display {
     // the screen, or the buffer is too small for it.
     bool getImage(double x1, double y1, double x2, double y2, std::span<std::uint8_t> block) const;
     bool putImage(double x, double y, std::span<const std::uint8_t> block, PutAction action);
+    // putImage of a decoded block at whole-number coordinates: the same pixels
+    // and the same refusals, without decoding the planes again.
+    bool putPixels(int x, int y, const PixelImage& image, PutAction action);
+    // putPixels with Xor, inline for the many small images of a text (glyphs
+    // at most 8 pixels wide take one step per row).
+    bool xorPixels(int x, int y, const PixelImage& image) {
+        const long long left = static_cast<long long>(x) + viewport_.x1;
+        const long long top = static_cast<long long>(y) + viewport_.y1;
+        if (image.stride != 8 || image.height > height_ || left + 8 > width_ ||
+            left < viewport_.x1 || top < viewport_.y1 || left + image.width - 1 > viewport_.x2 ||
+            top + image.height - 1 > viewport_.y2 || image.width < 1 || image.height < 1) {
+            return putPixels(x, y, image, PutAction::Xor);
+        }
+        std::uint8_t* line = drawn() + static_cast<std::ptrdiff_t>(top) * width_ + left;
+        const std::uint8_t* source = image.pixels.data();
+        for (int row = 0; row < image.height; ++row) {
+            std::uint64_t screen = 0;
+            std::uint64_t b = 0;
+            std::memcpy(&screen, line, 8);
+            std::memcpy(&b, source, 8);
+            screen ^= b;
+            std::memcpy(line, &screen, 8);
+            line += width_;
+            source += 8;
+        }
+        return true;
+    }
     void setPalette(int index, int value);
     void setViewport(double x1, double y1, double x2, double y2);
     void resetViewport();

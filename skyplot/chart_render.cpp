@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "display/numbers.h"
@@ -34,19 +35,38 @@ constexpr int kForeground = 15;
 // The chart-unit offset of a coordinate from the view centre, scaled and
 // flipped. The difference is taken in 64 bits: after panning far, x - centre
 // no longer fits 32 bits.
-float scaledOffset(std::int32_t value, std::int32_t centre, const SkyplotState& s) {
+float scaledOffset(std::int32_t value, std::int32_t centre, float scale, std::int16_t flip) {
     const std::int64_t diff = static_cast<std::int64_t>(value) - centre;
-    return static_cast<float>(diff) * s.viewScale * static_cast<float>(s.flipSign);
+    return static_cast<float>(diff) * scale * static_cast<float>(flip);
+}
+
+float scaledOffset(std::int32_t value, std::int32_t centre, const SkyplotState& s) {
+    return scaledOffset(value, centre, s.viewScale, s.flipSign);
+}
+
+// The effective magnitude: the mag, or magFaintest below 2.
+int effectiveMagOf(int mag, int magFaintest) {
+    return mag < 2 ? magFaintest : mag;
+}
+
+// The dot radius of effective magnitude m.
+int radiusOf(int m, int magLimit, float radiusPerMag) {
+    return roundPixel(static_cast<float>(magLimit - m) * radiusPerMag + 2.0f);
 }
 
 const StarRecord& star(const SkyplotState& s, int index) {
     return s.stars[static_cast<std::size_t>(index)];
 }
 
-// Widens plotRight to x, never past the screen's right edge: glyphs beyond it
-// are not drawn, and the output copies at most the screen's width.
+// plotRight is a 16-bit value: a width past its range is held at the largest
+// one. It is not held to the screen's width: a long label or heading widens
+// the picture beyond the screen, and each output decides how much of it to
+// take (the small print sends the columns past the screen blank).
+constexpr int kPlotRightMax = std::numeric_limits<std::int16_t>::max();
+
+// Widens plotRight to x.
 void widenPlotRight(SkyplotState& s, int x) {
-    const int right = std::min(x, kScreenWidth);
+    const int right = std::min(x, kPlotRightMax);
     if (right > s.plotRight) {
         s.plotRight = static_cast<std::int16_t>(right);
     }
@@ -59,50 +79,100 @@ void drawHeadings(SkyplotState& s) {
     d.printText(s.epochLine, true);
     d.printText(s.frameLine, true);
     d.printText(s.frameNextLine, true);
-    // A heading longer than the screen is wide still copies only the screen.
     const long long epochWidth = 8LL * static_cast<long long>(s.epochLine.size());
-    s.plotRight = static_cast<std::int16_t>(std::clamp<long long>(epochWidth, 380, kScreenWidth));
+    s.plotRight = static_cast<std::int16_t>(std::clamp<long long>(epochWidth, 380, kPlotRightMax));
     d.drawLine(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kForeground,
                display::LineKind::Box);
 }
 
+// True when a and b are non-zero floats of one sign and one binary exponent:
+// between them every float is a multiple of the same unit in the last place.
+bool sameBinade(float a, float b) {
+    if (a == 0.0f || b == 0.0f || std::signbit(a) != std::signbit(b)) {
+        return false;
+    }
+    int ea = 0;
+    int eb = 0;
+    std::frexp(a, &ea);
+    std::frexp(b, &eb);
+    return ea == eb;
+}
+
 // Tick marks every 60 / chartScale chart units up the left side and along the
-// bottom from the bottom-left corner. Only the set of distinct offsets shows,
-// so an offset repeated by ticks closer than half a pixel is drawn once. The
-// loop ends once no later tick can differ: when t no longer grows (its step is
-// lost in float precision, or is not a number), when the pixel step is too
-// small ever to reach a pixel or is not a number (d would stay 0 forever), or
-// when the ticks run away below and left of the screen.
+// bottom from the bottom-left corner: tick k is at t = k steps summed in
+// single precision, at the offset d = round(t * viewScale). Only the set of
+// distinct offsets shows, so an offset repeated by ticks closer than half a
+// pixel is drawn once. The ticks end with the first d past 410, or past -640
+// (ticks running away below and left of the screen), or when t no longer grows
+// (its step is lost in float precision, or is not a number).
+//
+// Where ticks are far closer than a pixel the sum would take up to 2^24 steps.
+// Within one binary exponent a float sum of a constant step adds a constant
+// increment (once the first sum in it has been rounded there, which settles a
+// tie between two neighbours on the even one), so the steps up to the end of
+// that exponent are taken at once; at less than a quarter pixel per step the
+// offsets they reach are all those between the first and the last, each drawn.
 void drawTicks(SkyplotState& s) {
     display::Display& d = s.screen;
     const float step = 60.0f / s.chartScale;
-    const double pixelStep = static_cast<double>(step) * static_cast<double>(s.viewScale);
+    const float scale = s.viewScale;
+    const double pixelStep = static_cast<double>(step) * static_cast<double>(scale);
+    auto offsetOf = [scale](float t) { return num::roundToInt32(static_cast<double>(t * scale)); };
+    auto drawTick = [&d](int offset) {
+        d.drawLine(kFrameLeft, kFrameBottom - offset, kFrameLeft + 4, kFrameBottom - offset,
+                   kForeground);
+        if (kFrameLeft + offset < 370) {
+            d.drawLine(kFrameLeft + offset, kFrameBottom, kFrameLeft + offset, kFrameBottom - 4,
+                       kForeground);
+        }
+    };
+    constexpr int kHighest = 410;
+    constexpr int kLowest = -kScreenWidth;
+
     float t = 0.0f;
     int offset = 0;
-    int lastDrawn = 1;  // anything but the first offset
+    drawTick(0);
+    // A float sum of equal steps stops growing below 2^26 steps, so a pixel
+    // step this small, or one that is not a number, never moves d off 0.
+    if (!(std::fabs(pixelStep) * 67108864.0 >= 0.5)) {
+        return;
+    }
     while (true) {
-        if (offset != lastDrawn) {
-            d.drawLine(kFrameLeft, kFrameBottom - offset, kFrameLeft + 4, kFrameBottom - offset,
-                       kForeground);
-            if (kFrameLeft + offset < 370) {
-                d.drawLine(kFrameLeft + offset, kFrameBottom, kFrameLeft + offset, kFrameBottom - 4,
-                           kForeground);
-            }
-            lastDrawn = offset;
-        }
-        // A float sum of equal steps stops growing below 2^26 steps, so a pixel
-        // step this small never moves d off 0.
-        if (!(std::fabs(pixelStep) * 67108864.0 >= 0.5)) {
-            break;
-        }
         const float next = t + step;
         if (std::isnan(next) || next == t) {
-            break;
+            return;
+        }
+        const float after = next + step;
+        const double increment = static_cast<double>(after) - static_cast<double>(next);
+        if (sameBinade(t, next) && sameBinade(next, after) && increment != 0.0 &&
+            std::fabs(increment * static_cast<double>(scale)) <= 0.25) {
+            // From next on each step adds the increment while the sum stays
+            // below the top of next's exponent; after is one such step.
+            int exponent = 0;
+            std::frexp(next, &exponent);
+            const double room = std::ldexp(1.0, exponent) - std::fabs(static_cast<double>(next));
+            const double steps = std::ceil(room / std::fabs(increment)) - 1.0;
+            const float last = static_cast<float>(static_cast<double>(next) + steps * increment);
+            const int target = offsetOf(last);
+            const int direction = target >= offset ? 1 : -1;
+            while (offset != target) {
+                offset += direction;
+                if (offset > kHighest || offset < kLowest) {
+                    return;
+                }
+                drawTick(offset);
+            }
+            t = last;
+            continue;
         }
         t = next;
-        offset = num::roundToInt32(static_cast<double>(t * s.viewScale));
-        if (offset > 410 || offset < -kScreenWidth) {
-            break;
+        const int nextOffset = offsetOf(t);
+        if (nextOffset > kHighest || nextOffset < kLowest) {
+            return;
+        }
+        if (nextOffset != offset) {
+            drawTick(nextOffset);
+            offset = nextOffset;
         }
     }
 }
@@ -134,46 +204,58 @@ void drawDot(SkyplotState& s, ScreenPoint p, int r) {
 int stampBounded(SkyplotState& s, std::string_view text, int x, int y) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (x < kListRightEdge) {
-            x = stampText(s, text.substr(i, 1), x, y);
+            x = stampPreparedText(s, text.substr(i, 1), x, y);
         }
     }
     return x;
 }
 
 void drawLabels(SkyplotState& s) {
+    // The values the pass reads, copied once: stamping writes pixels through
+    // a byte pointer, after which every field of the state would be read again.
     const int mode = s.displayMode;
-    for (int i = 1; i <= s.starCount; ++i) {
-        const StarRecord& st = star(s, i);
-        const int m = effectiveMag(s, i);
-        const float dy = scaledOffset(st.y, s.viewCentreY, s);
-        const int labelTop = num::roundToInt32(static_cast<double>(dy + 253.0f));
-        if (!(labelTop > kLabelTopMin && labelTop < kLabelTopMax && m <= s.magLimit)) {
+    const std::int32_t centreX = s.viewCentreX;
+    const std::int32_t centreY = s.viewCentreY;
+    const float scale = s.viewScale;
+    const std::int16_t flip = s.flipSign;
+    const int magLimit = s.magLimit;
+    const int magFaintest = s.magFaintest;
+    const float radiusPerMag = s.radiusPerMag;
+    const int count = s.starCount;
+    int right = s.plotRight;
+    for (int i = 1; i <= count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        const StarRecord st = s.stars[at];
+        const int m = effectiveMagOf(st.mag, magFaintest);
+        const int labelTop = roundPixel(scaledOffset(st.y, centreY, scale, flip) + 253.0f);
+        if (!(labelTop > kLabelTopMin && labelTop < kLabelTopMax && m <= magLimit)) {
             continue;
         }
-        const int r = dotRadius(s, i);
-        const float dx = scaledOffset(st.x, s.viewCentreX, s);
-        int labelX =
-            num::roundToInt32(static_cast<double>(dx + 190.0f + static_cast<float>(r) + 3.0f));
+        const int r = radiusOf(m, magLimit, radiusPerMag);
+        const float dx = scaledOffset(st.x, centreX, scale, flip);
+        int labelX = roundPixel(dx + 190.0f + static_cast<float>(r) + 3.0f);
         if (!(labelX > kDotLeft && labelX < kDotRight)) {
             continue;
         }
-        const std::string& magText = s.starMagText[static_cast<std::size_t>(i)];
-        const std::string& legend = s.starLegend[static_cast<std::size_t>(i)];
-        const std::string& letter = s.starLetter[static_cast<std::size_t>(i)];
-        if (st.mag > 0 && (mode == 1 || mode == 3)) {
-            labelX = stampText(s, magText, labelX, labelTop);
+        // The mode is tested first, so a pass reads only the texts it stamps.
+        if ((mode == 1 || mode == 3) && st.mag > 0) {
+            labelX = stampPreparedText(s, s.starMagText[at], labelX, labelTop);
         }
-        if (!legend.empty() && st.mag > 0 && mode == 3) {
-            labelX = stampText(s, "=", labelX, labelTop);
+        if (mode == 2 || mode == 3) {
+            const std::string& legend = s.starLegend[at];
+            if (!legend.empty() && st.mag > 0 && mode == 3) {
+                labelX = stampPreparedText(s, "=", labelX, labelTop);
+            }
+            if (!legend.empty()) {
+                labelX = stampPreparedText(s, legend, labelX, labelTop);
+            }
         }
-        if (!legend.empty() && (mode == 2 || mode == 3)) {
-            labelX = stampText(s, legend, labelX, labelTop);
+        if (mode == 4 && !s.starLetter[at].empty()) {
+            labelX = stampPreparedText(s, s.starLetter[at], labelX, labelTop);
         }
-        if (!letter.empty() && mode == 4) {
-            labelX = stampText(s, letter, labelX, labelTop);
-        }
-        widenPlotRight(s, labelX);
+        right = std::max(right, labelX);
     }
+    widenPlotRight(s, right);
 }
 
 void drawLetteringList(SkyplotState& s) {
@@ -183,7 +265,7 @@ void drawLetteringList(SkyplotState& s) {
         if (letter.empty()) {
             continue;
         }
-        int x = stampText(s, letter, kListX, y) + kGlyphAdvance;
+        int x = stampPreparedText(s, letter, kListX, y) + kGlyphAdvance;
         if (star(s, i).mag > 0) {
             x = stampBounded(s, s.starMagText[static_cast<std::size_t>(i)], x, y) + kGlyphAdvance;
         }
@@ -212,14 +294,11 @@ ScreenPoint starToScreen(const SkyplotState& s, int index) {
 }
 
 int effectiveMag(const SkyplotState& s, int index) {
-    const int mag = star(s, index).mag;
-    return mag < 2 ? s.magFaintest : mag;
+    return effectiveMagOf(star(s, index).mag, s.magFaintest);
 }
 
 int dotRadius(const SkyplotState& s, int index) {
-    const int below = static_cast<int>(s.magLimit) - effectiveMag(s, index);
-    return num::roundToInt32(
-        static_cast<double>(static_cast<float>(below) * s.radiusPerMag + 2.0f));
+    return radiusOf(effectiveMag(s, index), s.magLimit, s.radiusPerMag);
 }
 
 bool insideDotWindow(ScreenPoint p) {
@@ -298,6 +377,7 @@ void drawChart(SkyplotState& s) {
         }
     }
 
+    prepareGlyphs(s);
     if (s.displayMode >= 1 && s.displayMode <= 4) {
         drawLabels(s);
     }

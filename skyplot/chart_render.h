@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "display/numbers.h"
 #include "state.h"
 
 namespace skyplot {
@@ -23,6 +24,27 @@ constexpr int kDotRight = 370;
 constexpr int kDotTop = 50;
 constexpr int kDotBottom = 460;
 
+// round() of a single-precision value, to the nearest with halves to the even
+// neighbour, exactly as num::roundToInt32 gives it (saturating, NaN to 0).
+// Values that can be a pixel coordinate or a radius take a short exact path:
+// the whole part is in range, and the difference from it compares exactly
+// with 0.5. Inline: the drawing rounds several values per star.
+inline int roundPixel(float v) {
+    constexpr float kShortRange = 4194304.0f;  // 2^22
+    if (!(v > -kShortRange && v < kShortRange)) {
+        return num::roundToInt32(static_cast<double>(v));
+    }
+    const double value = static_cast<double>(v);
+    int whole = static_cast<int>(value);
+    if (static_cast<double>(whole) > value) {
+        --whole;  // toward minus infinity
+    }
+    const double rest = value - static_cast<double>(whole);
+    if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0)) {
+        ++whole;
+    }
+    return whole;
+}
 // Recomputes radiusPerMag = 8 / (magLimit - magBrightest). When the two are
 // equal every drawn star lies at the limit, and radiusPerMag is 0: each such
 // star gets the radius of the limit, 2 pixels.

@@ -7,14 +7,6 @@
 
 namespace skyplot {
 
-namespace {
-
-constexpr int kFirstCode = 32;
-constexpr int kLastCode = 127;
-constexpr int kAdvance = 8;
-
-}  // namespace
-
 bool loadGlyphFont(SkyplotState& s, const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::array<std::uint8_t, 7> header{};
@@ -25,24 +17,29 @@ bool loadGlyphFont(SkyplotState& s, const std::filesystem::path& file) {
     const std::size_t wanted = std::min(length, s.glyphTable.size());
     s.glyphTable.fill(0);
     in.read(reinterpret_cast<char*>(s.glyphTable.data()), static_cast<std::streamsize>(wanted));
+    prepareGlyphs(s);
     return static_cast<std::size_t>(in.gcount()) == wanted;
 }
 
-int stampText(SkyplotState& s, std::string_view text, int x, int y) {
-    for (char ch : text) {
-        const int code = static_cast<unsigned char>(ch);
-        if (code >= kFirstCode && code <= kLastCode) {
-            // Each glyph goes out as its own 36-byte block, so a damaged width or
-            // height in the table can never make putImage read past the glyph.
-            // A glyph not wholly on the screen is refused by putImage and the
-            // rest of the label goes on.
-            const std::size_t at = static_cast<std::size_t>(code - kFirstCode) * kGlyphBlockBytes;
-            const std::span<const std::uint8_t> block(s.glyphTable.data() + at, kGlyphBlockBytes);
-            s.screen.putImage(x, y, block, display::PutAction::Xor);
-        }
-        x += kAdvance;
+void prepareGlyphs(SkyplotState& s) {
+    if (s.glyphImagesReady && s.glyphImagesSource == s.glyphTable) {
+        return;
     }
-    return x;
+    // Each glyph is decoded from its own 36-byte block, so a damaged width or
+    // height in the table can never reach past the glyph: such a block decodes
+    // to nothing, as putImage refuses it.
+    for (std::size_t g = 0; g < s.glyphImages.size(); ++g) {
+        const std::span<const std::uint8_t> block(s.glyphTable.data() + g * kGlyphBlockBytes,
+                                                  kGlyphBlockBytes);
+        s.glyphImages[g] = display::decodeImage(block);
+    }
+    s.glyphImagesSource = s.glyphTable;
+    s.glyphImagesReady = true;
+}
+
+int stampText(SkyplotState& s, std::string_view text, int x, int y) {
+    prepareGlyphs(s);
+    return stampPreparedText(s, text, x, y);
 }
 
 }  // namespace skyplot

@@ -45,6 +45,11 @@ struct SkyplotState {
 
     // ---- glyph font ----
     std::array<std::uint8_t, kGlyphTableBytes> glyphTable{};
+    // The glyph blocks decoded for stamping, and the table they were decoded
+    // from (glyph_font keeps them in step with glyphTable).
+    std::array<display::PixelImage, kGlyphTableBytes / kGlyphBlockBytes> glyphImages{};
+    std::array<std::uint8_t, kGlyphTableBytes> glyphImagesSource{};
+    bool glyphImagesReady = false;
     std::array<std::uint8_t, kCursorSpriteBytes> cursorSprite{};
 
     // ---- chart values of the loaded chart ----

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "display/numbers.h"
 #include "skyplot/dot_masks.h"
 #include "skyplot/glyph_font.h"
 #include "support/chart_fixture.h"
@@ -70,6 +72,33 @@ TEST(ChartMapping, FarPannedViewSaturatesInsteadOfWrapping) {
     EXPECT_EQ(starToScreen(s, 1).x, std::numeric_limits<std::int32_t>::max());
     s.flipSign = -1;
     EXPECT_EQ(starToScreen(s, 1).x, std::numeric_limits<std::int32_t>::min());
+}
+
+// The short rounding path against the saturating helper: every quarter from
+// -1000 to 1000 with the floats on either side of it, values about the edges
+// of the short range, and values no integer holds.
+TEST(ChartMapping, PixelRoundingIsTheSaturatingHelpersRounding) {
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1e-30f,
+                                 -1e-30f,
+                                 4194303.5f,
+                                 4194304.0f,
+                                 -4194303.5f,
+                                 -4194304.0f,
+                                 8388607.5f,
+                                 3e9f,
+                                 -3e9f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (int q = -4000; q <= 4000; ++q) {
+        const float v = static_cast<float>(q) / 4.0f;
+        values.insert(values.end(), {v, std::nextafter(v, -1e9f), std::nextafter(v, 1e9f)});
+    }
+    for (float v : values) {
+        ASSERT_EQ(roundPixel(v), num::roundToInt32(static_cast<double>(v))) << v;
+    }
 }
 
 TEST(DotSize, RadiusFollowsMagnitudeWithTiesToEven) {
@@ -401,12 +430,17 @@ TEST(PlotRight, GrowsWithEpochLineLabelsAndList) {
     EXPECT_EQ(s.plotRight, 355 + 64);
     s.starLegend[2] = std::string(100, 'W');
     drawChart(s);
-    // A label reaching past the screen widens the picture to the screen's edge.
-    EXPECT_EQ(s.plotRight, 640);
-    s.epochLine = std::string(5000, 'e');
+    // A label reaching past the screen widens the picture past the screen's
+    // edge, to the x after its last glyph, drawn or not.
+    EXPECT_EQ(s.plotRight, 355 + 100 * 8);
     s.displayMode = 0;
+    s.epochLine = std::string(100, 'e');
     drawChart(s);
-    EXPECT_EQ(s.plotRight, 640);
+    EXPECT_EQ(s.plotRight, 800);
+    // Wider than a 16-bit value holds: the largest one.
+    s.epochLine = std::string(5000, 'e');
+    drawChart(s);
+    EXPECT_EQ(s.plotRight, 32767);
 }
 
 TEST(Ticks, OneEverySixtyOverChartScaleUnits) {
@@ -478,6 +512,117 @@ TEST(Ticks, CloserThanHalfAPixelTheyPileUpAndTheLoopEnds) {
             EXPECT_EQ(rig.pixel(11, 461), 0) << c.chartScale << " " << c.viewScale;
         }
     }
+}
+
+// The tick loop taken literally: every tick summed in single precision, each
+// drawn, until d passes 410 (or -640: nothing below that is on the screen) or
+// t stops growing. A tick drawn again covers the same pixels, so only the
+// offsets are kept and drawn once each.
+std::vector<int> literalTickOffsets(float chartScale, float viewScale) {
+    std::vector<int> offsets = {0};
+    const float step = 60.0f / chartScale;
+    float t = 0.0f;
+    while (true) {
+        const float next = t + step;
+        if (std::isnan(next) || next == t) {
+            break;
+        }
+        t = next;
+        // Rounded to the nearest, ties to even (the default rounding mode).
+        const float p = std::nearbyint(t * viewScale);
+        if (!(p <= 410.0f && p >= -640.0f)) {
+            break;
+        }
+        const int d = static_cast<int>(p);
+        if (d != offsets.back()) {
+            offsets.push_back(d);
+        }
+    }
+    return offsets;
+}
+
+// Ticks far closer than a pixel, at extreme scales: the picture is the one the
+// literal loop draws, tick for tick, whether the ticks climb past the frame's
+// top, stop where the sum stops growing, or run down off the screen.
+TEST(Ticks, ExtremeScalesDrawWhatTheLiteralLoopDraws) {
+    struct Case {
+        float chartScale;
+        float viewScale;
+    };
+    const Case cases[] = {
+        {0.02f, 1e-6f},  // 3000 units a tick, 0.003 pixels: past the top
+        // The sum stops growing inside the frame, at a t whose offset lies on
+        // a rounding boundary (200.5 and 300.5, rounded to even): one tick
+        // step more would draw one tick more.
+        {40.0f, 5.97536564e-06f},    // a step of 1.5: sums that tie between floats
+        {0.0173f, 4.37285053e-09f},  // a step with every mantissa bit in use
+        {-0.02f, 1e-6f},             // ticks run down off the screen
+        {0.02f, -1e-6f},             // a negative scale: down off the screen too
+        {1e-30f, 1e-33f},            // steps near the float limits
+        {1e30f, 1e26f},
+        {0.02f, 0.00057f},  // 1.71 pixels a tick: gaps between the ticks
+        {3.0f, 0.001f},     // a fifth of a pixel a tick
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.chartScale) + " " + std::to_string(c.viewScale));
+        // No star within the limit, so no "mags" line covers the ticks below
+        // the frame.
+        ChartRig rig;
+        SkyplotState& s = rig.state;
+        placeStars(s, {{0, 0, 100}});
+        s.magLimit = 99;
+        s.chartScale = c.chartScale;
+        s.viewScale = c.viewScale;
+        drawChart(s);
+
+        // The same chart without ticks past the first, then the literal ticks.
+        ChartRig reference;
+        SkyplotState& r = reference.state;
+        placeStars(r, {{0, 0, 100}});
+        r.magLimit = 99;
+        r.chartScale = std::numeric_limits<float>::quiet_NaN();
+        r.viewScale = c.viewScale;
+        drawChart(r);
+        const std::vector<int> offsets = literalTickOffsets(c.chartScale, c.viewScale);
+        ASSERT_GT(offsets.size(), 1u);
+        for (int d : offsets) {
+            reference.screen.drawLine(8, 462 - d, 12, 462 - d, 15);
+            if (8 + d < 370) {
+                reference.screen.drawLine(8 + d, 462, 8 + d, 458, 15);
+            }
+        }
+        EXPECT_TRUE(samePicture(rig.picture(), reference.picture(), "extreme-ticks"));
+    }
+}
+
+// Redraws over a sweep of scales from one float limit to the other, many of
+// which took 2^24 tick steps each: the ticks closer than a quarter pixel fill
+// the left side from the corner up without a gap.
+TEST(Ticks, SweepOfExtremeScalesEnds) {
+    ChartRig rig;
+    SkyplotState& s = rig.state;
+    placeStars(s, {{0, 0, 100}});
+    int sweeps = 0;
+    for (int a = -38; a <= 38; a += 4) {
+        for (int b = -38; b <= 38; b += 4) {
+            s.chartScale = 0.7f * std::pow(10.0f, static_cast<float>(a));
+            s.viewScale = 1.3f * std::pow(10.0f, static_cast<float>(b));
+            drawChart(s);
+            ++sweeps;
+            ASSERT_EQ(rig.pixel(11, 462), 15);
+            const double pixelStep = 60.0 / s.chartScale * s.viewScale;
+            if (pixelStep > 1e-5 && pixelStep < 0.25) {
+                int top = 0;
+                while (top < 410 && rig.pixel(11, 461 - top) == 15) {
+                    ++top;
+                }
+                for (int d = top + 1; d <= 410; ++d) {
+                    ASSERT_EQ(rig.pixel(11, 462 - d), 0) << a << " " << b << " " << d;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(sweeps, 20 * 20);
 }
 
 TEST(Interruption, KeysThatStartAnotherRedrawCutTheDotPassShort) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,109 @@ TEST_F(GlyphFont, DamagedGlyphSizeNeverReadsPastItsBlock) {
     EXPECT_EQ(skyplot::stampText(s, "ABC", 100, 100), 124);
     expectGlyphAt('C', 116, 100);
     EXPECT_EQ(screen.getPixel(100, 100), 0);
+}
+
+// A screen covered with every colour in a pattern without symmetry, so that a
+// glyph XORed anywhere changes pixels of its own.
+void fillPattern(display::Display& screen) {
+    std::vector<std::uint8_t>& page = screen.pageForTest(0);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const std::size_t x = i % 640;
+        const std::size_t y = i / 640;
+        page[i] = static_cast<std::uint8_t>((x * 7 + y * 3 + (x * y) / 5) % 16);
+    }
+}
+
+// A glyph table of odd blocks: sizes cycling through valid ones up to the
+// 36 bytes (wider than 8 pixels with fewer rows) and invalid ones, with plane
+// bytes from a fixed generator.
+std::array<std::uint8_t, skyplot::kGlyphTableBytes> oddGlyphTable() {
+    const std::vector<std::pair<int, int>> sizes = {
+        {8, 8},  {6, 7},  {1, 1}, {7, 8}, {9, 4}, {16, 4}, {17, 2},     {24, 2},   {32, 1},
+        {64, 1}, {65, 1}, {8, 9}, {0, 5}, {3, 0}, {2, 3},  {0xFFFF, 1}, {5, 0x100}};
+    std::array<std::uint8_t, skyplot::kGlyphTableBytes> table{};
+    std::uint32_t seed = 7;
+    for (std::size_t g = 0; g < 96; ++g) {
+        const auto [w, h] = sizes[g % sizes.size()];
+        std::uint8_t* b = table.data() + g * 36;
+        b[0] = static_cast<std::uint8_t>(w & 0xFF);
+        b[1] = static_cast<std::uint8_t>(w >> 8);
+        b[2] = static_cast<std::uint8_t>(h & 0xFF);
+        b[3] = static_cast<std::uint8_t>(h >> 8);
+        for (std::size_t i = 4; i < 36; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            b[i] = static_cast<std::uint8_t>(seed >> 16);
+        }
+    }
+    return table;
+}
+
+// Stamping from the decoded glyphs gives exactly what the glyph blocks give
+// through putImage: every glyph of the real font and of a table of odd blocks,
+// at positions inside the screen and across each edge, with and without a
+// viewport, on a patterned screen.
+TEST_F(GlyphFont, DecodedStampingMatchesPutImageOfTheBlock) {
+    const std::vector<int> xs = {-9, -1, 0, 1, 100, 575, 576, 631, 632, 633, 634, 639, 640};
+    const std::vector<int> ys = {-8, -1, 0, 1, 200, 471, 472, 473, 474, 479, 480};
+    const std::array<std::uint8_t, skyplot::kGlyphTableBytes> realFont = s.glyphTable;
+    display::HeadlessBackend referenceBackend;
+    display::Display reference{referenceBackend};
+    for (const bool odd : {false, true}) {
+        for (const bool viewport : {false, true}) {
+            SCOPED_TRACE(std::string(odd ? "odd blocks" : "real font") +
+                         (viewport ? ", viewport" : ""));
+            s.glyphTable = odd ? oddGlyphTable() : realFont;
+            for (display::Display* d : {&screen, &reference}) {
+                d->setScreenMode(display::ScreenMode::Chart);
+                fillPattern(*d);
+                if (viewport) {
+                    d->setViewport(20, 30, 600, 400);
+                }
+            }
+            for (int code = 32; code <= 127; ++code) {
+                const std::span<const std::uint8_t> glyph(s.glyphTable.data() + block(code), 36);
+                const std::string text(1, static_cast<char>(code));
+                for (int y : ys) {
+                    for (int x : xs) {
+                        EXPECT_EQ(skyplot::stampText(s, text, x, y), x + 8);
+                        reference.putImage(x, y, glyph, display::PutAction::Xor);
+                    }
+                }
+                ASSERT_EQ(screen.page(0), reference.page(0)) << "glyph " << code;
+            }
+        }
+    }
+}
+
+// The decoded form put with each action against putImage of the block itself,
+// for the odd blocks, including refusals.
+TEST(DecodedImage, EveryActionMatchesPutImage) {
+    const std::array<std::uint8_t, skyplot::kGlyphTableBytes> table = oddGlyphTable();
+    display::HeadlessBackend backendA;
+    display::HeadlessBackend backendB;
+    display::Display decoded{backendA};
+    display::Display plain{backendB};
+    for (display::Display* d : {&decoded, &plain}) {
+        d->setScreenMode(display::ScreenMode::Chart);
+        fillPattern(*d);
+    }
+    const std::vector<std::pair<int, int>> at = {{0, 0},   {317, 41}, {632, 472}, {576, 479},
+                                                 {639, 0}, {-1, 5},   {600, 479}};
+    for (const auto action :
+         {display::PutAction::Or, display::PutAction::And, display::PutAction::InvertedCopy,
+          display::PutAction::Copy, display::PutAction::Xor}) {
+        for (std::size_t g = 0; g < 96; ++g) {
+            const std::span<const std::uint8_t> block(table.data() + g * 36, 36);
+            const display::PixelImage image = display::decodeImage(block);
+            for (const auto& [x, y] : at) {
+                ASSERT_EQ(decoded.putPixels(x, y, image, action),
+                          plain.putImage(x, y, block, action))
+                    << "block " << g << " at " << x << "," << y;
+            }
+            ASSERT_EQ(decoded.page(0), plain.page(0))
+                << "block " << g << " action " << static_cast<int>(action);
+        }
+    }
 }
 
 TEST(GlyphFontLoad, LengthFieldIsNeverTrustedBeyondTheTable) {

@@ -12,6 +12,9 @@
 #include <set>
 #include <thread>
 
+#include "skyplot/bmp_export.h"
+#include "skyplot/chart_render.h"
+#include "skyplot/support/chart_fixture.h"
 #include "skyplot/support/output_fixture.h"
 
 namespace skyplot::testing {
@@ -233,6 +236,55 @@ TEST_F(PrinterTest, PrintoutIsTheScreenTurnedClockwise) {
             }
         }
     }
+}
+
+// A chart whose epoch heading is 100 characters long is 800 columns wide: the
+// small print takes all of it (its last 20 lines blank), the large print and
+// the BMP stop at their own widths.
+TEST_F(PrinterTest, HeadingWiderThanTheScreenWidensTheSmallPrintOnly) {
+    fillTestGlyphs(state);
+    buildStarTable(state, {{1000, 1000, 90, "90", "NEAR THE EDGE"}, {5000, 9000, 120}});
+    state.magLimit = state.magFaintest;
+    state.displayMode = 3;
+    state.epochLine = std::string(100, 'E');
+    state.frameLine = "frame";
+    state.frameNextLine = "SCALE 0.02";
+    auto redraw = [this] {
+        computeRadiusPerMag(state);
+        drawChart(state);
+        ASSERT_EQ(state.plotRight, 800);
+    };
+
+    redraw();
+    const std::vector<std::uint8_t> picture = pageCopy();
+    std::size_t lit = 0;
+    for (std::uint8_t v : picture) {
+        lit += v != 0 ? 1 : 0;
+    }
+    sink = SinkLog{};
+    ASSERT_EQ(printChart(state, 1), 0);
+    Paper paper = decode(sink.offered);
+    ASSERT_EQ(paper.error, "");
+    EXPECT_EQ(paper.lines, 101);
+    EXPECT_EQ(sink.offered.size(), 8u + 101u * 4326u);
+    EXPECT_EQ(paper.dots.size(), lit * 9);
+    // Lines 81 to 100 (columns 640 to 807) hold no dot.
+    for (const auto& [row, column] : paper.dots) {
+        ASSERT_LT(row, 80 * 24) << column;
+    }
+
+    redraw();
+    EXPECT_EQ(pageCopy(), picture);
+    sink = SinkLog{};
+    ASSERT_EQ(printChart(state, 0), 0);
+    paper = decode(sink.offered);
+    EXPECT_EQ(paper.lines, 53);
+    EXPECT_EQ(sink.offered.size(), 8u + 53u * 2886u);
+
+    redraw();
+    const std::vector<std::uint8_t> bmp = captureBmp(state);
+    ASSERT_EQ(bmp.size(), 153718u);
+    EXPECT_EQ(bmp[18] | (bmp[19] << 8), 640);
 }
 
 struct PixelCase {
