@@ -197,7 +197,20 @@ void Display::clearScreen(int which) {
 // ---------------------------------------------------------------- keyboard
 
 void Display::pump() {
-    if (!backend_->pumpKeys(keys_)) {
+    const bool running = backend_->pumpKeys(keys_);
+    // The buffer holds kKeyBufferSize keystrokes, an extended key (0 and its
+    // scan code) counting as one; keystrokes that find it full are lost, so a
+    // held key cannot queue up work that goes on long after it is let go.
+    if (keys_.size() > kKeyBufferSize) {
+        std::size_t at = 0;
+        std::size_t strokes = 0;
+        while (at < keys_.size() && strokes < kKeyBufferSize) {
+            at += keys_[at] == 0 && at + 1 < keys_.size() ? 2 : 1;
+            ++strokes;
+        }
+        keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(at), keys_.end());
+    }
+    if (!running) {
         throw QuitRequested();
     }
 }

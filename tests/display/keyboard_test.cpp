@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/canvas.h"
 
@@ -92,6 +93,52 @@ TEST_F(Keys, KeysTypedDuringASleepWaitInTheQueue) {
     screen.sleepMs(-3);
     screen.sleepMs(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(backend.ticksUs(), 50250u);
+}
+
+// A host that delivers whole bursts of keystrokes in one pump, as a window
+// does after a key has been held down.
+class BurstBackend : public display::HeadlessBackend {
+  public:
+    std::vector<std::vector<std::uint8_t>> bursts;
+    bool pumpKeys(display::KeyQueue& keys) override {
+        if (!bursts.empty()) {
+            keys.insert(keys.end(), bursts.front().begin(), bursts.front().end());
+            bursts.erase(bursts.begin());
+        }
+        return true;
+    }
+};
+
+TEST(KeyBuffer, HoldsFifteenKeystrokesAndDropsTheRestUntilThereIsRoom) {
+    BurstBackend backend;
+    display::Display screen(backend);
+    screen.setScreenMode(display::ScreenMode::Text);
+    // Twenty Left arrows at once: an extended key counts as one keystroke.
+    std::vector<std::uint8_t> held;
+    for (int i = 0; i < 20; ++i) {
+        held.insert(held.end(), {0, display::scan::Left});
+    }
+    backend.bursts = {held, {0, display::scan::Up, 'b'}};
+    EXPECT_EQ(screen.pollKey(), "\0K"s);
+    EXPECT_EQ(screen.keysQueued(), 28u) << "14 arrows left of the 15 kept";
+    // One place is free: the next burst's extended key gets in whole, the b is lost.
+    EXPECT_EQ(screen.pollKey(), "\0K"s);
+    EXPECT_EQ(screen.keysQueued(), 28u) << "13 arrows and the Up";
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(screen.pollKey(), "\0K"s) << i;
+    }
+    EXPECT_EQ(screen.pollKey(), "\0H"s);
+    EXPECT_EQ(screen.pollKey(), "");
+
+    // A waiting reader that has taken the 0 of an extended key still gets its scan code.
+    backend.bursts = {held};
+    EXPECT_EQ(screen.waitKey(), '\0');
+    backend.bursts = {{'x', 'y'}};
+    EXPECT_EQ(screen.waitKey(), static_cast<char>(display::scan::Left));
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(screen.pollKey(), "\0K"s) << i;
+    }
+    EXPECT_EQ(screen.pollKey(), "");
 }
 
 TEST_F(Keys, TheBellIsLoggedWithTheClock) {
