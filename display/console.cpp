@@ -215,9 +215,7 @@ void Display::pump() {
     }
 }
 
-std::string Display::pollKey() {
-    present(false);
-    pump();
+std::string Display::takeKeystroke() {
     std::string out;
     if (keys_.empty()) {
         return out;
@@ -229,6 +227,18 @@ std::string Display::pollKey() {
         keys_.pop_front();
     }
     return out;
+}
+
+std::string Display::pollKey() {
+    // A drawing polls once per star: one clock read serves both throttles.
+    const std::uint64_t now = backend_->ticksUs();
+    presentAt(now, false);
+    if (pumpDue_ || now - lastPumpUs_ >= backend_->pumpIntervalUs()) {
+        pumpDue_ = false;
+        lastPumpUs_ = now;
+        pump();
+    }
+    return takeKeystroke();
 }
 
 char Display::waitKey() {
@@ -251,6 +261,7 @@ std::string Display::awaitKey() {
             return k;
         }
         backend_->waitForInput(10);
+        pumpDue_ = true;  // input may have arrived: fetch it at once
     }
 }
 
@@ -259,12 +270,37 @@ void Display::beep() {
 }
 
 void Display::present(bool force) {
+    presentAt(backend_->ticksUs(), force);
+}
+
+void Display::presentAt(std::uint64_t nowUs, bool force) {
+    if (!force && presented_ && nowUs - lastPresentUs_ < backend_->presentIntervalUs()) {
+        return;
+    }
     Frame frame;
     frame.pixels = pages_[static_cast<std::size_t>(shownPage_)].data();
     frame.width = width_;
     frame.height = height_;
     frame.palette = &palette_;
     backend_->present(frame, force);
+    presented_ = true;
+    lastPresentUs_ = nowUs;
+}
+
+void Display::presentFrame() {
+    std::uint64_t now = backend_->ticksUs();
+    const std::uint64_t interval = backend_->frameIntervalUs();
+    if (framePresented_ && interval > 0) {
+        const std::uint64_t due = lastFrameUs_ + interval;
+        while (now < due) {
+            backend_->sleepUs(static_cast<std::int64_t>(std::min<std::uint64_t>(due - now, 5000)));
+            pump();
+            now = backend_->ticksUs();
+        }
+    }
+    presentAt(now, true);
+    framePresented_ = true;
+    lastFrameUs_ = now;
 }
 
 void Display::sleepMs(double ms) {

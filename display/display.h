@@ -154,8 +154,12 @@ class Display {
     void beep();
 
     // ---- Time and presentation ----
-    // Shows the shown page; rate-limited by the backend unless forced.
+    // Shows the shown page; unforced presents are rate-limited.
     void present(bool force = false);
+    // Shows the shown page as the next frame of an animation, never skipped:
+    // first waits, keeping the window responsive, until the window can show
+    // another frame, so an animation runs no faster than its frames are seen.
+    void presentFrame();
     // Waits, keeping the window responsive; keystrokes queue up meanwhile.
     void sleepMs(double ms);
     std::uint64_t ticksMs() { return backend_->ticksUs() / 1000; }
@@ -193,6 +197,8 @@ class Display {
     void scrollWindow();
     void clearRows(int top, int bottom);
     void pump();
+    void presentAt(std::uint64_t nowUs, bool force);
+    std::string takeKeystroke();
     std::vector<TextCell>& cells(int pageIndex) { return cells_.at(pageIndex); }
 
     Backend* backend_;
@@ -214,6 +220,13 @@ class Display {
     int windowTop_ = 1;
     int windowBottom_ = 25;
     KeyQueue keys_;
+    // Throttles, timed by the backend's clock.
+    bool presented_ = false;
+    std::uint64_t lastPresentUs_ = 0;
+    bool pumpDue_ = true;  // the next poll fetches host events whatever the time
+    std::uint64_t lastPumpUs_ = 0;
+    bool framePresented_ = false;
+    std::uint64_t lastFrameUs_ = 0;
     // Flood fill scratch: a visit stamp per pixel, so no fill clears a buffer.
     mutable std::vector<std::uint32_t> fillStamp_;
     mutable std::vector<std::int32_t> fillStack_;

@@ -3,13 +3,19 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +46,10 @@ constexpr int kLogicalHeight = 480;
 constexpr std::uint64_t kPresentIntervalUs = 30000;
 // Host events are fetched at most this often: a program polls once per star.
 constexpr std::uint64_t kPumpIntervalUs = 10000;
+// The refresh rate assumed when the display does not tell its own.
+constexpr int kDefaultRefreshHz = 60;
+// How long the OpenGL question may take before it counts as no answer.
+constexpr int kProbeTimeoutMs = 5000;
 
 constexpr int kBeepFrequencyHz = 800;
 constexpr double kBeepSeconds = 0.15;
@@ -155,6 +165,91 @@ std::uint32_t firstCodePoint(const char* text) {
     return cp;
 }
 
+// The name of the OpenGL renderer (GL_RENDERER), asked of a child process:
+// loading a driver in this process just to ask would keep it here, and a
+// software rasteriser brings dozens of threads and tens of megabytes along.
+// Empty when there is no OpenGL or no answer in time.
+std::string openGlRendererName() {
+    int fds[2] = {-1, -1};
+    if (pipe(fds) != 0) {
+        return {};
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return {};
+    }
+    if (child == 0) {
+        close(fds[0]);
+        std::string name;
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            SDL_Window* window =
+                SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (window != nullptr && SDL_GL_CreateContext(window) != nullptr) {
+                using GetString = const unsigned char* (*)(unsigned int);
+                constexpr unsigned int kGlRenderer = 0x1F01;
+                const auto getString =
+                    reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+                const unsigned char* text = getString != nullptr ? getString(kGlRenderer) : nullptr;
+                if (text != nullptr) {
+                    name = reinterpret_cast<const char*>(text);
+                }
+            }
+        }
+        const ssize_t written = write(fds[1], name.data(), std::min<std::size_t>(name.size(), 200));
+        static_cast<void>(written);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string name;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeTimeoutMs);
+    bool finished = false;
+    while (!finished) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            break;
+        }
+        pollfd watch{fds[0], POLLIN, 0};
+        if (poll(&watch, 1, static_cast<int>(left)) <= 0) {
+            continue;
+        }
+        char chunk[256];
+        const ssize_t got = read(fds[0], chunk, sizeof chunk);
+        if (got <= 0) {
+            finished = true;
+        } else {
+            name.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    close(fds[0]);
+    if (!finished) {
+        kill(child, SIGKILL);
+        name.clear();
+    }
+    waitpid(child, nullptr, 0);
+    return name;
+}
+
+// Rasterisers that draw OpenGL on the processor (Mesa's llvmpipe, softpipe and
+// swrast, and the like): with one of these, a texture drawn through OpenGL
+// costs far more than copying the pixels into the window.
+bool isSoftwareRasteriser(const std::string& renderer) {
+    std::string lower = renderer;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software", "swr"}) {
+        if (lower.find(name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class SdlBackend : public Backend {
   public:
     explicit SdlBackend(const std::string& title);
@@ -165,14 +260,21 @@ class SdlBackend : public Backend {
     void present(const Frame& frame, bool force) override;
     bool pumpKeys(KeyQueue& keys) override;
     void waitForInput(int timeout_ms) override;
+    std::uint64_t presentIntervalUs() override { return kPresentIntervalUs; }
+    std::uint64_t pumpIntervalUs() override { return kPumpIntervalUs; }
+    std::uint64_t frameIntervalUs() override { return frameIntervalUs_; }
     std::uint64_t ticksUs() override;
     void sleepUs(std::int64_t us) override;
     void beep() override;
 
   private:
     void release();
+    void chooseRenderer(bool accelerate);
     void redraw();
+    void redrawSurface();
+    void measureRefresh();
     bool ensureTexture(int width, int height);
+    bool ensureSource(int width, int height);
     void handleKeyDown(const SDL_KeyboardEvent& event, KeyQueue& keys);
     void handleText(const char* text, KeyQueue& keys);
     void openAudio();
@@ -182,15 +284,14 @@ class SdlBackend : public Backend {
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
+    // Without an accelerated renderer the frame is converted into this surface
+    // and copied, scaled, into the window's own surface.
+    SDL_Surface* source_ = nullptr;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    bool presented_ = false;
-    std::uint64_t lastPresentUs_ = 0;
+    std::uint64_t frameIntervalUs_ = 1000000 / kDefaultRefreshHz;
     // The frame last shown, so an unchanged frame is not converted again.
     std::vector<std::uint8_t> shownPixels_;
     std::array<std::uint32_t, 16> shownPalette_{};
-    std::uint64_t lastPumpUs_ = 0;
-    bool pumped_ = false;
-    bool inputPending_ = false;  // waitForInput saw an event: fetch it at once
     bool quit_ = false;
     // Set by a key pressed with Left Alt: the text it would type is dropped.
     bool altHeld_ = false;
@@ -201,6 +302,15 @@ class SdlBackend : public Backend {
 
 SdlBackend::SdlBackend(const std::string& title) {
     const HostLibraryCalls hostCalls;
+    // A renderer named through SDL's own SDL_RENDER_DRIVER is taken as asked.
+    // Otherwise OpenGL is used only when a graphics processor draws it; where
+    // only a software rasteriser is there, copying the frame into the window
+    // surface costs a fraction of the processor time and memory, with no threads.
+    // Asked before this process opens its own connection to the display, which
+    // the asking child must not share.
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool accelerate =
+        (named != nullptr && *named != '\0') || !isSoftwareRasteriser(openGlRendererName());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -232,20 +342,40 @@ SdlBackend::SdlBackend(const std::string& title) {
         release();
         throw std::runtime_error("cannot open the window: " + error);
     }
-    // No vsync: presents are paced by the timer above, and a program must never
-    // wait for the monitor while it polls the keyboard.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer_ == nullptr) {
+    chooseRenderer(accelerate);
+    if (renderer_ == nullptr && SDL_GetWindowSurface(window_) == nullptr) {
         std::string error = SDL_GetError();
         release();
         throw std::runtime_error("cannot draw in the window: " + error);
     }
-    SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
+    measureRefresh();
     SDL_StartTextInput();
     redraw();
+}
+
+void SdlBackend::chooseRenderer(bool accelerate) {
+    // The window's own surface must never be made through OpenGL behind our
+    // back (SDL would load the driver to decide): the light path below copies
+    // pixels into it directly.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!accelerate) {
+        return;
+    }
+    // No vsync: frames are paced by the display services, and a program must
+    // never wait for the monitor while it polls the keyboard.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ != nullptr) {
+        SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
+    }
+}
+
+void SdlBackend::measureRefresh() {
+    SDL_DisplayMode mode{};
+    int hz = kDefaultRefreshHz;
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
+        hz = mode.refresh_rate;
+    }
+    frameIntervalUs_ = 1000000u / static_cast<std::uint64_t>(hz);
 }
 
 SdlBackend::~SdlBackend() {
@@ -254,6 +384,10 @@ SdlBackend::~SdlBackend() {
 
 void SdlBackend::release() {
     const HostLibraryCalls hostCalls;
+    if (source_ != nullptr) {
+        SDL_FreeSurface(source_);
+        source_ = nullptr;
+    }
     if (audio_ != 0) {
         SDL_CloseAudioDevice(audio_);
         audio_ = 0;
@@ -274,12 +408,75 @@ void SdlBackend::release() {
 }
 
 void SdlBackend::redraw() {
+    if (renderer_ == nullptr) {
+        redrawSurface();
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_ != nullptr) {
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     }
     SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::redrawSurface() {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target == nullptr) {
+        return;
+    }
+    // The largest 4:3 area that fits, centred, with black bars beside or
+    // above and below it, as the renderer's logical size gives.
+    const int w = target->w;
+    const int h = target->h;
+    SDL_Rect area{0, 0, w, h};
+    if (static_cast<long long>(w) * kLogicalHeight > static_cast<long long>(h) * kLogicalWidth) {
+        area.w = static_cast<int>(static_cast<long long>(h) * kLogicalWidth / kLogicalHeight);
+        area.x = (w - area.w) / 2;
+    } else {
+        area.h = static_cast<int>(static_cast<long long>(w) * kLogicalHeight / kLogicalWidth);
+        area.y = (h - area.h) / 2;
+    }
+    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    const SDL_Rect bars[4] = {
+        {0, 0, w, area.y},
+        {0, area.y + area.h, w, h - area.y - area.h},
+        {0, area.y, area.x, area.h},
+        {area.x + area.w, area.y, w - area.x - area.w, area.h},
+    };
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) {
+            SDL_FillRect(target, &bar, black);
+        }
+    }
+    if (source_ != nullptr) {
+        // Nearest-pixel scaling, as the renderer is told to use.
+        SDL_BlitScaled(source_, nullptr, target, &area);
+    } else {
+        SDL_FillRect(target, &area, black);
+    }
+    SDL_UpdateWindowSurface(window_);
+}
+
+bool SdlBackend::ensureSource(int width, int height) {
+    if (source_ != nullptr && source_->w == width && source_->h == height) {
+        return true;
+    }
+    if (source_ != nullptr) {
+        SDL_FreeSurface(source_);
+        source_ = nullptr;
+    }
+    // In the window surface's own format where that is a 32-bit RGB one, so
+    // the scaled copy needs no conversion.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target != nullptr && (target->format->format == SDL_PIXELFORMAT_RGB888 ||
+                              target->format->format == SDL_PIXELFORMAT_ARGB8888)) {
+        format = target->format->format;
+    }
+    source_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
+    shownPixels_.clear();
+    return source_ != nullptr;
 }
 
 bool SdlBackend::ensureTexture(int width, int height) {
@@ -308,36 +505,41 @@ void SdlBackend::present(const Frame& frame, bool force) {
         frame.height <= 0) {
         return;
     }
-    const std::uint64_t now = ticksUs();
-    if (!force && presented_ && now - lastPresentUs_ < kPresentIntervalUs) {
-        return;
-    }
     const std::size_t count =
         static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-    const bool sameSize = frame.width == textureWidth_ && frame.height == textureHeight_;
+    const bool sameSize =
+        renderer_ != nullptr
+            ? frame.width == textureWidth_ && frame.height == textureHeight_
+            : source_ != nullptr && frame.width == source_->w && frame.height == source_->h;
     // A program waiting for a key presents the same page over and over; showing
     // it again would only cost time.
     if (!force && sameSize && shownPixels_.size() == count && shownPalette_ == *frame.palette &&
         std::memcmp(shownPixels_.data(), frame.pixels, count) == 0) {
-        lastPresentUs_ = now;
         return;
     }
-    if (!ensureTexture(frame.width, frame.height)) {
-        return;
+    if (renderer_ != nullptr) {
+        if (!ensureTexture(frame.width, frame.height)) {
+            return;
+        }
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) {
+            return;
+        }
+        frameToArgb(frame, static_cast<std::uint32_t*>(target),
+                    static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
+        SDL_UnlockTexture(texture_);
+    } else {
+        if (!ensureSource(frame.width, frame.height)) {
+            return;
+        }
+        // A surface made by SDL needs no lock.
+        frameToArgb(frame, static_cast<std::uint32_t*>(source_->pixels),
+                    static_cast<std::size_t>(source_->pitch) / sizeof(std::uint32_t));
     }
-    void* target = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) {
-        return;
-    }
-    frameToArgb(frame, static_cast<std::uint32_t*>(target),
-                static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
-    SDL_UnlockTexture(texture_);
     shownPixels_.assign(frame.pixels, frame.pixels + count);
     shownPalette_ = *frame.palette;
     redraw();
-    presented_ = true;
-    lastPresentUs_ = now;
 }
 
 void SdlBackend::handleKeyDown(const SDL_KeyboardEvent& event, KeyQueue& keys) {
@@ -384,13 +586,6 @@ bool SdlBackend::pumpKeys(KeyQueue& keys) {
     if (quit_) {
         return false;
     }
-    const std::uint64_t now = ticksUs();
-    if (pumped_ && !inputPending_ && now - lastPumpUs_ < kPumpIntervalUs) {
-        return true;
-    }
-    pumped_ = true;
-    lastPumpUs_ = now;
-    inputPending_ = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
@@ -416,6 +611,9 @@ bool SdlBackend::pumpKeys(KeyQueue& keys) {
                     case SDL_WINDOWEVENT_RESTORED:
                         redraw();
                         break;
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                        measureRefresh();
+                        break;
                     default:
                         break;
                 }
@@ -432,9 +630,7 @@ void SdlBackend::waitForInput(int timeout_ms) {
     if (quit_) {
         return;
     }
-    if (SDL_WaitEventTimeout(nullptr, std::max(timeout_ms, 0)) != 0) {
-        inputPending_ = true;
-    }
+    SDL_WaitEventTimeout(nullptr, std::max(timeout_ms, 0));
 }
 
 std::uint64_t SdlBackend::ticksUs() {
