@@ -55,9 +55,7 @@ inline std::int16_t roundToInt16(double v) {
 inline std::int32_t roundToInt32(double v) {
     return detail::saturate<std::int32_t>(detail::roundHalfEven(v));
 }
-inline int roundToInt(double v) {
-    return roundToInt32(v);
-}
+inline int roundToInt(double v) { return roundToInt32(v); }
 
 inline std::int16_t floorToInt16(double v) {
     return detail::saturate<std::int16_t>(std::floor(v));

@@ -46,6 +46,8 @@ constexpr int kLogicalHeight = 480;
 constexpr std::uint64_t kPresentIntervalUs = 30000;
 // Host events are fetched at most this often: a program polls once per star.
 constexpr std::uint64_t kPumpIntervalUs = 10000;
+// How long waitForInput sleeps between two looks at the host's events.
+constexpr long long kWaitNapMs = 4;
 // The refresh rate assumed when the display does not tell its own.
 constexpr int kDefaultRefreshHz = 60;
 // How long the OpenGL question may take before it counts as no answer.
@@ -271,10 +273,10 @@ class SdlBackend : public Backend {
     void release();
     void chooseRenderer(bool accelerate);
     void redraw();
-    void redrawSurface();
+    void paintSurface(const std::uint8_t* previous);
+    void layoutSurface(const SDL_Surface* target, int width, int height);
     void measureRefresh();
     bool ensureTexture(int width, int height);
-    bool ensureSource(int width, int height);
     void handleKeyDown(const SDL_KeyboardEvent& event, KeyQueue& keys);
     void handleText(const char* text, KeyQueue& keys);
     void openAudio();
@@ -284,13 +286,24 @@ class SdlBackend : public Backend {
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
-    // Without an accelerated renderer the frame is converted into this surface
-    // and copied, scaled, into the window's own surface.
-    SDL_Surface* source_ = nullptr;
+    // Without a renderer the frame goes straight into the window's own surface,
+    // scaled by nearest pixel to the 4:3 area laid out for that surface.
+    const SDL_Surface* laidOutFor_ = nullptr;
+    int laidOutWidth_ = 0;  // the surface's size and the frame's when laid out
+    int laidOutHeight_ = 0;
+    int laidOutFrameWidth_ = 0;
+    int laidOutFrameHeight_ = 0;
+    SDL_Rect area_{0, 0, 0, 0};
+    std::vector<int> sourceColumn_;  // per area column, the frame column it shows
+    std::vector<int> firstColumn_;   // per frame column (and one more), its first area column
+    std::vector<int> firstRow_;      // per frame row (and one more), its first area row
+    int frameWidth_ = 0;             // the size of the frame last shown
+    int frameHeight_ = 0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::uint64_t frameIntervalUs_ = 1000000 / kDefaultRefreshHz;
     // The frame last shown, so an unchanged frame is not converted again.
     std::vector<std::uint8_t> shownPixels_;
+    std::vector<std::uint8_t> previousPixels_;
     std::array<std::uint32_t, 16> shownPalette_{};
     bool quit_ = false;
     // Set by a key pressed with Left Alt: the text it would type is dropped.
@@ -384,10 +397,6 @@ SdlBackend::~SdlBackend() {
 
 void SdlBackend::release() {
     const HostLibraryCalls hostCalls;
-    if (source_ != nullptr) {
-        SDL_FreeSurface(source_);
-        source_ = nullptr;
-    }
     if (audio_ != 0) {
         SDL_CloseAudioDevice(audio_);
         audio_ = 0;
@@ -409,7 +418,7 @@ void SdlBackend::release() {
 
 void SdlBackend::redraw() {
     if (renderer_ == nullptr) {
-        redrawSurface();
+        paintSurface(nullptr);
         return;
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -420,63 +429,125 @@ void SdlBackend::redraw() {
     SDL_RenderPresent(renderer_);
 }
 
-void SdlBackend::redrawSurface() {
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (target == nullptr) {
-        return;
-    }
-    // The largest 4:3 area that fits, centred, with black bars beside or
-    // above and below it, as the renderer's logical size gives.
-    const int w = target->w;
-    const int h = target->h;
-    SDL_Rect area{0, 0, w, h};
-    if (static_cast<long long>(w) * kLogicalHeight > static_cast<long long>(h) * kLogicalWidth) {
-        area.w = static_cast<int>(static_cast<long long>(h) * kLogicalWidth / kLogicalHeight);
-        area.x = (w - area.w) / 2;
+void SdlBackend::layoutSurface(const SDL_Surface* target, int width, int height) {
+    laidOutFor_ = target;
+    laidOutWidth_ = target->w;
+    laidOutHeight_ = target->h;
+    laidOutFrameWidth_ = width;
+    laidOutFrameHeight_ = height;
+    // The largest 4:3 area that fits, centred, as the renderer's logical size
+    // gives it.
+    const long long w = target->w;
+    const long long h = target->h;
+    area_ = {0, 0, target->w, target->h};
+    if (w * kLogicalHeight > h * kLogicalWidth) {
+        area_.w = static_cast<int>(h * kLogicalWidth / kLogicalHeight);
+        area_.x = (target->w - area_.w) / 2;
     } else {
-        area.h = static_cast<int>(static_cast<long long>(w) * kLogicalHeight / kLogicalWidth);
-        area.y = (h - area.h) / 2;
+        area_.h = static_cast<int>(w * kLogicalHeight / kLogicalWidth);
+        area_.y = (target->h - area_.h) / 2;
     }
-    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
-    const SDL_Rect bars[4] = {
-        {0, 0, w, area.y},
-        {0, area.y + area.h, w, h - area.y - area.h},
-        {0, area.y, area.x, area.h},
-        {area.x + area.w, area.y, w - area.x - area.w, area.h},
-    };
-    for (const SDL_Rect& bar : bars) {
-        if (bar.w > 0 && bar.h > 0) {
-            SDL_FillRect(target, &bar, black);
+    // Each area pixel shows the frame pixel under its centre.
+    const auto mapping = [](int areaSize, int frameSize, std::vector<int>* source,
+                            std::vector<int>& first) {
+        first.assign(static_cast<std::size_t>(frameSize) + 1, areaSize);
+        if (source != nullptr) {
+            source->assign(static_cast<std::size_t>(std::max(areaSize, 0)), 0);
         }
-    }
-    if (source_ != nullptr) {
-        // Nearest-pixel scaling, as the renderer is told to use.
-        SDL_BlitScaled(source_, nullptr, target, &area);
-    } else {
-        SDL_FillRect(target, &area, black);
-    }
-    SDL_UpdateWindowSurface(window_);
+        for (int i = areaSize - 1; i >= 0; --i) {
+            const auto from = static_cast<int>((2LL * i + 1) * frameSize / (2LL * areaSize));
+            if (source != nullptr) {
+                (*source)[static_cast<std::size_t>(i)] = from;
+            }
+            for (int f = from; f >= 0 && first[static_cast<std::size_t>(f)] > i; --f) {
+                first[static_cast<std::size_t>(f)] = i;
+            }
+        }
+    };
+    mapping(area_.w, width, &sourceColumn_, firstColumn_);
+    mapping(area_.h, height, nullptr, firstRow_);
 }
 
-bool SdlBackend::ensureSource(int width, int height) {
-    if (source_ != nullptr && source_->w == width && source_->h == height) {
-        return true;
-    }
-    if (source_ != nullptr) {
-        SDL_FreeSurface(source_);
-        source_ = nullptr;
-    }
-    // In the window surface's own format where that is a 32-bit RGB one, so
-    // the scaled copy needs no conversion.
-    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+void SdlBackend::paintSurface(const std::uint8_t* previous) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (target != nullptr && (target->format->format == SDL_PIXELFORMAT_RGB888 ||
-                              target->format->format == SDL_PIXELFORMAT_ARGB8888)) {
-        format = target->format->format;
+    if (target == nullptr || target->format->BytesPerPixel != 4 || frameWidth_ <= 0 ||
+        frameHeight_ <= 0 || shownPixels_.empty()) {
+        if (target != nullptr) {
+            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+            SDL_UpdateWindowSurface(window_);
+        }
+        return;
     }
-    source_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
-    shownPixels_.clear();
-    return source_ != nullptr;
+    if (target != laidOutFor_ || target->w != laidOutWidth_ || target->h != laidOutHeight_ ||
+        frameWidth_ != laidOutFrameWidth_ || frameHeight_ != laidOutFrameHeight_) {
+        layoutSurface(target, frameWidth_, frameHeight_);
+        previous = nullptr;
+    }
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+        return;
+    }
+    if (previous == nullptr) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    }
+    std::array<Uint32, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::uint32_t rgb = shownPalette_[i];
+        colours[i] = SDL_MapRGB(target->format, static_cast<Uint8>(rgb >> 16),
+                                static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+    }
+    auto* base = static_cast<std::uint8_t*>(target->pixels);
+    const auto areaRow = [&](int row) {
+        return reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(area_.y + row) *
+                                                    target->pitch) +
+               area_.x;
+    };
+    const auto width = static_cast<std::size_t>(frameWidth_);
+    int top = area_.h;
+    int bottom = 0;
+    for (int y = 0; y < frameHeight_; ++y) {
+        const int rowFrom = firstRow_[static_cast<std::size_t>(y)];
+        const int rowTo = firstRow_[static_cast<std::size_t>(y) + 1];
+        if (rowFrom >= rowTo) {
+            continue;  // a row the scaling leaves out
+        }
+        const std::uint8_t* src = shownPixels_.data() + static_cast<std::size_t>(y) * width;
+        // Only the span of the row that changed since the frame shown before.
+        std::size_t left = 0;
+        std::size_t right = width;
+        if (previous != nullptr) {
+            const std::uint8_t* old = previous + static_cast<std::size_t>(y) * width;
+            while (left < width && src[left] == old[left]) {
+                ++left;
+            }
+            if (left == width) {
+                continue;
+            }
+            while (right > left && src[right - 1] == old[right - 1]) {
+                --right;
+            }
+        }
+        const int from = firstColumn_[left];
+        const int to = firstColumn_[right];
+        Uint32* out = areaRow(rowFrom);
+        for (int x = from; x < to; ++x) {
+            out[x] = colours[src[sourceColumn_[static_cast<std::size_t>(x)]] & 15u];
+        }
+        for (int row = rowFrom + 1; row < rowTo; ++row) {
+            std::memcpy(areaRow(row) + from, out + from,
+                        static_cast<std::size_t>(to - from) * sizeof(Uint32));
+        }
+        top = std::min(top, rowFrom);
+        bottom = std::max(bottom, rowTo);
+    }
+    if (SDL_MUSTLOCK(target)) {
+        SDL_UnlockSurface(target);
+    }
+    if (previous == nullptr) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (bottom > top) {
+        const SDL_Rect changed{area_.x, area_.y + top, area_.w, bottom - top};
+        SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+    }
 }
 
 bool SdlBackend::ensureTexture(int width, int height) {
@@ -507,14 +578,11 @@ void SdlBackend::present(const Frame& frame, bool force) {
     }
     const std::size_t count =
         static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-    const bool sameSize =
-        renderer_ != nullptr
-            ? frame.width == textureWidth_ && frame.height == textureHeight_
-            : source_ != nullptr && frame.width == source_->w && frame.height == source_->h;
+    const bool sameFrame = frame.width == frameWidth_ && frame.height == frameHeight_ &&
+                           shownPixels_.size() == count && shownPalette_ == *frame.palette;
     // A program waiting for a key presents the same page over and over; showing
     // it again would only cost time.
-    if (!force && sameSize && shownPixels_.size() == count && shownPalette_ == *frame.palette &&
-        std::memcmp(shownPixels_.data(), frame.pixels, count) == 0) {
+    if (!force && sameFrame && std::memcmp(shownPixels_.data(), frame.pixels, count) == 0) {
         return;
     }
     if (renderer_ != nullptr) {
@@ -529,17 +597,21 @@ void SdlBackend::present(const Frame& frame, bool force) {
         frameToArgb(frame, static_cast<std::uint32_t*>(target),
                     static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
         SDL_UnlockTexture(texture_);
-    } else {
-        if (!ensureSource(frame.width, frame.height)) {
-            return;
-        }
-        // A surface made by SDL needs no lock.
-        frameToArgb(frame, static_cast<std::uint32_t*>(source_->pixels),
-                    static_cast<std::size_t>(source_->pitch) / sizeof(std::uint32_t));
+        shownPixels_.assign(frame.pixels, frame.pixels + count);
+        shownPalette_ = *frame.palette;
+        frameWidth_ = frame.width;
+        frameHeight_ = frame.height;
+        redraw();
+        return;
     }
+    // The window surface keeps what it showed: of a frame like the last one
+    // only the changed part is painted.
+    previousPixels_.swap(shownPixels_);
     shownPixels_.assign(frame.pixels, frame.pixels + count);
     shownPalette_ = *frame.palette;
-    redraw();
+    frameWidth_ = frame.width;
+    frameHeight_ = frame.height;
+    paintSurface(sameFrame ? previousPixels_.data() : nullptr);
 }
 
 void SdlBackend::handleKeyDown(const SDL_KeyboardEvent& event, KeyQueue& keys) {
@@ -630,7 +702,25 @@ void SdlBackend::waitForInput(int timeout_ms) {
     if (quit_) {
         return;
     }
-    SDL_WaitEventTimeout(nullptr, std::max(timeout_ms, 0));
+    // Short naps rather than SDL_WaitEventTimeout: while that waits, every
+    // arriving event makes SDL post a wake-up message to the window through a
+    // second connection to the display, and one still on its way when the
+    // program closes its window ends the program with an X error.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    while (true) {
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            return;
+        }
+        SDL_Delay(static_cast<Uint32>(std::min<long long>(left, kWaitNapMs)));
+    }
 }
 
 std::uint64_t SdlBackend::ticksUs() {
