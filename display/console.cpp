@@ -196,6 +196,14 @@ void Display::clearScreen(int which) {
 
 // ---------------------------------------------------------------- keyboard
 
+namespace {
+
+// The longest sleep between two looks at the host's events during a pause: the
+// window still answers promptly, and a slow animation wakes rarely.
+constexpr std::uint64_t kNapUs = 10000;
+
+}  // namespace
+
 void Display::pump() {
     const bool running = backend_->pumpKeys(keys_);
     // The buffer holds kKeyBufferSize keystrokes, an extended key (0 and its
@@ -293,7 +301,7 @@ void Display::presentFrame() {
     if (framePresented_ && interval > 0) {
         const std::uint64_t due = lastFrameUs_ + interval;
         while (now < due) {
-            backend_->sleepUs(static_cast<std::int64_t>(std::min<std::uint64_t>(due - now, 5000)));
+            backend_->sleepUs(static_cast<std::int64_t>(std::min(due - now, kNapUs)));
             pump();
             now = backend_->ticksUs();
         }
@@ -323,7 +331,7 @@ void Display::sleepMs(double ms) {
             break;
         }
         // Sleep in slices so the window keeps answering while a long pause runs.
-        backend_->sleepUs(static_cast<std::int64_t>(std::min<std::uint64_t>(end - now, 5000)));
+        backend_->sleepUs(static_cast<std::int64_t>(std::min(end - now, kNapUs)));
         pump();
         present(false);
     }

@@ -529,8 +529,14 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
         const int from = firstColumn_[left];
         const int to = firstColumn_[right];
         Uint32* out = areaRow(rowFrom);
-        for (int x = from; x < to; ++x) {
-            out[x] = colours[src[sourceColumn_[static_cast<std::size_t>(x)]] & 15u];
+        if (area_.w == frameWidth_) {
+            for (int x = from; x < to; ++x) {
+                out[x] = colours[src[x] & 15u];
+            }
+        } else {
+            for (int x = from; x < to; ++x) {
+                out[x] = colours[src[sourceColumn_[static_cast<std::size_t>(x)]] & 15u];
+            }
         }
         for (int row = rowFrom + 1; row < rowTo; ++row) {
             std::memcpy(areaRow(row) + from, out + from,
