@@ -317,13 +317,16 @@ SdlBackend::SdlBackend(const std::string& title) {
     const HostLibraryCalls hostCalls;
     // A renderer named through SDL's own SDL_RENDER_DRIVER is taken as asked.
     // Otherwise OpenGL is used only when a graphics processor draws it; where
-    // only a software rasteriser is there, copying the frame into the window
-    // surface costs a fraction of the processor time and memory, with no threads.
-    // Asked before this process opens its own connection to the display, which
-    // the asking child must not share.
+    // only a software rasteriser is there, or no OpenGL answers, copying the
+    // frame into the window surface costs a fraction of the processor time and
+    // memory, with no threads. Asked before this process opens its own
+    // connection to the display, which the asking child must not share.
     const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool accelerate =
-        (named != nullptr && *named != '\0') || !isSoftwareRasteriser(openGlRendererName());
+    bool accelerate = named != nullptr && *named != '\0';
+    if (!accelerate) {
+        const std::string renderer = openGlRendererName();
+        accelerate = !renderer.empty() && !isSoftwareRasteriser(renderer);
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
