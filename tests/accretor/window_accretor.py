@@ -77,12 +77,13 @@ def main():
             # area, 533 x 400 from x = 83, with black bars beside it, scaled by
             # nearest pixel: every pixel has a colour of the palette.
             window.xdotool(["windowsize", window.window_id, "700", "400"])
+            def bars(im):
+                return {winlib.rgb(im, x, y) for y in range(0, 400, 3)
+                        for x in list(range(0, 82)) + list(range(618, 700))}
             resized = window.wait_for(
-                lambda im: im.size == (700, 400) and WHITE in text_row_at(im, 2, 400, 83, 533),
-                "the picture in the resized window")
-            bars = [winlib.rgb(resized, x, y) for y in range(0, 400, 3)
-                    for x in list(range(0, 82)) + list(range(618, 700))]
-            winlib.check(set(bars) == {0}, "the bars beside the picture are not black")
+                lambda im: im.size == (700, 400) and bars(im) == {0} and
+                WHITE in text_row_at(im, 2, 400, 83, 533),
+                "the picture in the resized window, with black bars beside it")
             seen = {winlib.rgb(resized, x, y) for y in range(0, 400) for x in range(83, 616)}
             winlib.check(seen <= PALETTE, "colours no palette holds: %s" %
                          ["%06x" % c for c in sorted(seen - PALETTE)][:8])
