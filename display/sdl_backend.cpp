@@ -47,7 +47,7 @@ constexpr std::uint64_t kPresentIntervalUs = 30000;
 // Host events are fetched at most this often: a program polls once per star.
 constexpr std::uint64_t kPumpIntervalUs = 10000;
 // How long waitForInput sleeps between two looks at the host's events.
-constexpr long long kWaitNapMs = 4;
+constexpr long long kWaitNapMs = 10;
 // The refresh rate assumed when the display does not tell its own.
 constexpr int kDefaultRefreshHz = 60;
 // How long the OpenGL question may take before it counts as no answer.
