@@ -141,6 +141,57 @@ TEST(KeyBuffer, HoldsFifteenKeystrokesAndDropsTheRestUntilThereIsRoom) {
     EXPECT_EQ(screen.pollKey(), "");
 }
 
+// A host like the window: unforced presents at most every 30 ms, host events
+// fetched at most every 10 ms; it counts clock reads, presents and pumps.
+class ThrottledBackend : public display::HeadlessBackend {
+  public:
+    int clockReads = 0;
+    int shown = 0;
+    int pumps = 0;
+    std::uint64_t presentIntervalUs() override { return 30000; }
+    std::uint64_t pumpIntervalUs() override { return 10000; }
+    std::uint64_t ticksUs() override {
+        ++clockReads;
+        return HeadlessBackend::ticksUs();
+    }
+    void present(const display::Frame& frame, bool force) override {
+        ++shown;
+        HeadlessBackend::present(frame, force);
+    }
+    bool pumpKeys(display::KeyQueue& keys) override {
+        ++pumps;
+        return HeadlessBackend::pumpKeys(keys);
+    }
+};
+
+TEST(Polling, OneClockReadPerPollServesBothThrottles) {
+    ThrottledBackend backend;
+    display::Display screen(backend);
+    screen.setScreenMode(display::ScreenMode::Chart);
+    backend.type("{wait 5}x");  // arrives at the sixth look at the host
+    const int shownBefore = backend.shown;
+    // A drawing that polls every 0.1 ms for 100 ms, as a chart polls once per star.
+    std::string key;
+    int keyAt = -1;
+    for (int i = 0; i < 1000; ++i) {
+        backend.sleepUs(100);
+        backend.clockReads = 0;
+        const std::string k = screen.pollKey();
+        EXPECT_LE(backend.clockReads, 1) << "poll " << i;
+        if (!k.empty()) {
+            key = k;
+            keyAt = i;
+        }
+    }
+    // The picture is shown every 30 ms after the mode's own present, host events
+    // are fetched every 10 ms from the first poll on, and the key is taken by
+    // the poll that fetched it.
+    EXPECT_EQ(backend.shown - shownBefore, 3);
+    EXPECT_EQ(backend.pumps, 10);
+    EXPECT_EQ(key, "x");
+    EXPECT_EQ(keyAt, 500);
+}
+
 TEST_F(Keys, TheBellIsLoggedWithTheClock) {
     screen.beep();
     screen.sleepMs(100);
