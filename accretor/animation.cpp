@@ -198,9 +198,11 @@ void runDemo(display::Display& screen, AccretorState& state) {
         if (key == 69) {
             return;
         }
-        // Show the page just finished; the next frame draws into the other one.
+        // Show the page just finished, every one of them: the cycle waits for the
+        // window rather than drawing frames no one sees. The next frame draws
+        // into the other page.
         screen.setPages(state.activePage, state.shownPage);
-        screen.present();
+        screen.presentFrame();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "secondary.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "display/numbers.h"
@@ -12,11 +13,6 @@ constexpr double kPiD = static_cast<double>(kPi);
 
 // An offset (u, v) measured like the secondary's: away from the white dwarf,
 // vertical offsets foreshortened by the screen aspect.
-struct ScreenPoint {
-    double x = 0.0;
-    double y = 0.0;
-};
-
 ScreenPoint offsetPoint(const AccretorState& state, double u, double v) {
     return {kBaryX - u, kBaryY - v * static_cast<double>(state.aspectRatio)};
 }
@@ -52,18 +48,24 @@ void line(display::Display& screen, ScreenPoint a, ScreenPoint b, int colour) {
     screen.drawLine(a.x, a.y, b.x, b.y, colour);
 }
 
-}  // namespace
+// Widens the box to the pixel the display draws for p.
+void include(display::Box& box, ScreenPoint p, bool first) {
+    const int x = num::roundToInt32(p.x);
+    const int y = num::roundToInt32(p.y);
+    if (first) {
+        box = {y, y, x, x};
+        return;
+    }
+    box.left = std::min(box.left, x);
+    box.right = std::max(box.right, x);
+    box.top = std::min(box.top, y);
+    box.bottom = std::max(box.bottom, y);
+}
 
-void drawSecondary(display::Display& screen, const AccretorState& state, SecondaryForm form) {
+LobeOutline lobeOutline(const AccretorState& state, SecondaryForm form) {
     const auto p = static_cast<std::size_t>(state.orbitPhase);
-    const int colour = state.lobeColour;
     const double x2 = state.secondaryOffset.x;
     const double y2 = state.secondaryOffset.y;
-
-    // The star.
-    const ScreenPoint centre = offsetPoint(state, x2, y2);
-    screen.drawCircle(centre.x, centre.y, state.secondaryRadius, 14, state.aspectRatio);
-    screen.floodFill(centre.x, centre.y, 14);
 
     // The centre of the cone base, towards L1.
     const std::int16_t bu =
@@ -97,52 +99,79 @@ void drawSecondary(display::Display& screen, const AccretorState& state, Seconda
 
     const double lx = state.l1Offset.x;
     const double ly = state.l1Offset.y;
-    const ScreenPoint l1 = offsetPoint(state, lx, ly);
+    LobeOutline outline;
+    outline.l1 = offsetPoint(state, lx, ly);
+    outline.apexLines = apexVisible;
 
     if (form == SecondaryForm::Far) {
         // The arc on the side of the base away from L1, closed by the two apex
         // lines; with the apex hidden, the whole base ellipse.
-        BasePoint previous;
         for (int k = 0; k <= 16; ++k) {
             const auto theta = static_cast<float>(a0 + static_cast<double>(k) * da);
-            const BasePoint point = basePoint(state, theta, bu, bv);
-            if (apexVisible && (k == 0 || k == 16)) {
-                line(screen, l1, point.screen, colour);
-            }
-            if (k > 0) {
-                line(screen, previous.screen, point.screen, colour);
-            }
-            previous = point;
+            outline.arc[static_cast<std::size_t>(k)] = basePoint(state, theta, bu, bv).screen;
         }
-        const ScreenPoint seed = offsetPoint(state, num::roundToInt16((lx + bu) / 2.0),
-                                             num::roundToInt16((ly + bv) / 2.0));
-        screen.floodFill(seed.x, seed.y, colour);
-        return;
+        outline.seed = offsetPoint(state, num::roundToInt16((lx + bu) / 2.0),
+                                   num::roundToInt16((ly + bv) / 2.0));
+        outline.drawn = true;
+    } else if (apexVisible) {
+        // Near form: the cone alone, on the side of the base facing L1.
+        for (int k = 0; k <= 16; ++k) {
+            const auto theta = static_cast<float>(a0 - static_cast<double>(k) * da);
+            const BasePoint point = basePoint(state, theta, bu, bv);
+            outline.arc[static_cast<std::size_t>(k)] = point.screen;
+            if (k == 8) {
+                // Half-way between L1 and the middle of the arc.
+                outline.seed = offsetPoint(state, num::roundToInt16((bu + lx + point.pu) / 2.0),
+                                           num::roundToInt16((bv + ly + point.pv) / 2.0));
+            }
+        }
+        outline.drawn = true;
     }
 
-    // Near form: the cone alone, on the side of the base facing L1.
-    if (!apexVisible) {
-        return;
+    // A line never leaves the box of its two ends.
+    for (std::size_t k = 0; k < outline.arc.size(); ++k) {
+        include(outline.box, outline.arc[k], k == 0);
     }
-    BasePoint previous;
-    ScreenPoint seed;
-    for (int k = 0; k <= 16; ++k) {
-        const auto theta = static_cast<float>(a0 - static_cast<double>(k) * da);
-        const BasePoint point = basePoint(state, theta, bu, bv);
-        if (k == 0 || k == 16) {
-            line(screen, l1, point.screen, colour);
+    if (outline.apexLines) {
+        include(outline.box, outline.l1, false);
+    }
+    return outline;
+}
+
+}  // namespace
+
+void drawStar(display::Display& screen, const AccretorState& state) {
+    const ScreenPoint centre = offsetPoint(state, state.secondaryOffset.x, state.secondaryOffset.y);
+    screen.drawCircle(centre.x, centre.y, state.secondaryRadius, 14, state.aspectRatio);
+    screen.floodFill(centre.x, centre.y, 14);
+}
+
+LobeOutline drawLobe(display::Display& screen, const AccretorState& state, SecondaryForm form) {
+    LobeOutline outline = lobeOutline(state, form);
+    if (!outline.drawn) {
+        return outline;
+    }
+    const int colour = state.lobeColour;
+    for (std::size_t k = 0; k < outline.arc.size(); ++k) {
+        if (outline.apexLines && (k == 0 || k == 16)) {
+            line(screen, outline.l1, outline.arc[k], colour);
         }
         if (k > 0) {
-            line(screen, previous.screen, point.screen, colour);
+            line(screen, outline.arc[k - 1], outline.arc[k], colour);
         }
-        if (k == 8) {
-            // Half-way between L1 and the middle of the arc.
-            seed = offsetPoint(state, num::roundToInt16((bu + lx + point.pu) / 2.0),
-                               num::roundToInt16((bv + ly + point.pv) / 2.0));
-        }
-        previous = point;
     }
-    screen.floodFill(seed.x, seed.y, colour);
+    // Where L1 lies just beyond the star's rim the outline shrinks to a sliver,
+    // and the start point, rounded to a pixel, can fall just outside it. A fill
+    // bounded only by the lobe colour would then run over the whole viewport;
+    // confined to the outline's box it paints nothing there, and the lobe shows
+    // as its outline alone, as when the start point falls on the outline.
+    screen.floodFillWithin(outline.seed.x, outline.seed.y, colour, -1, outline.box);
+    return outline;
+}
+
+void drawSecondary(display::Display& screen, const AccretorState& state, SecondaryForm form) {
+    drawStar(screen, state);
+    drawLobe(screen, state, form);
 }
 
 }  // namespace accretor

@@ -27,15 +27,23 @@ struct QuitRequested : std::runtime_error {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
-    // Shows the frame. A backend may skip a present that comes too soon after
-    // the previous one unless force is set (always set before blocking on a key).
+    // Shows the frame. Force is set before blocking on a key and for every frame
+    // of an animation; an unforced present may skip a frame identical to the one shown.
     virtual void present(const Frame& frame, bool force) = 0;
 
     // Moves host keystrokes into the queue. Returns false when the user asked to quit.
     virtual bool pumpKeys(KeyQueue& keys) = 0;
+
+    // Pacing, in microseconds of ticksUs; 0 means no limit. The display presents
+    // unforced at most once per presentIntervalUs, lets a keyboard poll fetch host
+    // events at most once per pumpIntervalUs, and shows an animation's frames at
+    // most once per frameIntervalUs, the shortest time the window takes to show one.
+    virtual std::uint64_t presentIntervalUs() { return 0; }
+    virtual std::uint64_t pumpIntervalUs() { return 0; }
+    virtual std::uint64_t frameIntervalUs() { return 0; }
 
     // Blocks until input may be there or the timeout passes. The headless backend
     // ends the program here (throws) when its key script is used up.

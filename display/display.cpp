@@ -19,6 +19,13 @@ int roundCoord(double v) {
     return num::roundToInt32(v);
 }
 
+// A pixel a flood fill may still take: not of the border colour, not yet visited.
+// Inlined even in unoptimised builds: a fill asks this for every pixel it meets.
+[[gnu::always_inline]] inline bool openForFill(const std::uint8_t* px, const std::uint32_t* stamp,
+                                               int i, std::uint8_t edge, std::uint32_t gen) {
+    return px[i] != edge && stamp[i] != gen;
+}
+
 // Coordinates are held within this distance of the screen: every pixel that far
 // out is off the screen anyway, and sums with the viewport origin cannot overflow.
 constexpr int kFarAway = 1 << 24;
@@ -445,58 +452,97 @@ void Display::drawCircle(double cx, double cy, double r, int colour, double aspe
 }
 
 void Display::floodFill(double x, double y, int colour, int border) {
+    fillArea(x, y, colour, border, nullptr);
+}
+
+bool Display::floodFillWithin(double x, double y, int colour, int border, const Box& limit) {
+    const Rect box{toAbs(limit.left, viewport_.x1), toAbs(limit.top, viewport_.y1),
+                   toAbs(limit.right, viewport_.x1), toAbs(limit.bottom, viewport_.y1)};
+    return fillArea(x, y, colour, border, &box);
+}
+
+bool Display::fillArea(double x, double y, int colour, int border, const Rect* limit) {
     int fill = resolveColour(colour);
     int edge = border < 0 ? fill : (border & 15);
     int sx = toAbs(x, viewport_.x1);
     int sy = toAbs(y, viewport_.y1);
-    const Rect clip = viewport_;
+    Rect clip = viewport_;
+    if (limit != nullptr) {
+        // A start point outside the box lies outside the outline.
+        if (sx < limit->x1 || sx > limit->x2 || sy < limit->y1 || sy > limit->y2) {
+            return false;
+        }
+        clip = {std::max(clip.x1, limit->x1), std::max(clip.y1, limit->y1),
+                std::min(clip.x2, limit->x2), std::min(clip.y2, limit->y2)};
+    }
     if (sx < clip.x1 || sx > clip.x2 || sy < clip.y1 || sy > clip.y2) {
-        return;
+        return false;
     }
     std::uint8_t* px = drawn();
     if (px[sy * width_ + sx] == edge) {
-        return;
+        return false;
     }
     if (++fillGeneration_ == 0) {
         std::fill(fillStamp_.begin(), fillStamp_.end(), 0);
         fillGeneration_ = 1;
     }
     const std::uint32_t gen = fillGeneration_;
-    auto open = [&](int ax, int ay) {
-        int i = ay * width_ + ax;
-        return px[i] != edge && fillStamp_[static_cast<std::size_t>(i)] != gen;
+    std::uint32_t* stamp = fillStamp_.data();
+    const auto edgeByte = static_cast<std::uint8_t>(edge);
+    const int w = width_;
+    // Inside the viewport but outside the box: the area runs out of its outline.
+    auto escapes = [&](int ax, int ay) {
+        return ax >= viewport_.x1 && ax <= viewport_.x2 && ay >= viewport_.y1 &&
+               ay <= viewport_.y2 && px[ay * w + ax] != edgeByte;
     };
+    // A limited fill paints its runs only once the whole area is known to stay inside.
+    fillRuns_.clear();
     fillStack_.clear();
-    fillStack_.push_back(sy * width_ + sx);
+    fillStack_.push_back(sy * w + sx);
     while (!fillStack_.empty()) {
-        int idx = fillStack_.back();
+        const int idx = fillStack_.back();
         fillStack_.pop_back();
-        int cy = idx / width_;
-        int cx = idx % width_;
-        if (!open(cx, cy)) {
+        if (!openForFill(px, stamp, idx, edgeByte, gen)) {
             continue;
         }
-        int left = cx;
-        while (left > clip.x1 && open(left - 1, cy)) {
+        const int cy = idx / w;
+        const int row = cy * w;
+        int left = idx;
+        while (left > row + clip.x1 && openForFill(px, stamp, left - 1, edgeByte, gen)) {
             --left;
         }
-        int right = cx;
-        while (right < clip.x2 && open(right + 1, cy)) {
+        int right = idx;
+        while (right < row + clip.x2 && openForFill(px, stamp, right + 1, edgeByte, gen)) {
             ++right;
         }
-        for (int i = left; i <= right; ++i) {
-            px[cy * width_ + i] = static_cast<std::uint8_t>(fill);
-            fillStamp_[static_cast<std::size_t>(cy * width_ + i)] = gen;
+        if (limit != nullptr) {
+            if ((left == row + clip.x1 && escapes(clip.x1 - 1, cy)) ||
+                (right == row + clip.x2 && escapes(clip.x2 + 1, cy))) {
+                return false;
+            }
+            fillRuns_.push_back(left);
+            fillRuns_.push_back(right - left + 1);
+        } else {
+            std::fill(px + left, px + right + 1, static_cast<std::uint8_t>(fill));
         }
-        for (int ny : {cy - 1, cy + 1}) {
+        std::fill(stamp + left, stamp + right + 1, gen);
+        for (const int ny : {cy - 1, cy + 1}) {
             if (ny < clip.y1 || ny > clip.y2) {
+                if (limit != nullptr) {
+                    for (int i = left - row; i <= right - row; ++i) {
+                        if (escapes(i, ny)) {
+                            return false;
+                        }
+                    }
+                }
                 continue;
             }
+            const int shift = (ny - cy) * w;
             bool inRun = false;
-            for (int i = left; i <= right; ++i) {
-                if (open(i, ny)) {
+            for (int i = left + shift; i <= right + shift; ++i) {
+                if (openForFill(px, stamp, i, edgeByte, gen)) {
                     if (!inRun) {
-                        fillStack_.push_back(ny * width_ + i);
+                        fillStack_.push_back(i);
                         inRun = true;
                     }
                 } else {
@@ -505,6 +551,10 @@ void Display::floodFill(double x, double y, int colour, int border) {
             }
         }
     }
+    for (std::size_t r = 0; r + 1 < fillRuns_.size(); r += 2) {
+        std::fill_n(px + fillRuns_[r], fillRuns_[r + 1], static_cast<std::uint8_t>(fill));
+    }
+    return true;
 }
 
 bool Display::getImage(double x1, double y1, double x2, double y2,

@@ -86,6 +86,9 @@ struct Box {
     int right = 0;
 };
 
+// Keystrokes the keyboard buffer holds; further ones are dropped until there is room.
+constexpr std::size_t kKeyBufferSize = 15;
+
 // The size in bytes of an image block of the given size.
 std::size_t imageBlockSize(int width, int height);
 
@@ -126,6 +129,12 @@ class Display {
     int getPixel(double x, double y) const;
     void drawCircle(double cx, double cy, double r, int colour, double aspect = 1.0);
     void floodFill(double x, double y, int colour, int border = -1);
+    // A flood fill that belongs to a closed outline inside the box limit
+    // (viewport coordinates, edges inclusive): it paints only when the area
+    // around (x, y), bounded by the border colour, lies wholly inside the box,
+    // and otherwise paints nothing. Returns whether it painted. Parts of the
+    // area cut off by the viewport do not count as outside.
+    bool floodFillWithin(double x, double y, int colour, int border, const Box& limit);
     // Both return false (and touch nothing) when the rectangle is not wholly on
     // the screen, or the buffer is too small for it.
     bool getImage(double x1, double y1, double x2, double y2, std::span<std::uint8_t> block) const;
@@ -188,8 +197,12 @@ class Display {
     void beep();
 
     // ---- Time and presentation ----
-    // Shows the shown page; rate-limited by the backend unless forced.
+    // Shows the shown page; unforced presents are rate-limited.
     void present(bool force = false);
+    // Shows the shown page as the next frame of an animation, never skipped:
+    // first waits, keeping the window responsive, until the window can show
+    // another frame, so an animation runs no faster than its frames are seen.
+    void presentFrame();
     // Waits, keeping the window responsive; keystrokes queue up meanwhile.
     void sleepMs(double ms);
     std::uint64_t ticksMs() { return backend_->ticksUs() / 1000; }
@@ -218,12 +231,17 @@ class Display {
     void plotAbs(int x, int y, int colour);  // absolute screen pixel, clipped to the viewport
     int resolveColour(int colour) const;
     void lineAbs(int x1, int y1, int x2, int y2, int colour);
+    // The flood fill of both public forms; with a limit (absolute pixels) it
+    // paints only an area that stays inside it.
+    bool fillArea(double x, double y, int colour, int border, const Rect* limit);
     void putChar(char ch);
     void paintCell(int row, int column, char ch, int colour);
     void newLine();
     void scrollWindow();
     void clearRows(int top, int bottom);
     void pump();
+    void presentAt(std::uint64_t nowUs, bool force);
+    std::string takeKeystroke();
     std::vector<TextCell>& cells(int pageIndex) { return cells_.at(pageIndex); }
 
     Backend* backend_;
@@ -245,9 +263,17 @@ class Display {
     int windowTop_ = 1;
     int windowBottom_ = 25;
     KeyQueue keys_;
+    // Throttles, timed by the backend's clock.
+    bool presented_ = false;
+    std::uint64_t lastPresentUs_ = 0;
+    bool pumpDue_ = true;  // the next poll fetches host events whatever the time
+    std::uint64_t lastPumpUs_ = 0;
+    bool framePresented_ = false;
+    std::uint64_t lastFrameUs_ = 0;
     // Flood fill scratch: a visit stamp per pixel, so no fill clears a buffer.
     mutable std::vector<std::uint32_t> fillStamp_;
     mutable std::vector<std::int32_t> fillStack_;
+    std::vector<std::int32_t> fillRuns_;  // start index and length of each run
     std::uint32_t fillGeneration_ = 0;
 };
 

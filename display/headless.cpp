@@ -9,13 +9,12 @@ namespace {
 const std::map<std::string, int>& namedKeys() {
     // Positive values are characters, negative ones scan codes of extended keys.
     static const std::map<std::string, int> keys = {
-        {"Tab", 9},         {"Enter", 13},      {"Esc", 27},     {"Bksp", 8},
-        {"Home", -71},      {"Up", -72},        {"PgUp", -73},   {"Left", -75},
-        {"Right", -77},     {"End", -79},       {"Down", -80},   {"PgDn", -81},
-        {"Ins", -82},       {"Del", -83},       {"CtrlLeft", -115}, {"CtrlRight", -116},
-        {"F1", -59},        {"F2", -60},        {"F3", -61},     {"F4", -62},
-        {"F5", -63},        {"F6", -64},        {"F7", -65},     {"F8", -66},
-        {"F9", -67},        {"F10", -68},
+        {"Tab", 9},          {"Enter", 13}, {"Esc", 27},   {"Bksp", 8},    {"Home", -71},
+        {"Up", -72},         {"PgUp", -73}, {"Left", -75}, {"Right", -77}, {"End", -79},
+        {"Down", -80},       {"PgDn", -81}, {"Ins", -82},  {"Del", -83},   {"CtrlLeft", -115},
+        {"CtrlRight", -116}, {"F1", -59},   {"F2", -60},   {"F3", -61},    {"F4", -62},
+        {"F5", -63},         {"F6", -64},   {"F7", -65},   {"F8", -66},    {"F9", -67},
+        {"F10", -68},
     };
     return keys;
 }
@@ -32,7 +31,9 @@ void HeadlessBackend::addExtended(std::uint8_t scanCode) {
     pendingDelay_ = 0;
 }
 
-void HeadlessBackend::addDelay(int polls) { pendingDelay_ += polls; }
+void HeadlessBackend::addDelay(int polls) {
+    pendingDelay_ += polls;
+}
 
 void HeadlessBackend::type(std::string_view script) {
     for (std::size_t i = 0; i < script.size(); ++i) {
@@ -68,7 +69,32 @@ void HeadlessBackend::type(std::string_view script) {
     }
 }
 
-void HeadlessBackend::present(const Frame&, bool) { ++presents_; }
+// A digest of a picture (FNV-1a over its pixels and palette).
+std::uint64_t HeadlessBackend::digest(const Frame& frame) {
+    std::uint64_t h = 14695981039346656037ULL;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ULL;
+    };
+    const std::size_t count =
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+    for (std::size_t i = 0; i < count; ++i) {
+        mix(frame.pixels[i]);
+    }
+    if (frame.palette != nullptr) {
+        for (std::uint32_t colour : *frame.palette) {
+            mix(colour);
+        }
+    }
+    return h;
+}
+
+void HeadlessBackend::present(const Frame& frame, bool force) {
+    ++presents_;
+    if (recording_ && frame.pixels != nullptr) {
+        pictures_.push_back({clockUs_, digest(frame), force});
+    }
+}
 
 bool HeadlessBackend::pumpKeys(KeyQueue& keys) {
     ++polls_;

@@ -3,13 +3,19 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +46,12 @@ constexpr int kLogicalHeight = 480;
 constexpr std::uint64_t kPresentIntervalUs = 30000;
 // Host events are fetched at most this often: a program polls once per star.
 constexpr std::uint64_t kPumpIntervalUs = 10000;
+// How long waitForInput sleeps between two looks at the host's events.
+constexpr long long kWaitNapMs = 10;
+// The refresh rate assumed when the display does not tell its own.
+constexpr int kDefaultRefreshHz = 60;
+// How long the OpenGL question may take before it counts as no answer.
+constexpr int kProbeTimeoutMs = 5000;
 
 constexpr int kBeepFrequencyHz = 800;
 constexpr double kBeepSeconds = 0.15;
@@ -155,6 +167,91 @@ std::uint32_t firstCodePoint(const char* text) {
     return cp;
 }
 
+// The name of the OpenGL renderer (GL_RENDERER), asked of a child process:
+// loading a driver in this process just to ask would keep it here, and a
+// software rasteriser brings dozens of threads and tens of megabytes along.
+// Empty when there is no OpenGL or no answer in time.
+std::string openGlRendererName() {
+    int fds[2] = {-1, -1};
+    if (pipe(fds) != 0) {
+        return {};
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return {};
+    }
+    if (child == 0) {
+        close(fds[0]);
+        std::string name;
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            SDL_Window* window =
+                SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (window != nullptr && SDL_GL_CreateContext(window) != nullptr) {
+                using GetString = const unsigned char* (*)(unsigned int);
+                constexpr unsigned int kGlRenderer = 0x1F01;
+                const auto getString =
+                    reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+                const unsigned char* text = getString != nullptr ? getString(kGlRenderer) : nullptr;
+                if (text != nullptr) {
+                    name = reinterpret_cast<const char*>(text);
+                }
+            }
+        }
+        const ssize_t written = write(fds[1], name.data(), std::min<std::size_t>(name.size(), 200));
+        static_cast<void>(written);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string name;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeTimeoutMs);
+    bool finished = false;
+    while (!finished) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            break;
+        }
+        pollfd watch{fds[0], POLLIN, 0};
+        if (poll(&watch, 1, static_cast<int>(left)) <= 0) {
+            continue;
+        }
+        char chunk[256];
+        const ssize_t got = read(fds[0], chunk, sizeof chunk);
+        if (got <= 0) {
+            finished = true;
+        } else {
+            name.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    close(fds[0]);
+    if (!finished) {
+        kill(child, SIGKILL);
+        name.clear();
+    }
+    waitpid(child, nullptr, 0);
+    return name;
+}
+
+// Rasterisers that draw OpenGL on the processor (Mesa's llvmpipe, softpipe and
+// swrast, and the like): with one of these, a texture drawn through OpenGL
+// costs far more than copying the pixels into the window.
+bool isSoftwareRasteriser(const std::string& renderer) {
+    std::string lower = renderer;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software", "swr"}) {
+        if (lower.find(name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class SdlBackend : public Backend {
   public:
     explicit SdlBackend(const std::string& title);
@@ -165,13 +262,20 @@ class SdlBackend : public Backend {
     void present(const Frame& frame, bool force) override;
     bool pumpKeys(KeyQueue& keys) override;
     void waitForInput(int timeout_ms) override;
+    std::uint64_t presentIntervalUs() override { return kPresentIntervalUs; }
+    std::uint64_t pumpIntervalUs() override { return kPumpIntervalUs; }
+    std::uint64_t frameIntervalUs() override { return frameIntervalUs_; }
     std::uint64_t ticksUs() override;
     void sleepUs(std::int64_t us) override;
     void beep() override;
 
   private:
     void release();
+    void chooseRenderer(bool accelerate);
     void redraw();
+    void paintSurface(const std::uint8_t* previous);
+    void layoutSurface(const SDL_Surface* target, int width, int height);
+    void measureRefresh();
     bool ensureTexture(int width, int height);
     void handleKeyDown(const SDL_KeyboardEvent& event, KeyQueue& keys);
     void handleText(const char* text, KeyQueue& keys);
@@ -182,15 +286,25 @@ class SdlBackend : public Backend {
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
+    // Without a renderer the frame goes straight into the window's own surface,
+    // scaled by nearest pixel to the 4:3 area laid out for that surface.
+    const SDL_Surface* laidOutFor_ = nullptr;
+    int laidOutWidth_ = 0;  // the surface's size and the frame's when laid out
+    int laidOutHeight_ = 0;
+    int laidOutFrameWidth_ = 0;
+    int laidOutFrameHeight_ = 0;
+    SDL_Rect area_{0, 0, 0, 0};
+    std::vector<int> sourceColumn_;  // per area column, the frame column it shows
+    std::vector<int> firstColumn_;   // per frame column (and one more), its first area column
+    std::vector<int> firstRow_;      // per frame row (and one more), its first area row
+    int frameWidth_ = 0;             // the size of the frame last shown
+    int frameHeight_ = 0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    bool presented_ = false;
-    std::uint64_t lastPresentUs_ = 0;
+    std::uint64_t frameIntervalUs_ = 1000000 / kDefaultRefreshHz;
     // The frame last shown, so an unchanged frame is not converted again.
     std::vector<std::uint8_t> shownPixels_;
+    std::vector<std::uint8_t> previousPixels_;
     std::array<std::uint32_t, 16> shownPalette_{};
-    std::uint64_t lastPumpUs_ = 0;
-    bool pumped_ = false;
-    bool inputPending_ = false;  // waitForInput saw an event: fetch it at once
     bool quit_ = false;
     // Set by a key pressed with Left Alt: the text it would type is dropped.
     bool altHeld_ = false;
@@ -201,6 +315,18 @@ class SdlBackend : public Backend {
 
 SdlBackend::SdlBackend(const std::string& title) {
     const HostLibraryCalls hostCalls;
+    // A renderer named through SDL's own SDL_RENDER_DRIVER is taken as asked.
+    // Otherwise OpenGL is used only when a graphics processor draws it; where
+    // only a software rasteriser is there, or no OpenGL answers, copying the
+    // frame into the window surface costs a fraction of the processor time and
+    // memory, with no threads. Asked before this process opens its own
+    // connection to the display, which the asking child must not share.
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    bool accelerate = named != nullptr && *named != '\0';
+    if (!accelerate) {
+        const std::string renderer = openGlRendererName();
+        accelerate = !renderer.empty() && !isSoftwareRasteriser(renderer);
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -232,20 +358,40 @@ SdlBackend::SdlBackend(const std::string& title) {
         release();
         throw std::runtime_error("cannot open the window: " + error);
     }
-    // No vsync: presents are paced by the timer above, and a program must never
-    // wait for the monitor while it polls the keyboard.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer_ == nullptr) {
+    chooseRenderer(accelerate);
+    if (renderer_ == nullptr && SDL_GetWindowSurface(window_) == nullptr) {
         std::string error = SDL_GetError();
         release();
         throw std::runtime_error("cannot draw in the window: " + error);
     }
-    SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
+    measureRefresh();
     SDL_StartTextInput();
     redraw();
+}
+
+void SdlBackend::chooseRenderer(bool accelerate) {
+    // The window's own surface must never be made through OpenGL behind our
+    // back (SDL would load the driver to decide): the light path below copies
+    // pixels into it directly.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!accelerate) {
+        return;
+    }
+    // No vsync: frames are paced by the display services, and a program must
+    // never wait for the monitor while it polls the keyboard.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ != nullptr) {
+        SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
+    }
+}
+
+void SdlBackend::measureRefresh() {
+    SDL_DisplayMode mode{};
+    int hz = kDefaultRefreshHz;
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
+        hz = mode.refresh_rate;
+    }
+    frameIntervalUs_ = 1000000u / static_cast<std::uint64_t>(hz);
 }
 
 SdlBackend::~SdlBackend() {
@@ -274,12 +420,143 @@ void SdlBackend::release() {
 }
 
 void SdlBackend::redraw() {
+    if (renderer_ == nullptr) {
+        paintSurface(nullptr);
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_ != nullptr) {
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     }
     SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::layoutSurface(const SDL_Surface* target, int width, int height) {
+    laidOutFor_ = target;
+    laidOutWidth_ = target->w;
+    laidOutHeight_ = target->h;
+    laidOutFrameWidth_ = width;
+    laidOutFrameHeight_ = height;
+    // The largest 4:3 area that fits, centred, as the renderer's logical size
+    // gives it.
+    const long long w = target->w;
+    const long long h = target->h;
+    area_ = {0, 0, target->w, target->h};
+    if (w * kLogicalHeight > h * kLogicalWidth) {
+        area_.w = static_cast<int>(h * kLogicalWidth / kLogicalHeight);
+        area_.x = (target->w - area_.w) / 2;
+    } else {
+        area_.h = static_cast<int>(w * kLogicalHeight / kLogicalWidth);
+        area_.y = (target->h - area_.h) / 2;
+    }
+    // Each area pixel shows the frame pixel under its centre.
+    const auto mapping = [](int areaSize, int frameSize, std::vector<int>* source,
+                            std::vector<int>& first) {
+        first.assign(static_cast<std::size_t>(frameSize) + 1, areaSize);
+        if (source != nullptr) {
+            source->assign(static_cast<std::size_t>(std::max(areaSize, 0)), 0);
+        }
+        for (int i = areaSize - 1; i >= 0; --i) {
+            const auto from = static_cast<int>((2LL * i + 1) * frameSize / (2LL * areaSize));
+            if (source != nullptr) {
+                (*source)[static_cast<std::size_t>(i)] = from;
+            }
+            for (int f = from; f >= 0 && first[static_cast<std::size_t>(f)] > i; --f) {
+                first[static_cast<std::size_t>(f)] = i;
+            }
+        }
+    };
+    mapping(area_.w, width, &sourceColumn_, firstColumn_);
+    mapping(area_.h, height, nullptr, firstRow_);
+}
+
+void SdlBackend::paintSurface(const std::uint8_t* previous) {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target == nullptr || target->format->BytesPerPixel != 4 || frameWidth_ <= 0 ||
+        frameHeight_ <= 0 || shownPixels_.empty()) {
+        if (target != nullptr) {
+            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+            SDL_UpdateWindowSurface(window_);
+        }
+        return;
+    }
+    if (target != laidOutFor_ || target->w != laidOutWidth_ || target->h != laidOutHeight_ ||
+        frameWidth_ != laidOutFrameWidth_ || frameHeight_ != laidOutFrameHeight_) {
+        layoutSurface(target, frameWidth_, frameHeight_);
+        previous = nullptr;
+    }
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+        return;
+    }
+    if (previous == nullptr) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    }
+    std::array<Uint32, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::uint32_t rgb = shownPalette_[i];
+        colours[i] = SDL_MapRGB(target->format, static_cast<Uint8>(rgb >> 16),
+                                static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+    }
+    auto* base = static_cast<std::uint8_t*>(target->pixels);
+    const auto areaRow = [&](int row) {
+        return reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(area_.y + row) *
+                                                    target->pitch) +
+               area_.x;
+    };
+    const auto width = static_cast<std::size_t>(frameWidth_);
+    int top = area_.h;
+    int bottom = 0;
+    for (int y = 0; y < frameHeight_; ++y) {
+        const int rowFrom = firstRow_[static_cast<std::size_t>(y)];
+        const int rowTo = firstRow_[static_cast<std::size_t>(y) + 1];
+        if (rowFrom >= rowTo) {
+            continue;  // a row the scaling leaves out
+        }
+        const std::uint8_t* src = shownPixels_.data() + static_cast<std::size_t>(y) * width;
+        // Only the span of the row that changed since the frame shown before.
+        std::size_t left = 0;
+        std::size_t right = width;
+        if (previous != nullptr) {
+            const std::uint8_t* old = previous + static_cast<std::size_t>(y) * width;
+            while (left < width && src[left] == old[left]) {
+                ++left;
+            }
+            if (left == width) {
+                continue;
+            }
+            while (right > left && src[right - 1] == old[right - 1]) {
+                --right;
+            }
+        }
+        const int from = firstColumn_[left];
+        const int to = firstColumn_[right];
+        Uint32* out = areaRow(rowFrom);
+        if (area_.w == frameWidth_) {
+            for (int x = from; x < to; ++x) {
+                out[x] = colours[src[x] & 15u];
+            }
+        } else {
+            for (int x = from; x < to; ++x) {
+                out[x] = colours[src[sourceColumn_[static_cast<std::size_t>(x)]] & 15u];
+            }
+        }
+        for (int row = rowFrom + 1; row < rowTo; ++row) {
+            std::memcpy(areaRow(row) + from, out + from,
+                        static_cast<std::size_t>(to - from) * sizeof(Uint32));
+        }
+        top = std::min(top, rowFrom);
+        bottom = std::max(bottom, rowTo);
+    }
+    if (SDL_MUSTLOCK(target)) {
+        SDL_UnlockSurface(target);
+    }
+    if (previous == nullptr) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (bottom > top) {
+        const SDL_Rect changed{area_.x, area_.y + top, area_.w, bottom - top};
+        SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+    }
 }
 
 bool SdlBackend::ensureTexture(int width, int height) {
@@ -308,36 +585,42 @@ void SdlBackend::present(const Frame& frame, bool force) {
         frame.height <= 0) {
         return;
     }
-    const std::uint64_t now = ticksUs();
-    if (!force && presented_ && now - lastPresentUs_ < kPresentIntervalUs) {
-        return;
-    }
     const std::size_t count =
         static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-    const bool sameSize = frame.width == textureWidth_ && frame.height == textureHeight_;
+    const bool sameFrame = frame.width == frameWidth_ && frame.height == frameHeight_ &&
+                           shownPixels_.size() == count && shownPalette_ == *frame.palette;
     // A program waiting for a key presents the same page over and over; showing
     // it again would only cost time.
-    if (!force && sameSize && shownPixels_.size() == count && shownPalette_ == *frame.palette &&
-        std::memcmp(shownPixels_.data(), frame.pixels, count) == 0) {
-        lastPresentUs_ = now;
+    if (!force && sameFrame && std::memcmp(shownPixels_.data(), frame.pixels, count) == 0) {
         return;
     }
-    if (!ensureTexture(frame.width, frame.height)) {
+    if (renderer_ != nullptr) {
+        if (!ensureTexture(frame.width, frame.height)) {
+            return;
+        }
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) {
+            return;
+        }
+        frameToArgb(frame, static_cast<std::uint32_t*>(target),
+                    static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
+        SDL_UnlockTexture(texture_);
+        shownPixels_.assign(frame.pixels, frame.pixels + count);
+        shownPalette_ = *frame.palette;
+        frameWidth_ = frame.width;
+        frameHeight_ = frame.height;
+        redraw();
         return;
     }
-    void* target = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) {
-        return;
-    }
-    frameToArgb(frame, static_cast<std::uint32_t*>(target),
-                static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
-    SDL_UnlockTexture(texture_);
+    // The window surface keeps what it showed: of a frame like the last one
+    // only the changed part is painted.
+    previousPixels_.swap(shownPixels_);
     shownPixels_.assign(frame.pixels, frame.pixels + count);
     shownPalette_ = *frame.palette;
-    redraw();
-    presented_ = true;
-    lastPresentUs_ = now;
+    frameWidth_ = frame.width;
+    frameHeight_ = frame.height;
+    paintSurface(sameFrame ? previousPixels_.data() : nullptr);
 }
 
 void SdlBackend::handleKeyDown(const SDL_KeyboardEvent& event, KeyQueue& keys) {
@@ -384,13 +667,6 @@ bool SdlBackend::pumpKeys(KeyQueue& keys) {
     if (quit_) {
         return false;
     }
-    const std::uint64_t now = ticksUs();
-    if (pumped_ && !inputPending_ && now - lastPumpUs_ < kPumpIntervalUs) {
-        return true;
-    }
-    pumped_ = true;
-    lastPumpUs_ = now;
-    inputPending_ = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
@@ -416,6 +692,9 @@ bool SdlBackend::pumpKeys(KeyQueue& keys) {
                     case SDL_WINDOWEVENT_RESTORED:
                         redraw();
                         break;
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                        measureRefresh();
+                        break;
                     default:
                         break;
                 }
@@ -432,8 +711,24 @@ void SdlBackend::waitForInput(int timeout_ms) {
     if (quit_) {
         return;
     }
-    if (SDL_WaitEventTimeout(nullptr, std::max(timeout_ms, 0)) != 0) {
-        inputPending_ = true;
+    // Short naps rather than SDL_WaitEventTimeout: while that waits, every
+    // arriving event makes SDL post a wake-up message to the window through a
+    // second connection to the display, and one still on its way when the
+    // program closes its window ends the program with an X error.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    while (true) {
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            return;
+        }
+        SDL_Delay(static_cast<Uint32>(std::min<long long>(left, kWaitNapMs)));
     }
 }
 

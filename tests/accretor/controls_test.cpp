@@ -1,8 +1,11 @@
 // The panel, the keys and the frame cycle's pacing and pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/demo_rig.h"
 
@@ -252,6 +255,73 @@ TEST(FrameCycle, KeysTakenOnePerFrameAndOnlyFinishedPagesShown) {
     // The panel of the second frame went to page 1, that of the third to page 0.
     EXPECT_EQ(screen.rowText(21, 1).substr(0, 13), "Fast+Slow 12 ");
     EXPECT_EQ(screen.rowText(21, 0).substr(0, 13), "Fast+Slow 13 ");
+}
+
+// The digests of the pages the frame cycle finishes, one per frame, drawn the
+// way runDemo draws them with no keystroke.
+std::vector<std::uint64_t> finishedPages(int speed, std::size_t frames) {
+    DemoRig rig;
+    rig.state.speedSetting = static_cast<std::int16_t>(speed);
+    std::vector<std::uint64_t> digests;
+    for (std::size_t i = 0; i < frames; ++i) {
+        accretor::beginFrame(rig.screen, rig.state);
+        accretor::drawFrame(rig.screen, rig.state);
+        accretor::advancePhases(rig.state);
+        accretor::updatePanel(rig.screen, rig.state);
+        accretor::handleKey(rig.screen, rig.state);
+        display::Frame page;
+        page.pixels = rig.screen.page(rig.state.activePage).data();
+        page.width = 640;
+        page.height = 350;
+        page.palette = &rig.screen.palette();
+        digests.push_back(display::HeadlessBackend::digest(page));
+        std::swap(rig.state.activePage, rig.state.shownPage);
+    }
+    return digests;
+}
+
+TEST(FrameCycle, EveryFinishedPageIsShownOnceInOrderAtTheWindowsPace) {
+    // A window that shows a frame in 1/60 s and takes unforced presents at most
+    // every 30 ms: the fast settings must wait for it rather than drop frames.
+    constexpr std::uint64_t kFrameUs = 16667;
+    for (int speed : {0, 5, 9, 10, 11}) {
+        SCOPED_TRACE(speed);
+        DemoRig rig;
+        rig.state.speedSetting = static_cast<std::int16_t>(speed);
+        rig.backend.setPacing(30000, kFrameUs);
+        rig.backend.recordPictures();
+        rig.backend.type("{wait 250}E");
+        accretor::runDemo(rig.screen, rig.state);
+        const int drawn = rig.state.orbitPhase;  // one step per frame, the last one ended by E
+        ASSERT_GT(drawn, 10);
+        ASSERT_LT(drawn, 72);
+        const std::vector<std::uint64_t> expected =
+            finishedPages(speed, static_cast<std::size_t>(drawn - 1));
+
+        // The pictures as they changed on the screen, each with its first showing.
+        std::vector<display::HeadlessBackend::ShownPicture> changes;
+        for (const auto& picture : rig.backend.pictures()) {
+            if (changes.empty() || changes.back().digest != picture.digest) {
+                changes.push_back(picture);
+            }
+        }
+        std::size_t first = 0;
+        while (first < changes.size() && changes[first].digest != expected.front()) {
+            ++first;
+        }
+        ASSERT_EQ(changes.size() - first, expected.size()) << "frames shown";
+        const double periodUs = std::max(static_cast<double>(kFrameUs),
+                                         std::round(accretor::framePauseMs(speed) * 1000.0));
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const auto& shown = changes[first + i];
+            EXPECT_EQ(shown.digest, expected[i]) << "frame " << i + 1;
+            EXPECT_TRUE(shown.forced) << "frame " << i + 1;
+            if (i > 0) {
+                EXPECT_EQ(static_cast<double>(shown.atUs - changes[first + i - 1].atUs), periodUs)
+                    << "frame " << i + 1;
+            }
+        }
+    }
 }
 
 TEST(FrameCycle, HoldStopsTheCycleAndLowerCaseEEndsInTextMode) {

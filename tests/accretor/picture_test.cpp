@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "accretor/secondary.h"
+#include "display/numbers.h"
 #include "support/demo_rig.h"
 
 namespace {
@@ -30,6 +32,9 @@ constexpr Setting kSettings[] = {
     {"polar-q20-i45", 4, 20, 45, 35, 9, false, false},
     {"polar-q05-i85-outburst", 4, 5, 85, 30, 40, true, true},
     {"polar-q50-i0-near", 4, 50, 0, 35, 63, false, true},
+    // Where L1 lies just beyond the star's rim and the near lobe is a sliver.
+    {"dwarf-nova-q19-i85-aspect37-near", 0, 19, 85, 37, 45, false, false},
+    {"dwarf-nova-q40-i85-aspect32-near-outburst", 0, 40, 85, 32, 63, true, false},
 };
 
 TEST(Picture, EveryExtremeReadsAsABinary) {
@@ -67,38 +72,108 @@ TEST(Picture, EveryExtremeReadsAsABinary) {
     }
 }
 
-TEST(Picture, NoFillRunsOutAtAnyPhase) {
-    // Every phase at the extremes of mass ratio, inclination and aspect, for a
-    // full disc, a truncated one and a polar, half of them in an outburst rise.
+// Pixels of the lobe colour on the one-pixel ring around the box, or at a start
+// point outside it. The fill's area is connected, so one that leaves the box
+// either starts outside it or crosses that ring; the outline lies inside.
+bool lobeLeftItsBox(const display::Display& screen, const accretor::LobeOutline& outline,
+                    int colour) {
+    const display::Box& b = outline.box;
+    for (int x = b.left - 1; x <= b.right + 1; ++x) {
+        if (screen.getPixel(x, b.top - 1) == colour || screen.getPixel(x, b.bottom + 1) == colour) {
+            return true;
+        }
+    }
+    for (int y = b.top; y <= b.bottom; ++y) {
+        if (screen.getPixel(b.left - 1, y) == colour || screen.getPixel(b.right + 1, y) == colour) {
+            return true;
+        }
+    }
+    const int sx = num::roundToInt32(outline.seed.x);
+    const int sy = num::roundToInt32(outline.seed.y);
+    const bool seedInside = sx >= b.left && sx <= b.right && sy >= b.top && sy <= b.bottom;
+    return !seedInside && screen.getPixel(sx, sy) == colour;
+}
+
+class NoFillRunsOut : public ::testing::TestWithParam<int> {};
+
+TEST_P(NoFillRunsOut, AtAnyPhase) {
+    const int massRatio = GetParam();
+    // Whole frames at every phase at the extremes of mass ratio, inclination and
+    // aspect, for a full disc, a truncated one and a polar, half of them in an
+    // outburst rise.
     for (int type : {0, 3, 4}) {
-        for (int massRatio : {5, 50}) {
-            for (int inclination : {0, 85}) {
-                DemoRig rig;
-                rig.state.systemType = static_cast<std::int16_t>(type);
-                rig.state.massRatioTenths = static_cast<std::int16_t>(massRatio);
-                accretor::computeSizes(rig.state);
-                rig.state.inclinationDeg = static_cast<std::int16_t>(inclination);
-                accretor::updateInclination(rig.state);
-                rig.state.aspectSetting = static_cast<std::int16_t>(inclination == 0 ? 40 : 30);
-                accretor::updateAspect(rig.state);
-                for (int phase = 0; phase < 72; ++phase) {
-                    rig.state.orbitPhase = static_cast<std::int16_t>(phase);
-                    if (phase % 36 == 30) {
-                        accretor::forceOutsideIn(rig.state);  // rings brighten over 10 frames
-                    }
-                    rig.drawOneFrame();
-                    const int background = rig.countColour(0);
-                    if (rig.pixel(0, 0) != 0 || rig.pixel(499, 349) != 0 ||
-                        background < 500 * 350 / 2) {
-                        ADD_FAILURE()
-                            << "type " << type << " q " << massRatio << " i " << inclination
-                            << " phase " << phase << ": " << rig.snapshot("leak");
-                        return;
-                    }
+        if (massRatio != 5 && massRatio != 50) {
+            break;
+        }
+        for (int inclination : {0, 85}) {
+            DemoRig rig;
+            rig.state.systemType = static_cast<std::int16_t>(type);
+            rig.state.massRatioTenths = static_cast<std::int16_t>(massRatio);
+            accretor::computeSizes(rig.state);
+            rig.state.inclinationDeg = static_cast<std::int16_t>(inclination);
+            accretor::updateInclination(rig.state);
+            rig.state.aspectSetting = static_cast<std::int16_t>(inclination == 0 ? 40 : 30);
+            accretor::updateAspect(rig.state);
+            for (int phase = 0; phase < 72; ++phase) {
+                rig.state.orbitPhase = static_cast<std::int16_t>(phase);
+                if (phase % 36 == 30) {
+                    accretor::forceOutsideIn(rig.state);  // rings brighten over 10 frames
+                }
+                rig.drawOneFrame();
+                const int background = rig.countColour(0);
+                if (rig.pixel(0, 0) != 0 || rig.pixel(499, 349) != 0 ||
+                    background < 500 * 350 / 2) {
+                    ADD_FAILURE() << "type " << type << " q " << massRatio << " i " << inclination
+                                  << " phase " << phase << ": " << rig.snapshot("leak");
+                    return;
                 }
             }
         }
     }
+    // The lobe alone, in the form its phase draws, at every inclination, aspect
+    // and phase: its fill stays inside the outline's box. The star under it
+    // does not bound the fill, so it is left out.
+    DemoRig rig;
+    rig.state.massRatioTenths = static_cast<std::int16_t>(massRatio);
+    accretor::computeSizes(rig.state);
+    rig.screen.clearScreen(1);
+    int painted = 0;
+    int cases = 0;
+    for (int inclination = 0; inclination <= 85; inclination += 5) {
+        rig.state.inclinationDeg = static_cast<std::int16_t>(inclination);
+        accretor::updateInclination(rig.state);
+        for (int aspect = 30; aspect <= 40; ++aspect) {
+            rig.state.aspectSetting = static_cast<std::int16_t>(aspect);
+            accretor::updateAspect(rig.state);
+            for (int phase = 0; phase < 72; ++phase) {
+                rig.state.orbitPhase = static_cast<std::int16_t>(phase);
+                accretor::updateGeometry(rig.state);
+                const auto form =
+                    phase < 36 ? accretor::SecondaryForm::Far : accretor::SecondaryForm::Near;
+                const accretor::LobeOutline outline =
+                    accretor::drawLobe(rig.screen, rig.state, form);
+                ++cases;
+                if (lobeLeftItsBox(rig.screen, outline, rig.state.lobeColour)) {
+                    ADD_FAILURE() << "q " << massRatio << " i " << inclination << " aspect "
+                                  << aspect << " phase " << phase << ": "
+                                  << rig.snapshot("lobe-leak");
+                    return;
+                }
+                if (outline.drawn &&
+                    rig.pixel(num::roundToInt32(outline.seed.x),
+                              num::roundToInt32(outline.seed.y)) == rig.state.lobeColour) {
+                    ++painted;
+                }
+                const display::Box& b = outline.box;
+                rig.screen.drawLine(b.left - 1, b.top - 1, b.right + 1, b.bottom + 1, 0,
+                                    display::LineKind::FilledBox);
+            }
+        }
+    }
+    // Nearly every lobe has a start point inside its outline and is painted.
+    EXPECT_GT(painted, cases * 3 / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryMassRatio, NoFillRunsOut, ::testing::Range(5, 51));
 
 }  // namespace

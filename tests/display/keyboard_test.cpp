@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/canvas.h"
 
@@ -92,6 +93,103 @@ TEST_F(Keys, KeysTypedDuringASleepWaitInTheQueue) {
     screen.sleepMs(-3);
     screen.sleepMs(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(backend.ticksUs(), 50250u);
+}
+
+// A host that delivers whole bursts of keystrokes in one pump, as a window
+// does after a key has been held down.
+class BurstBackend : public display::HeadlessBackend {
+  public:
+    std::vector<std::vector<std::uint8_t>> bursts;
+    bool pumpKeys(display::KeyQueue& keys) override {
+        if (!bursts.empty()) {
+            keys.insert(keys.end(), bursts.front().begin(), bursts.front().end());
+            bursts.erase(bursts.begin());
+        }
+        return true;
+    }
+};
+
+TEST(KeyBuffer, HoldsFifteenKeystrokesAndDropsTheRestUntilThereIsRoom) {
+    BurstBackend backend;
+    display::Display screen(backend);
+    screen.setScreenMode(display::ScreenMode::Text);
+    // Twenty Left arrows at once: an extended key counts as one keystroke.
+    std::vector<std::uint8_t> held;
+    for (int i = 0; i < 20; ++i) {
+        held.insert(held.end(), {0, display::scan::Left});
+    }
+    backend.bursts = {held, {0, display::scan::Up, 'b'}};
+    EXPECT_EQ(screen.pollKey(), "\0K"s);
+    EXPECT_EQ(screen.keysQueued(), 28u) << "14 arrows left of the 15 kept";
+    // One place is free: the next burst's extended key gets in whole, the b is lost.
+    EXPECT_EQ(screen.pollKey(), "\0K"s);
+    EXPECT_EQ(screen.keysQueued(), 28u) << "13 arrows and the Up";
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(screen.pollKey(), "\0K"s) << i;
+    }
+    EXPECT_EQ(screen.pollKey(), "\0H"s);
+    EXPECT_EQ(screen.pollKey(), "");
+
+    // A waiting reader that has taken the 0 of an extended key still gets its scan code.
+    backend.bursts = {held};
+    EXPECT_EQ(screen.waitKey(), '\0');
+    backend.bursts = {{'x', 'y'}};
+    EXPECT_EQ(screen.waitKey(), static_cast<char>(display::scan::Left));
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(screen.pollKey(), "\0K"s) << i;
+    }
+    EXPECT_EQ(screen.pollKey(), "");
+}
+
+// A host like the window: unforced presents at most every 30 ms, host events
+// fetched at most every 10 ms; it counts clock reads, presents and pumps.
+class ThrottledBackend : public display::HeadlessBackend {
+  public:
+    int clockReads = 0;
+    int shown = 0;
+    int pumps = 0;
+    std::uint64_t presentIntervalUs() override { return 30000; }
+    std::uint64_t pumpIntervalUs() override { return 10000; }
+    std::uint64_t ticksUs() override {
+        ++clockReads;
+        return HeadlessBackend::ticksUs();
+    }
+    void present(const display::Frame& frame, bool force) override {
+        ++shown;
+        HeadlessBackend::present(frame, force);
+    }
+    bool pumpKeys(display::KeyQueue& keys) override {
+        ++pumps;
+        return HeadlessBackend::pumpKeys(keys);
+    }
+};
+
+TEST(Polling, OneClockReadPerPollServesBothThrottles) {
+    ThrottledBackend backend;
+    display::Display screen(backend);
+    screen.setScreenMode(display::ScreenMode::Chart);
+    backend.type("{wait 5}x");  // arrives at the sixth look at the host
+    const int shownBefore = backend.shown;
+    // A drawing that polls every 0.1 ms for 100 ms, as a chart polls once per star.
+    std::string key;
+    int keyAt = -1;
+    for (int i = 0; i < 1000; ++i) {
+        backend.sleepUs(100);
+        backend.clockReads = 0;
+        const std::string k = screen.pollKey();
+        EXPECT_LE(backend.clockReads, 1) << "poll " << i;
+        if (!k.empty()) {
+            key = k;
+            keyAt = i;
+        }
+    }
+    // The picture is shown every 30 ms after the mode's own present, host events
+    // are fetched every 10 ms from the first poll on, and the key is taken by
+    // the poll that fetched it.
+    EXPECT_EQ(backend.shown - shownBefore, 3);
+    EXPECT_EQ(backend.pumps, 10);
+    EXPECT_EQ(key, "x");
+    EXPECT_EQ(keyAt, 500);
 }
 
 TEST_F(Keys, TheBellIsLoggedWithTheClock) {

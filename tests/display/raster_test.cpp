@@ -173,6 +173,30 @@ TEST_F(Fill, AnotherBorderColourLetsTheFillThroughTheOutline) {
     EXPECT_EQ(s.display.getPixel(12, 13), 2);
 }
 
+TEST_F(Fill, WithinABoxPaintsOnlyAnAreaThatStaysInsideIt) {
+    const display::Box outline{10, 16, 10, 20};
+    EXPECT_TRUE(s.display.floodFillWithin(15, 13, 9, 4, outline));
+    EXPECT_TRUE(canvas::drawnExactly(s.display, 10, 10, box('9', '9')));
+    // Bounded by the bar's colour the area runs out of the box: nothing is painted.
+    EXPECT_FALSE(s.display.floodFillWithin(15, 13, 3, 2, outline));
+    EXPECT_FALSE(s.display.floodFillWithin(15, 13, 3, 2, display::Box{9, 17, 9, 21}));
+    // From outside the box, and from the border itself, nothing either.
+    EXPECT_FALSE(s.display.floodFillWithin(30, 13, 3, 4, display::Box{0, 479, 0, 25}));
+    EXPECT_FALSE(s.display.floodFillWithin(10, 13, 3, 4, outline));
+    EXPECT_TRUE(canvas::drawnExactly(s.display, 10, 10, box('9', '9')));
+}
+
+TEST(FillClipping, WithinABoxTheViewportEdgeIsNoWayOut) {
+    canvas::Screen demo(ScreenMode::Demo);
+    demo.display.setViewport(100, 50, 199, 149);
+    EXPECT_FALSE(demo.display.floodFillWithin(5, 5, 3, -1, display::Box{0, 98, 0, 98}));
+    EXPECT_EQ(canvas::pixelsOutside(demo.display, 0, 0, 0, 0), 0);
+    EXPECT_TRUE(demo.display.floodFillWithin(5, 5, 3, -1, display::Box{-20, 120, -5, 99}));
+    EXPECT_EQ(canvas::pixelsOutside(demo.display, 100, 50, 100, 100), 0);
+    const auto inside = canvas::pixelRows(demo.display, 100, 50, 100, 100);
+    EXPECT_EQ(inside, std::vector<std::string>(100, std::string(100, '3')));
+}
+
 TEST(FillClipping, StopsAtTheScreenAndTheViewport) {
     canvas::Screen chart(ScreenMode::Chart);
     chart.display.floodFill(639, 0, 3);
