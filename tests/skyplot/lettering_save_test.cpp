@@ -528,6 +528,9 @@ TEST_F(LetteringSaveTest, DeleteNeverTurnsTheNextLineIntoAStar) {
         {"a plain line follows", kTwoStars + "reletter=A=B=\r\nend\r\n", kTwoStars + "end\r\n"},
         {"an empty line before it", kTwoStars + "\r\nreletter=A=B=\r\n" + note + "\r\n",
          kTwoStars + "\r\n" + note + "\r\n"},
+        // Past the DOS end-of-file mark the note is no text, so it cannot become a star.
+        {"the note after Ctrl-Z", kTwoStars + "reletter=A=B=@2\r\n\x1a" + note + "\r\n",
+         kTwoStars + "\x1a" + note + "\r\n"},
     };
     const std::vector<std::string> stars = {"10 20 85", "30 40 95"};
     for (const Case& c : cases) {
