@@ -85,13 +85,14 @@ def main():
         winlib.check(checked.returncode == 0 and checked.stdout + checked.stderr == "",
                      "desktop-file-validate: " + checked.stdout + checked.stderr)
         metainfo = [os.path.join(usr, "share/metainfo", "org.lyran.%s.metainfo.xml" % p)
-                    for p in ("skyplot", "accretor")]
+                    for p in ("skyplot", "accretor", "makechart")]
         checked = run(["appstreamcli", "validate", "--no-net"] + metainfo)
         winlib.check(checked.returncode == 0, "appstreamcli validate: " + checked.stdout + checked.stderr)
 
-        said = run([os.path.join(usr, "bin/skyplot"), "--version"])
-        winlib.check(said.returncode == 0 and said.stdout == "skyplot %s\n" % version,
-                     "installed skyplot --version: %r" % said.stdout)
+        for program in ("skyplot", "makechart"):
+            said = run([os.path.join(usr, "bin", program), "--version"])
+            winlib.check(said.returncode == 0 and said.stdout.startswith("%s %s" % (program, version)),
+                         "installed %s --version: %r" % (program, said.stdout))
 
         # The desktop entry's Exec line for a new user: a home folder with
         # nothing in it, the installed programs on the PATH.
