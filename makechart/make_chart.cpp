@@ -1,5 +1,6 @@
 #include "make_chart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -110,7 +111,10 @@ MadeChart composeChart(const Options& o) {
     }
     MadeChart made;
     const double faintest = source->faintestMagnitude();
-    made.limit = o.limit.value_or(faintest);
+    // Stars are asked for down to the limit given; the chart claims no more
+    // than the source reaches.
+    const double limit = o.limit.value_or(faintest);
+    made.limit = std::min(limit, faintest);
     made.fieldArcmin = o.fieldArcmin.value_or(faintest >= 13.5 ? 30.0 : 120.0);
     made.tickArcmin = tickArcmin(made.fieldArcmin);
     made.source = source->description();
@@ -120,7 +124,7 @@ MadeChart composeChart(const Options& o) {
     // between 1950 and 2000.
     const double radiusDeg = std::atan(std::sqrt(2.0) * std::tan(half)) * 180.0 / M_PI + 0.2;
     std::vector<CatalogueStar> found =
-        source->starsInCone(target.raDeg, target.decDeg, radiusDeg, made.limit);
+        source->starsInCone(target.raDeg, target.decDeg, radiusDeg, limit);
 
     Chart chart;
     chart.fieldArcmin = made.fieldArcmin;

@@ -15,7 +15,7 @@ struct MadeChart {
     std::filesystem::path path;
     ChartText chart;
     double fieldArcmin = 0.0;
-    double limit = 0.0;
+    double limit = 0.0;  // the limit asked for, at most the faintest the source has
     int tickArcmin = 0;
     std::string source;  // the source's description
 };

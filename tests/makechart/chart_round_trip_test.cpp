@@ -158,6 +158,14 @@ TEST(ChartRoundTrip, TableChartKeepsTheTablesNames) {
     // West of the variable is to the right; north is up.
     EXPECT_GT(l.state.stars[1].x, l.variable().x);
     EXPECT_LT(l.state.stars[2].y, l.variable().y);
+
+    // A limit beyond the table's faintest star: the heading claims no more than
+    // the table holds.
+    const MadeChart deeper = composeChart(
+        options({"R And", "--table", table.string(), "--field", "20", "--limit", "15"}));
+    EXPECT_DOUBLE_EQ(deeper.limit, 10.1);
+    EXPECT_NE(deeper.chart.text.find("stars to 10.1, "), std::string::npos);
+    EXPECT_EQ(deeper.chart.starsWritten, 4u);
 }
 
 TEST(ChartRoundTrip, FainterStarFilesShrinkTheDefaultField) {
