@@ -18,20 +18,6 @@
 
 namespace {
 
-class MemoryPrinter : public skyplot::PrinterChannel {
-  public:
-    explicit MemoryPrinter(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    bool open() override { return true; }
-    bool write(std::span<const std::uint8_t> bytes) override {
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-        return true;
-    }
-    void close() override {}
-
-  private:
-    std::vector<std::uint8_t>& bytes_;
-};
-
 // A chart-like page: scattered dots in several colours over black.
 struct Page {
     display::HeadlessBackend backend;
@@ -83,7 +69,9 @@ BENCHMARK(BM_exportBmp)->Unit(benchmark::kMillisecond);
 void BM_printChart(benchmark::State& st) {
     Page page;
     std::vector<std::uint8_t> bytes;
-    page.state.openPrinter = [&bytes] { return std::make_unique<MemoryPrinter>(bytes); };
+    page.state.openPrinter = [&bytes] {
+        return std::make_unique<skyplot::MemoryPrinterChannel>(bytes);
+    };
     const int mode = static_cast<int>(st.range(0));
     page.state.plotRight = static_cast<std::int16_t>(st.range(1));
     for (auto _ : st) {

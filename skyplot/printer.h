@@ -34,6 +34,22 @@ class PrinterChannel {
     }
 };
 
+// A channel that keeps every byte it is offered, appended to `bytes`: the
+// whole stream as a printer would get it, for comparisons and measurements.
+class MemoryPrinterChannel : public PrinterChannel {
+  public:
+    explicit MemoryPrinterChannel(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    bool open() override { return true; }
+    bool write(std::span<const std::uint8_t> bytes) override {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    void close() override {}
+
+  private:
+    std::vector<std::uint8_t>& bytes_;
+};
+
 // The printer device: the first of `candidates` that is a character device and
 // opens for writing. It is opened write-only and never created. A write that
 // makes no progress for `stallTimeout` fails, and after any failed write the

@@ -16,24 +16,6 @@
 #include "skyplot/printer.h"
 #include "skyplot/startup.h"
 
-namespace {
-
-class SinkChannel : public skyplot::PrinterChannel {
-  public:
-    explicit SinkChannel(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    bool open() override { return true; }
-    bool write(std::span<const std::uint8_t> bytes) override {
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-        return true;
-    }
-    void close() override {}
-
-  private:
-    std::vector<std::uint8_t>& bytes_;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::cerr << "usage: skyplot_print_probe CHART large|small EXPECTED\n";
@@ -55,7 +37,9 @@ int main(int argc, char** argv) {
     // Printing greys the lit pixels, which stay lit: the second print reads
     // the same picture.
     std::vector<std::uint8_t> expected;
-    state.openPrinter = [&expected] { return std::make_unique<SinkChannel>(expected); };
+    state.openPrinter = [&expected] {
+        return std::make_unique<skyplot::MemoryPrinterChannel>(expected);
+    };
     if (skyplot::printChart(state, printMode) != 0) {
         std::cerr << "skyplot_print_probe: the byte sink failed\n";
         return 1;
