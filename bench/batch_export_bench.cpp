@@ -2,11 +2,8 @@
 // whole export in the same run: the chart drawn as the export draws it, the
 // BMP capture, the PNG made from it, and the whole export with its file.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -15,26 +12,15 @@
 #include "display/display.h"
 #include "display/headless.h"
 #include "indexed_png.h"
+#include "support/crowded_chart.h"
 
 namespace {
 
-constexpr int kStars = 32767;
-
+// The crowded chart, removed when the program ends.
 const std::string& crowdedChart() {
-    static const std::string path = [] {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("lyran_export_bench_" + std::to_string(::getpid()) + ".CHT");
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << "Chart of a crowded field, epoch 2000\r\nframe 60'\r\nSCALE 0.05\r\n";
-        std::mt19937 rng(7);
-        for (int i = 1; i <= kStars; ++i) {
-            const int mag = static_cast<int>(rng() % 24) * 5 - 10;
-            out << rng() % 20000 << ' ' << rng() % 20000 << ' ' << mag << ' ' << i % 7 << " BD+"
-                << i << "\r\n";
-        }
-        return file.string();
-    }();
-    return path;
+    static const bench::TempFile chart(
+        bench::writeCrowdedChart(bench::tempName("lyran_export_bench", ".CHT"), ""));
+    return chart.path;
 }
 
 std::vector<std::filesystem::path> fontDirs() {
@@ -89,10 +75,9 @@ void BM_CaptureAndPng(benchmark::State& st) {
 BENCHMARK(BM_CaptureAndPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_WholeExport(benchmark::State& st) {
-    const auto out = std::filesystem::temp_directory_path() /
-                     ("lyran_export_bench_" + std::to_string(::getpid()) + ".png");
+    const std::string out = bench::tempName("lyran_export_bench", ".png");
     skyplot::ExportOptions o = options(st.range(0) == 0 ? 'N' : 'L');
-    o.output = out.string();
+    o.output = out;
     o.force = true;
     for (auto _ : st) {
         std::ostringstream err;

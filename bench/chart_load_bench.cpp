@@ -27,6 +27,7 @@
 #include "display/display.h"
 #include "display/headless.h"
 #include "star_table.h"
+#include "support/crowded_chart.h"
 
 // Heap accounting for the whole program: bytes in use and their peak.
 namespace {
@@ -75,38 +76,14 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-constexpr int kStars = 32767;
-
-// A file of the benchmark's own, removed when the program ends.
-struct TempFile {
-    explicit TempFile(std::string name) : path(std::move(name)) {}
-    ~TempFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    std::string path;
-};
+constexpr int kStars = bench::kCrowdedStars;
 
 // A chart of 32767 star lines whose magnitudes take only 24 values (ties
 // everywhere, some of them 0 or below), written once for the whole program
 // and removed when it ends.
 const std::string& bigChart() {
-    static const TempFile chart([] {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("lyran_bench_" + std::to_string(::getpid()) + ".CHT");
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << "Chart of a crowded field, epoch 2000\r\nframe 60'\r\nSCALE 0.05\r\n";
-        std::mt19937 rng(7);
-        for (int i = 1; i <= kStars; ++i) {
-            const int mag = static_cast<int>(rng() % 24) * 5 - 10;
-            out << rng() % 20000 << ' ' << rng() % 20000 << ' ' << mag << ' ' << i % 7 << " BD+"
-                << i << "\r\n";
-        }
-        out << "\r\nreletter=A=B=C=@2\r\n";
-        return file.string();
-    }());
+    static const bench::TempFile chart(bench::writeCrowdedChart(
+        bench::tempName("lyran_bench", ".CHT"), "\r\nreletter=A=B=C=@2\r\n"));
     return chart.path;
 }
 
@@ -225,9 +202,8 @@ BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
 // and removed when the program ends: one line of zero bytes without a frame
 // line.
 const std::string& zerosFile() {
-    static const TempFile zeros([] {
-        const auto file = std::filesystem::temp_directory_path() /
-                          ("lyran_bench_zeros_" + std::to_string(::getpid()) + ".CHT");
+    static const bench::TempFile zeros([] {
+        const std::string file = bench::tempName("lyran_bench_zeros", ".CHT");
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || ::ftruncate(fd, off_t{2} << 30) != 0) {
             std::abort();
@@ -239,7 +215,7 @@ const std::string& zerosFile() {
         while (::read(in, block.data(), block.size()) > 0) {
         }
         ::close(in);
-        return file.string();
+        return file;
     }());
     return zeros.path;
 }
@@ -289,8 +265,7 @@ BENCHMARK(BM_LoadZeros)->Unit(benchmark::kMillisecond)->Iterations(3);
 // them echoed: the cost of the echo that never reaches the screen.
 void BM_LoadManyTrailingLines(benchmark::State& state) {
     Rig rig;
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("lyran_bench_lines_" + std::to_string(::getpid()) + ".CHT");
+    const std::string file = bench::tempName("lyran_bench_lines", ".CHT");
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << "frame\r\n\r\n1 2 3 4\r\n5 6 7 8\r\n";
@@ -306,7 +281,7 @@ void BM_LoadManyTrailingLines(benchmark::State& state) {
     for (auto _ : state) {
         rig.screen.setScreenMode(display::ScreenMode::Text);
         skyplot::SkyplotState s(rig.screen);
-        benchmark::DoNotOptimize(skyplot::loadChart(s, file.string()));
+        benchmark::DoNotOptimize(skyplot::loadChart(s, file));
         total += static_cast<long long>(std::filesystem::file_size(file));
     }
     state.SetBytesProcessed(total);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "chart_file.h"
 #include "display/display.h"
@@ -17,11 +18,24 @@
 
 namespace {
 
+// The chart file every input is written to, removed when the fuzzer ends.
+struct ChartFile {
+    ChartFile()
+        : path((std::filesystem::temp_directory_path() /
+                ("lyran_fuzz_" + std::to_string(::getpid()) + ".CHT"))
+                   .string()) {}
+    ~ChartFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    ChartFile(const ChartFile&) = delete;
+    ChartFile& operator=(const ChartFile&) = delete;
+    std::string path;
+};
+
 const std::string& chartPath() {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("lyran_fuzz_" + std::to_string(::getpid()) + ".CHT"))
-                                        .string();
-    return path;
+    static const ChartFile file;
+    return file.path;
 }
 
 void check(bool ok) {
