@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "display/headless.h"
 #include "display/numbers.h"
+#include "skyplot/file_replace.h"
 #include "skyplot/star_table.h"
 
 namespace makechart {
@@ -66,20 +67,26 @@ std::int16_t magnitudeTenths(const ChartStar& star) {
     return std::max<std::int16_t>(2, num::roundToInt16(star.magnitude * 10.0));
 }
 
+std::size_t keepBrightest(std::vector<ChartStar>& stars) {
+    std::stable_sort(stars.begin(), stars.end(), brighterFirst);
+    if (stars.size() <= kMostStars) {
+        return 0;
+    }
+    // The variable stays whatever its brightness: it takes the last place kept.
+    const auto variable =
+        std::find_if(stars.begin(), stars.end(), [](const ChartStar& s) { return s.isVariable; });
+    if (variable != stars.end() && variable - stars.begin() >= static_cast<long>(kMostStars)) {
+        std::iter_swap(stars.begin() + static_cast<long>(kMostStars) - 1, variable);
+    }
+    const std::size_t leftOut = stars.size() - kMostStars;
+    stars.resize(kMostStars);
+    return leftOut;
+}
+
 ChartText makeChartText(Chart chart) {
     ChartText result;
     std::vector<ChartStar>& stars = chart.stars;
-    std::stable_sort(stars.begin(), stars.end(), brighterFirst);
-    if (stars.size() > kMostStars) {
-        // The variable stays whatever its brightness: it takes the last place kept.
-        const auto variable = std::find_if(stars.begin(), stars.end(),
-                                           [](const ChartStar& s) { return s.isVariable; });
-        if (variable != stars.end() && variable - stars.begin() >= static_cast<long>(kMostStars)) {
-            std::iter_swap(stars.begin() + static_cast<long>(kMostStars) - 1, variable);
-        }
-        result.starsLeftOut = stars.size() - kMostStars;
-        stars.resize(kMostStars);
-    }
+    result.starsLeftOut = chart.starsLeftOut + keepBrightest(stars);
     const auto count = static_cast<std::int16_t>(stars.size());
 
     // skyplot's own ordering, run on the star table it will build from these
@@ -151,10 +158,16 @@ ChartText makeChartText(Chart chart) {
         t += "\r\n";
     }
     char line[96] = {};
-    std::snprintf(line, sizeof line, "frame %g' x %g'\r\n", chart.fieldArcmin, chart.fieldArcmin);
-    t += line;
-    std::snprintf(line, sizeof line, "SCALE %g\r\n", scaleForTick(chart.tickArcmin));
-    t += line;
+    if (chart.frameLine.empty()) {
+        std::snprintf(line, sizeof line, "frame %g' x %g'", chart.fieldArcmin, chart.fieldArcmin);
+        chart.frameLine = line;
+    }
+    if (chart.scaleLine.empty()) {
+        std::snprintf(line, sizeof line, "SCALE %g", scaleForTick(chart.tickArcmin));
+        chart.scaleLine = line;
+    }
+    t += oneLine(chart.frameLine) + "\r\n";
+    t += oneLine(chart.scaleLine) + "\r\n";
     for (const ChartStar& s : written) {
         std::snprintf(line, sizeof line, "%d %d %d %d", s.point.x, s.point.y, magnitudeTenths(s),
                       static_cast<int>(s.source));
@@ -182,7 +195,7 @@ ChartText makeChartText(Chart chart) {
 }
 
 void writeChartFile(const std::filesystem::path& path, const std::string& text, bool force) {
-    const std::string name = path.string();
+    std::string name = path.string();
     std::error_code ec;
     if (!force && std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         throw DataError(name + " exists (use --force to replace it)");
@@ -190,8 +203,18 @@ void writeChartFile(const std::filesystem::path& path, const std::string& text, 
     if (std::filesystem::is_directory(path, ec)) {
         throw DataError(name + " is a folder");
     }
-    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-    std::string tempName = path.filename().string();
+    // Replacing a symbolic link replaces the file it leads to, as skyplot's
+    // saves do; the link stays.
+    std::filesystem::path target = path;
+    if (force) {
+        target = skyplot::finalLinkTarget(path, ec);
+        if (ec) {
+            throw DataError(name + ": " + ec.message());
+        }
+        name = target.string();
+    }
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    std::string tempName = target.filename().string();
     tempName.insert(0, 1, '.');
     tempName.append(".XXXXXX");
     std::string temp = (dir / tempName).string();

@@ -29,7 +29,12 @@ struct Chart {
     std::vector<std::string> headings;  // lines before the frame line
     double fieldArcmin = 30.0;
     int tickArcmin = 2;
+    // The frame line and the line after it; when empty, the field's size and
+    // the scale alone.
+    std::string frameLine;
+    std::string scaleLine;
     std::vector<ChartStar> stars;  // at most one isVariable
+    std::size_t starsLeftOut = 0;  // left out before (keepBrightest)
 };
 
 struct ChartText {
@@ -42,6 +47,10 @@ struct ChartText {
 // The magnitude field: tenths without a point; 0 when unknown; a star brighter
 // than 0.2 is written as 2, since skyplot takes 1 or less as no magnitude.
 std::int16_t magnitudeTenths(const ChartStar& star);
+
+// Orders the stars brightest first and keeps the brightest kMostStars (the
+// variable always); returns how many were left out.
+std::size_t keepBrightest(std::vector<ChartStar>& stars);
 
 // Keeps the brightest kMostStars (the variable always), orders them as skyplot
 // will and writes the chart text.

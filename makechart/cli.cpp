@@ -13,8 +13,10 @@ namespace makechart {
 const char* const kHelpText =
     "usage: makechart [options] NAME\n"
     "       makechart [options] --ra RA --dec DEC\n"
-    "Writes a chart file for skyplot around a variable star (NAME as the General\n"
-    "Catalogue of Variable Stars writes it: \"R And\", \"chi Cyg\") or a J2000 position.\n"
+    "       makechart [options] --list FILE\n"
+    "Writes a chart file for skyplot around a star (NAME: \"R And\", \"chi Cygni\",\n"
+    "\"o Cet\", \"V0645 Cen\", \"Mira\", \"HIP 8102\", \"HD 8890\", \"SAO 308\") or a J2000 "
+    "position.\n"
     "\n"
     "  --ra RA, --dec DEC   J2000 position: 00:24:01.9 +38:34:37, or degrees\n"
     "  --title TEXT         heading and file name for a position\n"
@@ -25,6 +27,10 @@ const char* const kHelpText =
     "  --table FILE         stars from a CSV or TSV table instead of the catalogue\n"
     "  --ra-column C, --dec-column C, --mag-column C, --id-column C\n"
     "                       the table's columns, by header name or number\n"
+    "  --variables FILE     a GCVS or VSX catalogue file (gcvs5.txt, gcvs_cat.dat,\n"
+    "                       vsx.dat; repeatable; default: those in\n"
+    "                       ~/.local/share/lyran and /usr/share/lyran/catalogues)\n"
+    "  --list FILE          a chart for each line of FILE: a name, or RA DEC TITLE\n"
     "  --stars DIR          the star catalogue folder\n"
     "                       (default /usr/share/stellarium/stars/default)\n"
     "  --user-stars DIR     further star files (default ~/.stellarium/stars/default)\n"
@@ -49,6 +55,8 @@ enum OptionId {
     kStars,
     kUserStars,
     kForce,
+    kVariables,
+    kList,
     kHelp,
     kVersion,
 };
@@ -82,6 +90,8 @@ Options parseCommandLine(int argc, char** argv) {
         {"user-stars", required_argument, nullptr, kUserStars},
         {"output", required_argument, nullptr, 'o'},
         {"force", no_argument, nullptr, kForce},
+        {"variables", required_argument, nullptr, kVariables},
+        {"list", required_argument, nullptr, kList},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
@@ -164,6 +174,12 @@ Options parseCommandLine(int argc, char** argv) {
             case kForce:
                 o.force = true;
                 break;
+            case kVariables:
+                o.variableFiles.emplace_back(optarg);
+                break;
+            case kList:
+                o.listFile = optarg;
+                break;
             case kHelp:
                 o.help = true;
                 return o;
@@ -184,6 +200,15 @@ Options parseCommandLine(int argc, char** argv) {
             o.name += ' ';
         }
         o.name += argv[i];
+    }
+    if (!o.listFile.empty()) {
+        if (haveRa || haveDec || !o.name.empty()) {
+            throw UsageError("--list takes its targets from the file, not the command line");
+        }
+        if (!o.output.empty()) {
+            throw UsageError("--list names each chart itself; -o does not go with it");
+        }
+        return o;
     }
     if (haveRa != haveDec) {
         throw UsageError("a position needs both --ra and --dec");

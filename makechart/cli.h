@@ -34,6 +34,11 @@ struct Options {
     ChartEpoch epoch = ChartEpoch::j2000;
     std::filesystem::path output;
     bool force = false;
+    // The user's variable star catalogues (--variables); without them, those
+    // found in the usual folders, unless searching them is switched off.
+    std::vector<std::filesystem::path> variableFiles;
+    bool searchVariableFolders = true;
+    std::filesystem::path listFile;  // --list: one target a line
 };
 
 // Throws UsageError for a line that cannot be followed.

@@ -4,6 +4,7 @@
 #include "catalogue_source.h"
 #include "cli.h"
 #include "make_chart.h"
+#include "night_list.h"
 
 int main(int argc, char** argv) {
     try {
@@ -16,14 +17,14 @@ int main(int argc, char** argv) {
             std::cout << "makechart " << LYRAN_VERSION << "\n";
             return 0;
         }
-        const makechart::MadeChart made = makechart::makeChart(options);
-        std::cout << made.path.string() << ": " << made.chart.starsWritten << " stars to "
-                  << made.limit << ", field " << made.fieldArcmin << "' x " << made.fieldArcmin
-                  << "', ticks every " << made.tickArcmin << "'";
-        if (made.chart.starsLeftOut > 0) {
-            std::cout << ", " << made.chart.starsLeftOut << " fainter stars left out";
+        if (!options.listFile.empty()) {
+            return makechart::runTargetList(options, std::cout, std::cerr);
         }
-        std::cout << "\n";
+        const makechart::MadeChart made = makechart::makeChart(options);
+        for (const std::string& warning : made.warnings) {
+            std::cerr << "makechart: " << warning << "\n";
+        }
+        std::cout << makechart::chartSummary(made) << "\n";
         return 0;
     } catch (const makechart::UsageError& e) {
         std::cerr << "makechart: " << e.what() << "\n";

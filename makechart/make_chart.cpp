@@ -6,9 +6,11 @@
 #include <optional>
 
 #include "angles.h"
+#include "chart_headings.h"
 #include "geodesic_grid.h"
 #include "stellarium_catalogue.h"
-#include "variable_table.h"
+#include "target_lookup.h"
+#include "variable_catalogue.h"
 
 namespace makechart {
 
@@ -17,17 +19,18 @@ namespace {
 // A catalogue star this close to the target is the target.
 constexpr double kSameStarArcsec = 3.0;
 
-std::string format(const char* pattern, double value) {
-    char text[32] = {};
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
 double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
     const Vec3 u = unitVector(ra1, dec1);
     const Vec3 v = unitVector(ra2, dec2);
     const Vec3 c = cross(u, v);
     return std::atan2(std::sqrt(dot(c, c)), dot(u, v)) * 180.0 / M_PI * 3600.0;
+}
+
+std::vector<std::filesystem::path> variableFilesFor(const Options& o) {
+    if (!o.variableFiles.empty() || !o.searchVariableFolders) {
+        return o.variableFiles;
+    }
+    return defaultVariableFiles();
 }
 
 }  // namespace
@@ -44,6 +47,11 @@ std::string chartFileName(const std::string& name) {
             out += '_';
         }
     }
+    // A long title makes a file name no folder takes ("File name too long"):
+    // the name keeps its first characters, the title stays whole in the chart.
+    if (out.size() > kMostFileNameCharacters) {
+        out.resize(kMostFileNameCharacters);
+    }
     while (!out.empty() && out.back() == '_') {
         out.pop_back();
     }
@@ -51,6 +59,8 @@ std::string chartFileName(const std::string& name) {
 }
 
 MadeChart composeChart(const Options& o) {
+    MadeChart made;
+    const auto warn = [&made](const std::string& line) { made.warnings.push_back(line); };
     // The catalogue is opened only when needed: a named variable needs its table
     // and Hipparcos star, a chart without --table its stars.
     std::unique_ptr<StellariumCatalogue> catalogue;
@@ -64,40 +74,35 @@ MadeChart composeChart(const Options& o) {
     // The target.
     CatalogueStar target;
     std::string title;
-    std::vector<std::string> headings;
+    ChartDescription description;
     if (!o.hasPosition) {
-        const std::filesystem::path tablePath = o.starsDir / "gcvs_hip_part.dat";
-        const std::vector<VariableStar> variables = readVariableTable(tablePath);
-        std::vector<std::string> near;
-        const VariableStar* v = findVariable(variables, o.name, &near);
-        if (v == nullptr) {
-            std::string line = "no variable star \"" + o.name + "\" in " + tablePath.string();
-            for (std::size_t i = 0; i < near.size(); ++i) {
-                line += (i == 0 ? "; close names: " : ", ") + near[i];
+        const Target t = lookUpTarget(o.name, {o.starsDir, variableFilesFor(o)}, warn);
+        if (t.hip > 0) {
+            if (!openCatalogue().findHip(t.hip, target)) {
+                throw DataError(t.name + ": its star HIP " + std::to_string(t.hip) +
+                                " is in none of the star files of " + o.starsDir.string());
             }
-            throw DataError(line);
+        } else if (t.hasPosition) {
+            // Placed by the catalogue's position; the star there, if any, is
+            // found below.
+            target.raDeg = t.raDeg;
+            target.decDeg = t.decDeg;
+            target.source = StarSource::position;
+        } else {
+            throw DataError(t.name + ": " + t.source + " gives no position for it");
         }
-        if (!openCatalogue().findHip(v->hip, target)) {
-            throw DataError(v->name + ": its star HIP " + std::to_string(v->hip) +
-                            " is in none of the star files of " + o.starsDir.string());
-        }
-        title = v->name;
-        std::string heading = v->name;
-        if (!v->type.empty()) {
-            heading += "  (" + v->type + ")";
-        }
-        if (!v->range.empty()) {
-            heading += "  " + v->range;
-        }
-        headings.push_back(heading);
-        target.identifier = v->name;
+        title = t.name;
+        description.name = t.name;
+        description.type = t.type;
+        description.range = t.range;
+        target.identifier = t.name;
     } else {
         target.raDeg = o.raDeg;
         target.decDeg = o.decDeg;
         target.source = StarSource::position;
         title = o.title.empty() ? positionName(o.raDeg, o.decDeg) : o.title;
         target.identifier = o.title;
-        headings.push_back(title);
+        description.name = o.title;
     }
 
     // The source and the field.
@@ -109,7 +114,6 @@ MadeChart composeChart(const Options& o) {
     } else {
         source = &openCatalogue();
     }
-    MadeChart made;
     const double faintest = source->faintestMagnitude();
     // Stars are asked for down to the limit given; the chart claims no more
     // than the source reaches.
@@ -183,11 +187,27 @@ MadeChart composeChart(const Options& o) {
         chart.stars.push_back(std::move(c));
     }
 
-    std::string limitText = format("%.1f", made.limit);
-    headings.push_back("stars to " + limitText + ", " + made.source);
-    const std::string epoch = o.epoch == ChartEpoch::j2000 ? "(2000)" : "(1950)";
-    headings.push_back(formatCentre(centre.raDeg, centre.decDeg) + " " + epoch);
-    chart.headings = headings;
+    // The headings say what the chart holds: the stars kept, the faintest of
+    // them and how many were left out.
+    chart.starsLeftOut = keepBrightest(chart.stars);
+    for (const ChartStar& s : chart.stars) {
+        if (s.hasMagnitude && !s.isVariable) {
+            made.faintestHeld = std::max(made.faintestHeld.value_or(s.magnitude), s.magnitude);
+        }
+    }
+    description.centre = centre;
+    description.epoch = o.epoch;
+    description.fieldArcmin = made.fieldArcmin;
+    description.tickArcmin = made.tickArcmin;
+    description.faintestHeld = made.faintestHeld;
+    description.starsWritten = chart.stars.size();
+    description.starsLeftOut = chart.starsLeftOut;
+    description.source =
+        table != nullptr ? "table " + o.table.filename().string() : "Stellarium catalogue";
+    const ChartHeadings headings = composeHeadings(description);
+    chart.headings = headings.headings;
+    chart.frameLine = headings.frameLine;
+    chart.scaleLine = headings.scaleLine;
     made.chart = makeChartText(std::move(chart));
     made.path = o.output.empty() ? std::filesystem::path(chartFileName(title)) : o.output;
     return made;

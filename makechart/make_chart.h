@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "chart_writer.h"
 #include "cli.h"
@@ -15,13 +17,20 @@ struct MadeChart {
     std::filesystem::path path;
     ChartText chart;
     double fieldArcmin = 0.0;
-    double limit = 0.0;  // the limit asked for, at most the faintest the source has
+    double limit = 0.0;                  // the limit asked for, at most the faintest the source has
+    std::optional<double> faintestHeld;  // the faintest field star written
     int tickArcmin = 0;
     std::string source;  // the source's description
+    // Lines of the catalogues read that do not fit their layout, one each.
+    std::vector<std::string> warnings;
 };
 
+// The most characters of a chart's file name before ".CHT".
+constexpr std::size_t kMostFileNameCharacters = 64;
+
 // The file name for a chart: the name upper-cased, spaces as underscores, and
-// only letters, digits, '+', '-' and '_' kept; "R And" gives "R_AND.CHT".
+// only letters, digits, '+', '-' and '_' kept, at most kMostFileNameCharacters
+// of them; "R And" gives "R_AND.CHT".
 std::string chartFileName(const std::string& name);
 
 // Builds the chart text without writing it.

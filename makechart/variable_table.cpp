@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogue_source.h"
+#include "constellations.h"
 
 namespace makechart {
 
@@ -27,7 +28,7 @@ constexpr GreekLetter kGreek[] = {
     {"ι", "iot", {"iota", "", ""}},     {"κ", "kap", {"kappa", "", ""}},
     {"λ", "lam", {"lambda", "", ""}},   {"μ", "mu", {"mu.", "my", ""}},
     {"ν", "nu", {"nu.", "ny", ""}},     {"ξ", "xi", {"ksi", "", ""}},
-    {"ο", "omi", {"omicron", "", ""}},  {"π", "pi", {"pi.", "", ""}},
+    {"ο", "omi", {"omicron", "o", ""}}, {"π", "pi", {"pi.", "", ""}},
     {"ρ", "rho", {"", "", ""}},         {"σ", "sig", {"sigma", "", ""}},
     {"τ", "tau", {"", "", ""}},         {"υ", "ups", {"upsilon", "", ""}},
     {"φ", "phi", {"", "", ""}},         {"χ", "chi", {"khi", "", ""}},
@@ -66,6 +67,8 @@ std::string spelledOut(std::string_view name) {
     return out;
 }
 
+}  // namespace
+
 std::size_t editDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) {
@@ -84,6 +87,30 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
+namespace {
+
+// Leading zeros of a number that follows a letter dropped ("v0645" as "v645",
+// "alf01" as "alf1"), so both spellings of a number compare equal.
+std::string withoutLeadingZeros(const std::string& key) {
+    std::string out;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        const bool afterLetter = !out.empty() && out.back() >= 'a' && out.back() <= 'z';
+        if (c == '0' && afterLetter) {
+            std::size_t j = i;
+            while (j < key.size() && key[j] == '0') {
+                ++j;
+            }
+            if (j < key.size() && key[j] >= '1' && key[j] <= '9') {
+                i = j - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string nameKey(std::string_view name) {
@@ -97,11 +124,11 @@ std::string nameKey(std::string_view name) {
                 words.push_back(word);
                 word.clear();
             }
-        } else {
+        } else if (c != '.') {
             word += c;
         }
     }
-    if (!words.empty()) {
+    if (words.size() >= 2) {
         std::string& first = words.front();
         std::size_t letters = 0;
         while (letters < first.size() && first[letters] >= 'a' && first[letters] <= 'z') {
@@ -118,12 +145,52 @@ std::string nameKey(std::string_view name) {
                 break;
             }
         }
+        // A constellation's name or genitive, of up to three words, as its
+        // abbreviation: "chi Cygni" is "chi Cyg".
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            for (std::size_t n = std::min<std::size_t>(3, words.size() - i); n >= 1; --n) {
+                std::string joined;
+                for (std::size_t k = 0; k < n; ++k) {
+                    joined += (k > 0 ? " " : "") + words[i + k];
+                }
+                if (const Constellation* c = findConstellation(joined); c != nullptr) {
+                    words[i] = lower(c->abbreviation);
+                    words.erase(words.begin() + static_cast<long>(i) + 1,
+                                words.begin() + static_cast<long>(i + n));
+                    break;
+                }
+            }
+        }
     }
     std::string key;
     for (const std::string& w : words) {
         key += w;
     }
-    return key;
+    return withoutLeadingZeros(key);
+}
+
+std::string catalogueNameKey(std::string_view name) {
+    // The catalogues write Greek letters in ASCII abbreviations and
+    // constellations as abbreviations: only the GCVS's own spellings of chi
+    // and xi, letter case, spaces, points and zeros differ.
+    std::string key;
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            key += static_cast<char>(c - 'A' + 'a');
+        } else if (c == ' ' || c == '.' || c == '\t' || c == '_') {
+            continue;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            return nameKey(name);  // Greek letters in UTF-8
+        } else {
+            key += c;
+        }
+    }
+    if (key.rfind("khi", 0) == 0) {
+        key.replace(0, 3, "chi");
+    } else if (key.rfind("ksi", 0) == 0) {
+        key.replace(0, 3, "xi");
+    }
+    return withoutLeadingZeros(key);
 }
 
 std::vector<VariableStar> readVariableTable(const std::filesystem::path& path) {
@@ -167,14 +234,31 @@ std::vector<VariableStar> readVariableTable(const std::filesystem::path& path) {
         const std::string& max = columns[3];
         const std::string& min = columns[5];
         const std::string& system = columns[7];
+        const bool amplitude = columns[4] == "1";
+        auto number = [](const std::string& text) -> std::optional<double> {
+            double value = 0.0;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || r.ec != std::errc()) {
+                return std::nullopt;
+            }
+            return value;
+        };
+        v.maximum = number(max);
+        const std::optional<double> second = number(min);
+        if (amplitude && v.maximum && second) {
+            v.minimum = *v.maximum + *second;
+        } else if (!amplitude) {
+            v.minimum = second;
+        }
+        if (columns.size() > 9) {
+            v.periodDays = number(columns[9]).value_or(0.0);
+        }
         if (!max.empty()) {
             v.range = max;
             if (!min.empty()) {
-                v.range += columns[4] == "1" ? " (" + min + ")" : " - " + min;
+                v.range += amplitude ? "(" + min + ")" : "-" + min;
             }
-            if (!system.empty()) {
-                v.range += " " + system;
-            }
+            v.range += system;
         }
         table.push_back(std::move(v));
     }

@@ -1,0 +1,192 @@
+#include "target_lookup.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "catalogue_source.h"
+#include "star_names.h"
+#include "variable_catalogue.h"
+#include "variable_table.h"
+
+namespace makechart {
+
+namespace {
+
+// The few names closest to the one asked for.
+class CloseNames {
+  public:
+    explicit CloseNames(std::string key)
+        : key_(std::move(key)), reach_(std::max<std::size_t>(2, key_.size() / 2)) {}
+
+    void offer(std::string_view name, const std::string& key) {
+        const std::size_t d = editDistance(key_, key);
+        if (d > reach_) {
+            return;
+        }
+        for (const auto& [distance, known] : best_) {
+            if (known == name) {
+                return;
+            }
+        }
+        best_.emplace_back(d, std::string(name));
+        std::stable_sort(best_.begin(), best_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (best_.size() > 5) {
+            best_.pop_back();
+        }
+    }
+    std::string text() const {
+        std::string out;
+        for (std::size_t i = 0; i < best_.size(); ++i) {
+            out += (i == 0 ? "" : ", ") + best_[i].second;
+        }
+        return out;
+    }
+
+  private:
+    std::string key_;
+    std::size_t reach_;
+    std::vector<std::pair<std::size_t, std::string>> best_;
+};
+
+void takeVariable(Target& t, const CatalogueVariable& v) {
+    t.name = v.name;
+    t.type = v.type;
+    t.range = v.range;
+    t.maximum = v.maximum;
+    t.minimum = v.minimum;
+    t.periodDays = v.periodDays;
+    t.hasPosition = v.hasPosition;
+    t.raDeg = v.raDeg;
+    t.decDeg = v.decDeg;
+    t.source = v.file;
+    if (v.hip > 0) {
+        t.hip = v.hip;
+    }
+}
+
+void takeHipVariable(Target& t, const VariableStar& v) {
+    t.name = v.name;
+    t.type = v.type;
+    t.range = v.range;
+    t.maximum = v.maximum;
+    t.minimum = v.minimum;
+    t.periodDays = v.periodDays;
+    t.hip = v.hip;
+    t.source = "gcvs_hip_part.dat";
+}
+
+}  // namespace
+
+Target lookUpTarget(std::string_view name, const LookupFiles& files,
+                    const std::function<void(const std::string&)>& warn) {
+    const std::filesystem::path hipTablePath = files.starsDir / "gcvs_hip_part.dat";
+    std::vector<VariableStar> hipTable;
+    std::error_code ec;
+    if (std::filesystem::exists(hipTablePath, ec) || files.variableFiles.empty()) {
+        hipTable = readVariableTable(hipTablePath);
+    }
+    std::vector<std::unique_ptr<VariableFile>> userFiles;
+    for (const std::filesystem::path& p : files.variableFiles) {
+        try {
+            userFiles.push_back(std::make_unique<VariableFile>(p));
+        } catch (const DataError& e) {
+            warn(std::string(e.what()) + " (not used)");
+        }
+    }
+    auto fromUser = [&](std::string_view n) -> std::optional<CatalogueVariable> {
+        for (const auto& f : userFiles) {
+            if (std::optional<CatalogueVariable> v = f->find(n, warn, {})) {
+                return v;
+            }
+        }
+        return std::nullopt;
+    };
+    auto byHip = [&](std::int32_t hip) -> const VariableStar* {
+        for (const VariableStar& v : hipTable) {
+            if (v.hip == hip) {
+                return &v;
+            }
+        }
+        return nullptr;
+    };
+    // A star of the star catalogue: its variable entry when it is one, with the
+    // user's catalogue's names and range for it.
+    auto hipTarget = [&](std::int32_t hip, const std::string& fallbackName, Target& t) {
+        t.hip = hip;
+        t.name = fallbackName;
+        if (const VariableStar* v = byHip(hip); v != nullptr) {
+            takeHipVariable(t, *v);
+            if (std::optional<CatalogueVariable> u = fromUser(v->name)) {
+                takeVariable(t, *u);
+                t.hip = hip;
+            }
+        }
+    };
+
+    Target t;
+    if (const std::optional<CatalogueNumber> number = parseCatalogueNumber(name)) {
+        const std::filesystem::path crossIds = files.starsDir / "cross-id.dat";
+        const std::optional<std::int32_t> hip = hipOfCatalogueNumber(crossIds, *number);
+        if (!hip) {
+            throw DataError("no star " + number->catalogue + " " + std::to_string(number->number) +
+                            " in " + crossIds.string() + "; --ra and --dec chart any position");
+        }
+        hipTarget(*hip, number->catalogue + " " + std::to_string(number->number), t);
+        return t;
+    }
+    if (std::optional<CatalogueVariable> u = fromUser(name)) {
+        takeVariable(t, *u);
+        // The same variable in the star catalogue's table is its Hipparcos star.
+        if (const VariableStar* v = findVariable(hipTable, u->name); v != nullptr) {
+            t.hip = v->hip;
+        }
+        return t;
+    }
+    if (const VariableStar* v = findVariable(hipTable, name); v != nullptr) {
+        takeHipVariable(t, *v);
+        return t;
+    }
+    const std::vector<NamedStar> proper = readStarNames(properNamesFile(files.starsDir));
+    const std::vector<NamedStar> designations = readStarNames(files.starsDir / "name.fab");
+    std::optional<std::int32_t> hip = findProperName(proper, name);
+    std::string spelled;
+    if (hip) {
+        for (const NamedStar& s : proper) {
+            if (s.hip == *hip) {
+                spelled = s.name;
+                break;
+            }
+        }
+    } else if ((hip = findDesignation(designations, name))) {
+        spelled = std::string(name);
+    }
+    if (hip) {
+        hipTarget(*hip, spelled, t);
+        return t;
+    }
+
+    // Unknown: the closest names of every source.
+    CloseNames close(nameKey(name));
+    for (const VariableStar& v : hipTable) {
+        close.offer(v.name, nameKey(v.name));
+    }
+    for (const NamedStar& s : proper) {
+        close.offer(s.name, nameKey(s.name));
+    }
+    std::string where = hipTablePath.filename().string() + ", star_names.fab, name.fab";
+    for (const auto& f : userFiles) {
+        f->find(
+            name, [](const std::string&) {},
+            [&](std::string_view n) { close.offer(n, catalogueNameKey(n)); });
+        where += ", " + f->path().filename().string();
+    }
+    std::string line = "no star \"" + std::string(name) + "\" in " + where;
+    if (const std::string near = close.text(); !near.empty()) {
+        line += "; close names: " + near;
+    }
+    line += "; --ra and --dec chart any position";
+    throw DataError(line);
+}
+
+}  // namespace makechart
