@@ -1,6 +1,7 @@
 #include "constellations.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace makechart {
 
@@ -118,16 +119,18 @@ std::string folded(std::string_view text) {
 }  // namespace
 
 const Constellation* findConstellation(std::string_view text) {
-    const std::string key = folded(text);
-    if (key.empty()) {
-        return nullptr;
-    }
-    for (const Constellation& c : kConstellations) {
-        if (key == folded(c.abbreviation) || key == folded(c.name) || key == folded(c.genitive)) {
-            return &c;
+    // Every spelling of every constellation, folded, made once.
+    static const std::unordered_map<std::string, const Constellation*> kBySpelling = [] {
+        std::unordered_map<std::string, const Constellation*> m;
+        for (const Constellation& c : kConstellations) {
+            for (std::string_view spelling : {c.abbreviation, c.name, c.genitive}) {
+                m.emplace(folded(spelling), &c);
+            }
         }
-    }
-    return nullptr;
+        return m;
+    }();
+    const auto it = kBySpelling.find(folded(text));
+    return it == kBySpelling.end() ? nullptr : it->second;
 }
 
 }  // namespace makechart

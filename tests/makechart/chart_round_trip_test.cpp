@@ -45,6 +45,7 @@ Options options(std::vector<std::string> words) {
     Options o = parseCommandLine(static_cast<int>(argv.size()), argv.data());
     o.starsDir = installedStars();
     o.userStarsDir.clear();
+    o.searchVariableFolders = false;
     return o;
 }
 
@@ -70,8 +71,14 @@ TEST(ChartRoundTrip, VariableFromTheCatalogueIsMarkedAndCentred) {
     EXPECT_EQ(made.tickArcmin, 5);
     EXPECT_DOUBLE_EQ(made.limit, 10.5);
     const std::string text = fileText(made.path);
-    EXPECT_EQ(text.rfind("R And  (M)  5.8 - 15.2 V\r\n", 0), 0u);
-    EXPECT_NE(text.find("\r\nframe 60' x 60'\r\nSCALE 0.02\r\n"), std::string::npos);
+    // Row 1 names the variable, its type and range, and the centre; row 2 the
+    // field, the stars held and the source; row 3 the tick spacing.
+    EXPECT_EQ(text.rfind("R And  M  5.8-15.2V  RA 00 24 01.9 Dec +38 34 38 (2000)\r\n"
+                         "frame 60' x 60'  ",
+                         0),
+              0u)
+        << text.substr(0, 200);
+    EXPECT_NE(text.find("  Stellarium catalogue\r\nticks 5'  SCALE 0.02\r\n"), std::string::npos);
     // Every line ends with CR LF.
     std::size_t lines = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -84,13 +91,13 @@ TEST(ChartRoundTrip, VariableFromTheCatalogueIsMarkedAndCentred) {
     Loaded l(made.path);
     ASSERT_GT(l.count, 10);
     EXPECT_EQ(static_cast<std::size_t>(l.count), made.chart.starsWritten);
-    EXPECT_EQ(lines, 3 + 2 + made.chart.starsWritten + 1);
+    EXPECT_EQ(lines, 1 + 2 + made.chart.starsWritten + 1);
     ASSERT_GT(l.state.variableStar, 0);
     EXPECT_EQ(l.state.starLegend.at(static_cast<std::size_t>(l.state.variableStar)), "R And");
     EXPECT_EQ(l.variable().x, 18000);
     EXPECT_EQ(l.variable().y, 18000);
     EXPECT_EQ(l.variable().code, 1);
-    EXPECT_EQ(l.state.epochLine, "RA 00 24 01.9 Dec +38 34 38 (2000)");
+    EXPECT_EQ(l.state.epochLine, "R And M 5.8-15.2V RA 00 24 01.9 Dec +38 34 38 (2000)");
     EXPECT_FLOAT_EQ(l.state.chartScale, 0.02f);
     // The home view is the middle of the stars' extents, which lie around the
     // variable in the square field; it sits close to the middle.
@@ -116,7 +123,7 @@ TEST(ChartRoundTrip, Epoch1950AndAPositionTarget) {
     EXPECT_EQ(l.state.starLegend.at(static_cast<std::size_t>(l.state.variableStar)), "Vega field");
     EXPECT_EQ(l.variable().mag, 2);  // written no brighter than 0.2
     // The centre is Vega's B1950 place.
-    EXPECT_EQ(l.state.epochLine, "RA 18 35 14.7 Dec +38 44 10 (1950)");
+    EXPECT_EQ(l.state.epochLine, "Vega field RA 18 35 14.7 Dec +38 44 10 (1950)");
     EXPECT_EQ(l.variable().x, 9000);
 
     // A position where no star stands gets a mark of its own.
@@ -164,7 +171,8 @@ TEST(ChartRoundTrip, TableChartKeepsTheTablesNames) {
     const MadeChart deeper = composeChart(
         options({"R And", "--table", table.string(), "--field", "20", "--limit", "15"}));
     EXPECT_DOUBLE_EQ(deeper.limit, 10.1);
-    EXPECT_NE(deeper.chart.text.find("stars to 10.1, "), std::string::npos);
+    EXPECT_NE(deeper.chart.text.find("\r\nframe 20' x 20'  4 stars to 10.1  table field.csv\r\n"),
+              std::string::npos);
     EXPECT_EQ(deeper.chart.starsWritten, 4u);
 }
 
@@ -279,7 +287,7 @@ TEST(ChartFile, NamesAndUnknownStars) {
         ADD_FAILURE() << "an unknown name was accepted";
     } catch (const DataError& e) {
         const std::string line = e.what();
-        EXPECT_EQ(line.rfind("no variable star \"Q Zzz\" in ", 0), 0u) << line;
+        EXPECT_EQ(line.rfind("no star \"Q Zzz\" in ", 0), 0u) << line;
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
 }
