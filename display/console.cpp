@@ -7,7 +7,7 @@
 
 #include "console_font.h"
 #include "display.h"
-#include "numbers.h"
+#include "base/numbers.h"
 
 namespace display {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "numbers.h"
+#include "base/numbers.h"
 
 namespace display {
 

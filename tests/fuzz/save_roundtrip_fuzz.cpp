@@ -19,10 +19,10 @@
 #include <system_error>
 #include <vector>
 
-#include "chart_file.h"
+#include "skyplot/screens/chart_load.h"
 #include "display/display.h"
 #include "display/headless.h"
-#include "lettering_save.h"
+#include "chart/lettering_save.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The batch export: the file it writes is the one P then B writes on the chart
 // screen after the equivalent keys, and every failure is one line, an exit
 // status and no file.
-#include "skyplot/batch_export.h"
+#include "skyplot/desktop/batch_export.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "display/headless.h"
-#include "skyplot/chart_file.h"
-#include "skyplot/chart_screen.h"
-#include "skyplot/indexed_png.h"
-#include "skyplot/output_dialog.h"
-#include "skyplot/output_file.h"
-#include "skyplot/support/scratch_folder.h"
+#include "skyplot/screens/chart_load.h"
+#include "skyplot/screens/chart_screen.h"
+#include "skyplot/output/indexed_png.h"
+#include "skyplot/screens/output_dialog.h"
+#include "skyplot/output/output_file.h"
+#include "support/scratch_folder.h"
 
 namespace skyplot::testing {
 namespace {

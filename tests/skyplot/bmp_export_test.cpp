@@ -1,6 +1,6 @@
 // The BMP export, checked by reading every file back with an independent
 // reader (Pillow) and against the page as it was drawn.
-#include "skyplot/bmp_export.h"
+#include "skyplot/output/bmp_export.h"
 
 #include <signal.h>
 #include <spawn.h>

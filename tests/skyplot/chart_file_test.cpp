@@ -1,4 +1,4 @@
-#include "chart_file.h"
+#include "skyplot/screens/chart_load.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -379,6 +379,15 @@ TEST_F(ChartFile, SpaceRunsReduceInTheShownLinesOnly) {
     EXPECT_EQ(s.frameLine, " frame 10' x ");
     EXPECT_EQ(s.frameNextLine, " SCALE 0.5 ");
     EXPECT_EQ(s.starLegend[1], " two  spaces");
+}
+
+TEST_F(ChartFile, PrintsSortingOnlyForMoreThanOneStar) {
+    ASSERT_EQ(load({"frame", "", "10 10 50 1"}), 1);
+    EXPECT_EQ(console(), (std::vector<std::string>{"frame"}));
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    ASSERT_EQ(load({"frame", "", "10 10 50 1", "20 20 40 1"}), 2);
+    EXPECT_EQ(console(), (std::vector<std::string>{"frame", "Sorting..."}));
+    EXPECT_EQ(screen.cursorColumn(), 12);  // no line end
 }
 
 TEST_F(ChartFile, StarLinesPastTheSignedSixteenBitCountAreTrailingLines) {

@@ -1,6 +1,6 @@
 // Drawing the chart: mapping, dot sizes, the dot window, labels by display mode,
 // the lettering list, the magnitude range line, ticks and interrupting keys.
-#include "skyplot/chart_render.h"
+#include "skyplot/screens/chart_render.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "display/numbers.h"
-#include "skyplot/dot_masks.h"
-#include "skyplot/glyph_font.h"
+#include "base/numbers.h"
+#include "skyplot/screens/dot_masks.h"
+#include "skyplot/screens/glyph_font.h"
 #include "support/chart_fixture.h"
 
 namespace skyplot {

@@ -1,6 +1,6 @@
 // The chart screen: panel, display modes, view keys, zoom limits, the
 // magnitude-limit dialog, interrupted redraws, output and leaving.
-#include "skyplot/chart_screen.h"
+#include "skyplot/screens/chart_screen.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "skyplot/chart_render.h"
-#include "skyplot/output_dialog.h"
+#include "skyplot/screens/chart_render.h"
+#include "skyplot/screens/output_dialog.h"
 #include "support/chart_fixture.h"
 #include "support/scratch_folder.h"
 

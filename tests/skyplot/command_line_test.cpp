@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "skyplot/chart_folder.h"
-#include "skyplot/cli.h"
-#include "skyplot/config.h"
-#include "skyplot/support/scratch_folder.h"
+#include "skyplot/desktop/chart_folder.h"
+#include "skyplot/desktop/cli.h"
+#include "skyplot/desktop/config.h"
+#include "support/scratch_folder.h"
 
 namespace skyplot::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "chart_file.h"
+#include "skyplot/screens/chart_load.h"
 #include "display/display.h"
 #include "display/headless.h"
 

@@ -1,4 +1,4 @@
-#include "glyph_font.h"
+#include "skyplot/screens/glyph_font.h"
 
 #include <gtest/gtest.h>
 

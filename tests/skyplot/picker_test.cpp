@@ -1,4 +1,4 @@
-#include "picker.h"
+#include "skyplot/screens/picker.h"
 
 #include <gtest/gtest.h>
 

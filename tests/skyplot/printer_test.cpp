@@ -1,6 +1,6 @@
 // The printer output, checked by decoding the ESC/P byte stream back into a
 // picture and comparing it with the screen turned a quarter turn clockwise.
-#include "skyplot/printer.h"
+#include "skyplot/output/printer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <set>
 #include <thread>
 
-#include "skyplot/bmp_export.h"
-#include "skyplot/chart_render.h"
+#include "skyplot/output/bmp_export.h"
+#include "skyplot/screens/chart_render.h"
 #include "skyplot/support/chart_fixture.h"
 #include "skyplot/support/output_fixture.h"
 

@@ -1,7 +1,7 @@
 // The re-lettering editor as the user drives it: marks, the lettering made on
 // Enter, what Esc and the plot window take away, the editor's screen, and a
 // lettering saved into a chart file and loaded back.
-#include "skyplot/reletter.h"
+#include "skyplot/screens/reletter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "skyplot/chart_file.h"
-#include "skyplot/chart_render.h"
+#include "skyplot/screens/chart_load.h"
+#include "skyplot/screens/chart_render.h"
 #include "support/chart_fixture.h"
 #include "support/scratch_folder.h"
 

@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "skyplot/screens/startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "chart_file.h"
+#include "chart/chart_listing.h"
+#include "skyplot/screens/chart_load.h"
 #include "display/display.h"
 #include "display/headless.h"
-#include "output_dialog.h"
+#include "skyplot/screens/output_dialog.h"
 #include "support/pipe_watch.h"
 #include "support/scratch_folder.h"
 
@@ -228,10 +228,10 @@ TEST_F(Startup, CatalogueListsChartsInDosNameOrder) {
 
     const std::vector<std::string> expected = {"A.CHT", "a.CHT", "a-b.CHT", "b.cht",
                                                "C.Cht", "L.CHT", "Z.CHT",   "_u.CHT"};
-    EXPECT_EQ(skyplot::listChartFiles("."), expected);
-    EXPECT_EQ(skyplot::listChartFiles(folder), expected);
+    EXPECT_EQ(chart::listChartFiles("."), expected);
+    EXPECT_EQ(chart::listChartFiles(folder), expected);
     EXPECT_EQ(folderContents(), before);
-    EXPECT_TRUE(skyplot::listChartFiles(folder / "no such folder").empty());
+    EXPECT_TRUE(chart::listChartFiles(folder / "no such folder").empty());
 }
 
 // The sample charts: enough to scroll the picker, every one but the draft with
@@ -240,7 +240,7 @@ TEST_F(Startup, CatalogueListsChartsInDosNameOrder) {
 TEST(SampleCharts, LoadAsTheirHeadingsSay) {
     const char* source = std::getenv("LYRAN_SOURCE_DIR");
     const fs::path examples = fs::path(source != nullptr ? source : LYRAN_SOURCE_DIR) / "examples";
-    const std::vector<std::string> names = skyplot::listChartFiles(examples);
+    const std::vector<std::string> names = chart::listChartFiles(examples);
     ASSERT_GE(names.size(), 12u);
     const fs::path saved = fs::current_path();
     fs::current_path(examples);
@@ -292,10 +292,10 @@ TEST(SampleCharts, LoadAsTheirHeadingsSay) {
 
 TEST(ChartNames, SuffixInAnyLetterCase) {
     for (const char* name : {"A.CHT", "a.cht", "x.cHt", ".CHT", "long name.Cht"}) {
-        EXPECT_TRUE(skyplot::isChartFileName(name)) << name;
+        EXPECT_TRUE(chart::isChartFileName(name)) << name;
     }
     for (const char* name : {"CHT", "A.CH", "A.CHT ", "A.CHTX", "A_CHT", ""}) {
-        EXPECT_FALSE(skyplot::isChartFileName(name)) << name;
+        EXPECT_FALSE(chart::isChartFileName(name)) << name;
     }
 }
 
