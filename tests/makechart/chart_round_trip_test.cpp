@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
-#include "makechart/make_chart.h"
 #include "chart/chart_file.h"
+#include "makechart/make_chart.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -266,6 +267,99 @@ TEST(ChartFile, NeverOverAnExistingFileWithoutForce) {
         ++entries;
     }
     EXPECT_EQ(entries, 2u);  // A.CHT and the folder B.CHT
+}
+
+// The faintest magnitude of the field's star lines (the variable left aside).
+double faintestStarLine(const Loaded& l) {
+    double faintest = 0.0;
+    for (int i = 1; i <= l.count; ++i) {
+        if (i != l.state.variableStar) {
+            faintest = std::max(faintest, l.state.stars[static_cast<std::size_t>(i)].mag / 10.0);
+        }
+    }
+    return faintest;
+}
+
+TEST(ChartHeadingsHold, TheFaintestStarHeldAndTheStarsLeftOut) {
+    REQUIRE_INSTALLED_STARS();
+    TempFolder folder("held");
+    // A limit beyond the packaged files: the Hipparcos files hold a few stars
+    // fainter than the rest, and the heading says what the chart holds.
+    const MadeChart deep = makeChart(options(
+        {"R And", "--limit", "15", "--field", "120", "-o", (folder.path() / "D.CHT").string()}));
+    Loaded d(deep.path);
+    ASSERT_TRUE(deep.faintestHeld);
+    EXPECT_DOUBLE_EQ(std::round(*deep.faintestHeld * 10.0) / 10.0, faintestStarLine(d));
+    char held[32] = {};
+    std::snprintf(held, sizeof held, " stars to %.1f ", *deep.faintestHeld);
+    EXPECT_NE(d.state.frameLine.find(std::to_string(d.count) + held), std::string::npos)
+        << d.state.frameLine;
+
+    // A table of 33 000 stars to 18.0: the 233 faintest are left out, and the
+    // heading gives the faintest kept, 17.8.
+    std::string rows = "ra,dec,vmag\n";
+    for (int i = 0; i < 33000; ++i) {
+        char row[64] = {};
+        std::snprintf(row, sizeof row, "%.6f,%.6f,%.2f\n", 10.0 + (i % 200) * 0.0004,
+                      20.0 + (i / 200) * 0.0004, 8.0 + i * 0.0003);
+        rows += row;
+    }
+    const auto table = folder.write("big.csv", rows);
+    const MadeChart big =
+        makeChart(options({"--ra", "10.04", "--dec", "20.033", "--table", table.string(), "--field",
+                           "10", "-o", (folder.path() / "BIG.CHT").string()}));
+    EXPECT_EQ(big.chart.starsLeftOut, 233u);
+    Loaded b(big.path);
+    EXPECT_EQ(b.count, 32767);
+    EXPECT_NEAR(*big.faintestHeld, 8.0 + 32766 * 0.0003, 0.006);  // the table has hundredths
+    std::snprintf(held, sizeof held, "%.1f", *big.faintestHeld);
+    EXPECT_NE(b.state.frameLine.find("32767 stars to " + std::string(held) + ", 233 left out"),
+              std::string::npos)
+        << b.state.frameLine;
+}
+
+TEST(ChartFile, ALongTitleGivesAShortFileNameAndStaysWhole) {
+    REQUIRE_INSTALLED_STARS();
+    TempFolder folder("title");
+    const std::string title = "Field " + std::string(4994, 'x');
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    MadeChart made;
+    EXPECT_NO_THROW(made = makeChart(options({"--ra", "00:24:01.9", "--dec", "+38:34:37", "--field",
+                                              "20", "--title", title})));
+    std::filesystem::current_path(before);
+    EXPECT_EQ(made.path.string().size(), kMostFileNameCharacters + 4);
+    const std::string text = fileText(folder.path() / made.path);
+    EXPECT_EQ(text.rfind(title + "\r\n", 0), 0u);  // the whole title heads the chart
+    Loaded l(folder.path() / made.path);
+    EXPECT_LE(l.state.epochLine.size(), 80u);
+    EXPECT_EQ(l.state.epochLine.rfind("Field xxx", 0), 0u);
+    EXPECT_NE(text.find(" 0 4 " + title + "\r\n"), std::string::npos);  // and the target's legend
+}
+
+TEST(ChartFile, ForceThroughALinkReplacesWhatItLeadsTo) {
+    TempFolder folder("link");
+    std::filesystem::create_directory(folder.path() / "charts");
+    const auto real = folder.path() / "charts" / "R_AND.CHT";
+    writeChartFile(real, "old\r\n", false);
+    const auto link = folder.path() / "R_AND.CHT";
+    std::filesystem::create_symlink("charts/R_AND.CHT", link);
+    EXPECT_THROW(writeChartFile(link, "new\r\n", false), DataError);
+    writeChartFile(link, "new\r\n", true);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(fileText(real), "new\r\n");
+    // Nothing else is left in either folder.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e :
+         std::filesystem::recursive_directory_iterator(folder.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3u);
+    // A link to nowhere: the file it names is made.
+    const auto dangling = folder.path() / "NEW.CHT";
+    std::filesystem::create_symlink("charts/NEW.CHT", dangling);
+    writeChartFile(dangling, "made\r\n", true);
+    EXPECT_EQ(fileText(folder.path() / "charts" / "NEW.CHT"), "made\r\n");
 }
 
 TEST(ChartFile, NamesAndUnknownStars) {
