@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "angles.h"
+#include "chart/chart_text.h"
 
 namespace makechart {
 
@@ -24,9 +25,9 @@ std::string joined(const std::vector<std::string>& parts, const char* gap) {
 }
 
 // Parts joined by two spaces, or by one when that is too long.
-std::string fitted(const std::vector<std::string>& parts) {
+std::string fitted(const std::vector<std::string>& parts, std::size_t width = kHeadingColumns) {
     const std::string wide = joined(parts, "  ");
-    return wide.size() <= kHeadingColumns ? wide : joined(parts, " ");
+    return wide.size() <= width ? wide : joined(parts, " ");
 }
 
 std::size_t length(const std::vector<std::string>& parts) {
@@ -35,16 +36,20 @@ std::size_t length(const std::vector<std::string>& parts) {
 
 // Cuts part k so that the parts fit in the row, keeping at least keep
 // characters of it; true when they fit.
-bool shorten(std::vector<std::string>& parts, std::size_t k, std::size_t keep) {
+bool shorten(std::vector<std::string>& parts, std::size_t k, std::size_t keep,
+             std::size_t width = kHeadingColumns) {
     const std::size_t total = length(parts);
-    if (total <= kHeadingColumns) {
+    if (total <= width) {
         return true;
     }
-    const std::size_t over = total - kHeadingColumns;
+    const std::size_t over = total - width;
     std::string& p = parts[k];
     const std::size_t target = p.size() > over ? p.size() - over : 0;
-    p.resize(std::max(target, std::min(keep, p.size())));
-    return length(parts) <= kHeadingColumns;
+    const std::size_t kept = std::max(target, std::min(keep, p.size()));
+    // Cut at a space where that keeps most of it: whole words.
+    const std::size_t space = kept < p.size() ? p.rfind(' ', kept) : std::string::npos;
+    p.resize(space != std::string::npos && 2 * space >= kept ? space : kept);
+    return length(parts) <= width;
 }
 
 std::string magnitudeText(double m) {
@@ -86,7 +91,11 @@ ChartHeadings composeHeadings(const ChartDescription& d) {
     }
     h.headings.push_back(row);
 
-    // Row 2: the frame line, beginning with "frame".
+    // Row 2: the frame line, beginning with "frame". skyplot's exports and
+    // prints are as wide as row 1 (and at least 380 pixels, 47 characters):
+    // row 2 stays within that, so what it says is on paper too.
+    const std::size_t width =
+        std::clamp<std::size_t>(chart::reduceSpaceRuns(row).size(), 47, kHeadingColumns);
     char field[64] = {};
     std::snprintf(field, sizeof field, "frame %g' x %g'", d.fieldArcmin, d.fieldArcmin);
     std::string stars = std::to_string(d.starsWritten) + " stars";
@@ -96,9 +105,9 @@ ChartHeadings composeHeadings(const ChartDescription& d) {
     if (d.starsLeftOut > 0) {
         stars += ", " + std::to_string(d.starsLeftOut) + " left out";
     }
-    std::vector<std::string> frame = {field, stars, d.source, d.mirrored ? "mirrored" : ""};
-    shorten(frame, 2, 0);
-    h.frameLine = fitted(frame);
+    std::vector<std::string> frame = {field, d.mirrored ? "mirrored" : "", stars, d.source};
+    shorten(frame, 3, 0, width);
+    h.frameLine = fitted(frame, width);
 
     // Row 3: the tick spacing, then the scale skyplot reads.
     char scale[64] = {};

@@ -60,11 +60,13 @@ TEST(ChartHeadings, TheThreeRows) {
     const ChartHeadings h = composeHeadings(rAnd());
     ASSERT_EQ(h.headings.size(), 1u);
     EXPECT_EQ(h.headings[0], "R And  M  5.8-15.2V  RA 00 24 01.9 Dec +38 34 38 (2000)");
-    EXPECT_EQ(h.frameLine, "frame 60' x 60'  21 stars to 10.4  Stellarium catalogue");
+    // Row 2 is no wider than row 1, which sets the width of skyplot's exports:
+    // the source is cut at a word.
+    EXPECT_EQ(h.frameLine, "frame 60' x 60'  21 stars to 10.4  Stellarium");
     EXPECT_EQ(h.scaleLine, "ticks 5'  SCALE 0.02");
     const Rows r = load(h);
     EXPECT_EQ(r.epochLine, "R And M 5.8-15.2V RA 00 24 01.9 Dec +38 34 38 (2000)");
-    EXPECT_EQ(r.frameLine, "frame 60' x 60' 21 stars to 10.4 Stellarium catalogue");
+    EXPECT_EQ(r.frameLine, "frame 60' x 60' 21 stars to 10.4 Stellarium");
     EXPECT_EQ(r.frameNextLine, "ticks 5' SCALE 0.02");
     EXPECT_FLOAT_EQ(r.scale, 0.02f);
 }
@@ -114,7 +116,7 @@ TEST(ChartHeadings, RowsThatWouldNotFitOrNotPass) {
         }
         if (c.mirrored) {
             EXPECT_NE(r.frameLine.find("9964123 left out"), std::string::npos) << r.frameLine;
-            EXPECT_EQ(r.frameLine.substr(r.frameLine.size() - 9), " mirrored") << r.frameLine;
+            EXPECT_EQ(r.frameLine.rfind("frame 60' x 60' mirrored ", 0), 0u) << r.frameLine;
         }
     }
 }

@@ -73,7 +73,7 @@ TEST(ChartRoundTrip, VariableFromTheCatalogueIsMarkedAndCentred) {
                          0),
               0u)
         << text.substr(0, 200);
-    EXPECT_NE(text.find("  Stellarium catalogue\r\nticks 5'  SCALE 0.02\r\n"), std::string::npos);
+    EXPECT_NE(text.find("  Stellarium\r\nticks 5'  SCALE 0.02\r\n"), std::string::npos);
     // Every line ends with CR LF.
     std::size_t lines = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
