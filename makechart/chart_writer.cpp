@@ -84,7 +84,7 @@ std::size_t keepBrightest(std::vector<ChartStar>& stars) {
 ChartText makeChartText(Chart chart) {
     ChartText result;
     std::vector<ChartStar>& stars = chart.stars;
-    result.starsLeftOut = chart.starsLeftOut + keepBrightest(stars);
+    result.starsLeftOut = chart.starsLeftOutBefore + keepBrightest(stars);
     const auto count = static_cast<std::int16_t>(stars.size());
 
     // skyplot's own ordering, run on the star table it will build from these

@@ -34,7 +34,8 @@ struct Chart {
     std::string frameLine;
     std::string scaleLine;
     std::vector<ChartStar> stars;  // at most one isVariable
-    std::size_t starsLeftOut = 0;  // left out before (keepBrightest)
+    // Stars of the field left out before (keepBrightest, or while reading).
+    std::size_t starsLeftOutBefore = 0;
 };
 
 struct ChartText {

@@ -189,7 +189,7 @@ MadeChart composeChart(const Options& o) {
 
     // The headings say what the chart holds: the stars kept, the faintest of
     // them and how many were left out.
-    chart.starsLeftOut = keepBrightest(chart.stars);
+    chart.starsLeftOutBefore = keepBrightest(chart.stars);
     for (const ChartStar& s : chart.stars) {
         if (s.hasMagnitude && !s.isVariable) {
             made.faintestHeld = std::max(made.faintestHeld.value_or(s.magnitude), s.magnitude);
@@ -201,7 +201,7 @@ MadeChart composeChart(const Options& o) {
     description.tickArcmin = made.tickArcmin;
     description.faintestHeld = made.faintestHeld;
     description.starsWritten = chart.stars.size();
-    description.starsLeftOut = chart.starsLeftOut;
+    description.starsLeftOut = chart.starsLeftOutBefore;
     description.source =
         table != nullptr ? "table " + o.table.filename().string() : "Stellarium catalogue";
     const ChartHeadings headings = composeHeadings(description);
