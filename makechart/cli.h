@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,9 @@ struct Options {
     std::vector<std::filesystem::path> variableFiles;
     bool searchVariableFolders = true;
     std::filesystem::path listFile;  // --list: one target a line
+    // Where the catalogues' warnings go as they are met (the program: its
+    // standard error); without it they are kept in the chart made.
+    std::function<void(const std::string&)> warn;
 };
 
 // Throws UsageError for a line that cannot be followed.

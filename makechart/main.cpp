@@ -1,5 +1,6 @@
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "catalogue_source.h"
 #include "cli.h"
@@ -8,7 +9,10 @@
 
 int main(int argc, char** argv) {
     try {
-        const makechart::Options options = makechart::parseCommandLine(argc, argv);
+        makechart::Options options = makechart::parseCommandLine(argc, argv);
+        options.warn = [](const std::string& line) {
+            std::cerr << "makechart: " << line << "\n";
+        };
         if (options.help) {
             std::cout << makechart::kHelpText;
             return 0;
@@ -21,9 +25,6 @@ int main(int argc, char** argv) {
             return makechart::runTargetList(options, std::cout, std::cerr);
         }
         const makechart::MadeChart made = makechart::makeChart(options);
-        for (const std::string& warning : made.warnings) {
-            std::cerr << "makechart: " << warning << "\n";
-        }
         std::cout << makechart::chartSummary(made) << "\n";
         return 0;
     } catch (const makechart::UsageError& e) {

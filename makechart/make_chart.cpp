@@ -60,7 +60,15 @@ std::string chartFileName(const std::string& name) {
 
 MadeChart composeChart(const Options& o) {
     MadeChart made;
-    const auto warn = [&made](const std::string& line) { made.warnings.push_back(line); };
+    // A line of a catalogue that explains a refusal must be seen even when
+    // the chart is not made: given on at once where the caller asks for it.
+    const auto warn = [&made, &o](const std::string& line) {
+        if (o.warn) {
+            o.warn(line);
+        } else {
+            made.warnings.push_back(line);
+        }
+    };
     // The catalogue is opened only when needed: a named variable needs its table
     // and Hipparcos star, a chart without --table its stars.
     std::unique_ptr<StellariumCatalogue> catalogue;
