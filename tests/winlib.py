@@ -18,6 +18,8 @@ from PIL import Image
 
 BINARY_DIR = os.environ.get("LYRAN_BINARY_DIR", "")
 SOURCE_DIR = os.environ.get("LYRAN_SOURCE_DIR", "")
+# The invented charts the tests use (tests/skyplot/fixtures/charts/make_charts.py).
+TEST_CHARTS = os.path.join(SOURCE_DIR, "tests", "skyplot", "fixtures", "charts")
 
 
 def fail(message):

@@ -29,7 +29,7 @@ def output_dialog_shown(image):
 
 def main():
     program = winlib.binary("skyplot", "skyplot")
-    chart = os.path.join(winlib.SOURCE_DIR, "examples", "V1822LYR.CHT")
+    chart = os.path.join(winlib.TEST_CHARTS, "V1822LYR.CHT")
     with winlib.temp_folder() as folder:
         shutil.copy(chart, folder)
         window_bmp = os.path.join(folder, "V1822LYR.BMP")

@@ -75,7 +75,7 @@ def matched(expected, found, tolerance=2.0):
 def main():
     program = winlib.binary("skyplot", "skyplot")
     winlib.check(os.path.exists(program), "skyplot not built: " + program)
-    chart = os.path.join(winlib.SOURCE_DIR, "examples", "V0417HER.CHT")
+    chart = os.path.join(winlib.TEST_CHARTS, "V0417HER.CHT")
     winlib.check(os.path.exists(chart), "sample chart missing: " + chart)
     with winlib.temp_folder() as folder:
         shutil.copy(chart, folder)

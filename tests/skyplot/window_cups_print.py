@@ -179,7 +179,7 @@ def main():
     winlib.check(os.access("/usr/lib/cups/backend/socket", os.X_OK),
                  "CUPS's socket backend is not installed (Debian package cups)")
     program = winlib.binary("skyplot", "skyplot")
-    chart = os.path.join(winlib.SOURCE_DIR, "examples", "V1822LYR.CHT")
+    chart = os.path.join(winlib.TEST_CHARTS, "V1822LYR.CHT")
 
     with winlib.temp_folder() as root:
         # The scheduler's user (lp) must pass through to its spool folder.

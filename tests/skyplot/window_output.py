@@ -31,7 +31,7 @@ def dialog_shown(image):
 def main():
     program = winlib.binary("skyplot", "skyplot")
     winlib.check(os.path.exists(program), "skyplot not built: " + program)
-    chart = os.path.join(winlib.SOURCE_DIR, "examples", "V1822LYR.CHT")
+    chart = os.path.join(winlib.TEST_CHARTS, "V1822LYR.CHT")
     winlib.check(os.path.exists(chart), "sample chart missing: " + chart)
     with winlib.temp_folder() as folder:
         shutil.copy(chart, folder)

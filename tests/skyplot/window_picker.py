@@ -52,8 +52,8 @@ def picker(selected_row_above, selected_row_below):
 def main():
     program = winlib.binary("skyplot", "skyplot")
     winlib.check(os.path.exists(program), "skyplot not built: " + program)
-    charts = sorted(glob.glob(os.path.join(winlib.SOURCE_DIR, "examples", "*.CHT")) +
-                    glob.glob(os.path.join(winlib.SOURCE_DIR, "examples", "*.cht")))
+    charts = sorted(glob.glob(os.path.join(winlib.TEST_CHARTS, "*.CHT")) +
+                    glob.glob(os.path.join(winlib.TEST_CHARTS, "*.cht")))
     winlib.check(len(charts) >= 12, "sample charts missing")
     with winlib.temp_folder() as folder:
         for chart in charts:

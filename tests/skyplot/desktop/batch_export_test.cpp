@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "display/headless.h"
+#include "skyplot/output/indexed_png.h"
+#include "skyplot/output/output_file.h"
 #include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/chart_screen.h"
-#include "skyplot/output/indexed_png.h"
 #include "skyplot/screens/output_dialog.h"
-#include "skyplot/output/output_file.h"
 #include "support/scratch_folder.h"
 
 namespace skyplot::testing {
@@ -25,6 +25,11 @@ namespace fs = std::filesystem;
 fs::path sourceDir() {
     const char* dir = std::getenv("LYRAN_SOURCE_DIR");
     return dir != nullptr ? fs::path(dir) : fs::path(LYRAN_SOURCE_DIR);
+}
+
+// The invented charts the tests use.
+fs::path testCharts() {
+    return sourceDir() / "tests" / "skyplot" / "fixtures" / "charts";
 }
 
 std::vector<fs::path> fontDirs() {
@@ -44,7 +49,7 @@ std::vector<std::uint8_t> chartScreenBmp(const std::string& chart, const std::st
     display::Display screen(backend);
     SkyplotState s(screen);
     s.fontSearchDirs = fontDirs();
-    fs::copy_file(sourceDir() / "examples" / chart, chart, fs::copy_options::overwrite_existing);
+    fs::copy_file(testCharts() / chart, chart, fs::copy_options::overwrite_existing);
     ExportOptions none;
     none.chart = chart;
     // The same start-up and load as the export (checked against the window in
@@ -108,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BatchExport, PngHoldsTheBmpPixels) {
     ScratchFolder scratch("lyran-batch-png");
     ExportOptions o;
-    o.chart = (sourceDir() / "examples" / "V1822LYR.CHT").string();
+    o.chart = (testCharts() / "V1822LYR.CHT").string();
     o.output = "chart.png";
     std::ostringstream err;
     ASSERT_EQ(runBatchExport(o, fontDirs(), err), 0) << err.str();
@@ -130,7 +135,7 @@ TEST(BatchExport, PngHoldsTheBmpPixels) {
 
 TEST(BatchExport, FailuresAreOneLineAStatusAndNoFile) {
     ScratchFolder scratch("lyran-batch-fail");
-    const std::string chart = (sourceDir() / "examples" / "V1822LYR.CHT").string();
+    const std::string chart = (testCharts() / "V1822LYR.CHT").string();
     std::ofstream("EMPTY.CHT") << "no frame here\n";
     fs::create_directory("folder.CHT");
     fs::create_directory("taken.bmp");
@@ -154,12 +159,7 @@ TEST(BatchExport, FailuresAreOneLineAStatusAndNoFile) {
         {chart, "blocker/a.png", {}, {}, 1, "blocker/a.png: cannot be written"},
         {chart, "a.bmp", {}, 143, 1, "--mag-limit 143 is outside 144 to 148"},
         {chart, "a.bmp", {}, 149, 1, "--mag-limit 149 is outside 144 to 148"},
-        {(sourceDir() / "examples" / "RT_SER.CHT").string(),
-         "a.bmp",
-         'C',
-         {},
-         1,
-         "no lettering to show"},
+        {(testCharts() / "RT_SER.CHT").string(), "a.bmp", 'C', {}, 1, "no lettering to show"},
     };
     for (const Case& c : cases) {
         ExportOptions o;
@@ -188,7 +188,7 @@ TEST(BatchExport, ForceReplacesAnExistingFileInOneStep) {
     ScratchFolder scratch("lyran-batch-force");
     std::ofstream("out.bmp") << "old";
     ExportOptions o;
-    o.chart = (sourceDir() / "examples" / "V1822LYR.CHT").string();
+    o.chart = (testCharts() / "V1822LYR.CHT").string();
     o.output = "out.bmp";
     o.force = true;
     std::ostringstream err;

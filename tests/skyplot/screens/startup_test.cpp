@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "chart/chart_listing.h"
-#include "skyplot/screens/chart_load.h"
 #include "display/display.h"
 #include "display/headless.h"
+#include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/output_dialog.h"
 #include "support/pipe_watch.h"
 #include "support/scratch_folder.h"
@@ -234,12 +234,13 @@ TEST_F(Startup, CatalogueListsChartsInDosNameOrder) {
     EXPECT_TRUE(chart::listChartFiles(folder / "no such folder").empty());
 }
 
-// The sample charts: enough to scroll the picker, every one but the draft with
+// The invented test charts: enough to scroll the picker, every one but the draft with
 // star lines, and each lettering line naming the variable (code 9) by its
 // position in the loaded star order.
 TEST(SampleCharts, LoadAsTheirHeadingsSay) {
     const char* source = std::getenv("LYRAN_SOURCE_DIR");
-    const fs::path examples = fs::path(source != nullptr ? source : LYRAN_SOURCE_DIR) / "examples";
+    const fs::path examples = fs::path(source != nullptr ? source : LYRAN_SOURCE_DIR) / "tests" /
+                              "skyplot" / "fixtures" / "charts";
     const std::vector<std::string> names = chart::listChartFiles(examples);
     ASSERT_GE(names.size(), 12u);
     const fs::path saved = fs::current_path();
