@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -103,6 +104,50 @@ TEST(ChartRoundTrip, VariableFromTheCatalogueIsMarkedAndCentred) {
         named = named || l.state.starLegend[static_cast<std::size_t>(i)].rfind("HD ", 0) == 0;
     }
     EXPECT_TRUE(named);
+}
+
+TEST(ChartRoundTrip, ADwarfNovaFromTheUsersCatalogue) {
+    REQUIRE_INSTALLED_STARS();
+    TempFolder folder("user-catalogue");
+    const std::filesystem::path fixtures =
+        std::filesystem::path(LYRAN_SOURCE_DIR) / "tests" / "makechart" / "fixtures";
+    std::filesystem::create_directories(folder.path() / "data" / "lyran");
+    std::filesystem::copy_file(fixtures / "gcvs5.txt",
+                               folder.path() / "data" / "lyran" / "gcvs5.txt");
+    // Found in $XDG_DATA_HOME/lyran without being named.
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+    Options o = options({"SS Cyg", "--field", "30", "-o", (folder.path() / "SS_CYG.CHT").string()});
+    o.searchVariableFolders = true;
+    MadeChart made;
+    EXPECT_NO_THROW(made = makeChart(o));
+    if (old != nullptr) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    Loaded l(folder.path() / "SS_CYG.CHT");
+    ASSERT_GT(l.state.variableStar, 0);
+    EXPECT_EQ(l.state.epochLine, "SS Cyg UGSS+E 7.7-12.4V RA 21 42 42.8 Dec +43 35 10 (2000)");
+    // Fainter than the catalogue: a mark of its own at the GCVS position.
+    EXPECT_EQ(l.variable().code, static_cast<std::int16_t>(StarSource::position));
+    EXPECT_EQ(l.variable().x, 9000);
+    EXPECT_EQ(l.variable().y, 9000);
+
+    // A variable without a Hipparcos number in the variable table marks the
+    // catalogue star within 3" of its catalogue position.
+    Options b =
+        options({"61 Cyg B", "--field", "20", "--variables", (fixtures / "vsx.dat").string(), "-o",
+                 (folder.path() / "B.CHT").string()});
+    makeChart(b);
+    Loaded m(folder.path() / "B.CHT");
+    ASSERT_GT(m.state.variableStar, 0);
+    EXPECT_EQ(m.variable().code, static_cast<std::int16_t>(StarSource::hipparcos));
+    EXPECT_EQ(m.variable().mag, 60);
+    EXPECT_EQ(m.state.starLegend.at(static_cast<std::size_t>(m.state.variableStar)), "61 Cyg B");
+    EXPECT_EQ(m.state.epochLine.rfind("61 Cyg B BY 6.030(0.050)V RA 21 06 55.", 0), 0u)
+        << m.state.epochLine;
 }
 
 TEST(ChartRoundTrip, Epoch1950AndAPositionTarget) {
