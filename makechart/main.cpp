@@ -10,9 +10,7 @@
 int main(int argc, char** argv) {
     try {
         makechart::Options options = makechart::parseCommandLine(argc, argv);
-        options.warn = [](const std::string& line) {
-            std::cerr << "makechart: " << line << "\n";
-        };
+        options.warn = [](const std::string& line) { std::cerr << "makechart: " << line << "\n"; };
         if (options.help) {
             std::cout << makechart::kHelpText;
             return 0;

@@ -84,7 +84,8 @@ MadeChart composeChart(const Options& o) {
     std::string title;
     ChartDescription description;
     if (!o.hasPosition) {
-        const Target t = lookUpTarget(o.name, {o.starsDir, variableFilesFor(o)}, warn);
+        const Target t =
+            lookUpTarget(o.name, {o.starsDir, variableFilesFor(o), !o.variableFiles.empty()}, warn);
         if (t.hip > 0) {
             if (!openCatalogue().findHip(t.hip, target)) {
                 throw DataError(t.name + ": its star HIP " + std::to_string(t.hip) +

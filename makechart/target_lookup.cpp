@@ -91,6 +91,9 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
         try {
             userFiles.push_back(std::make_unique<VariableFile>(p));
         } catch (const DataError& e) {
+            if (files.filesNamed) {
+                throw;
+            }
             warn(std::string(e.what()) + " (not used)");
         }
     }

@@ -31,6 +31,9 @@ struct Target {
 struct LookupFiles {
     std::filesystem::path starsDir;                    // gcvs_hip_part.dat, name.fab, cross-id.dat
     std::vector<std::filesystem::path> variableFiles;  // the user's catalogues, in order
+    // Files named on the command line must be read; those found in the usual
+    // folders are left out with a warning when they cannot be.
+    bool filesNamed = false;
 };
 
 // Throws DataError for a name no source knows, as one line with the close

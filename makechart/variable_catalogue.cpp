@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -474,6 +475,36 @@ std::optional<CatalogueVariable> VariableFile::find(
         }
         return !found;
     });
+    return found;
+}
+
+std::vector<CatalogueVariable> variablesInCone(
+    const std::vector<std::filesystem::path>& files, double raDeg, double decDeg, double radiusDeg,
+    const std::function<void(const std::string&)>& warn) {
+    constexpr double kRadian = M_PI / 180.0;
+    const double cosRadius = std::cos(radiusDeg * kRadian);
+    const double sinDec = std::sin(decDeg * kRadian);
+    const double cosDec = std::cos(decDeg * kRadian);
+    std::vector<CatalogueVariable> found;
+    for (const std::filesystem::path& p : files) {
+        try {
+            VariableFile(p).scan(
+                [&](const CatalogueVariable& v) {
+                    if (v.hasPosition) {
+                        const double c = sinDec * std::sin(v.decDeg * kRadian) +
+                                         cosDec * std::cos(v.decDeg * kRadian) *
+                                             std::cos((v.raDeg - raDeg) * kRadian);
+                        if (c >= cosRadius) {
+                            found.push_back(v);
+                        }
+                    }
+                    return true;
+                },
+                warn);
+        } catch (const DataError& e) {
+            warn(std::string(e.what()) + " (not used)");
+        }
+    }
     return found;
 }
 

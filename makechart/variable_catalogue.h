@@ -72,6 +72,13 @@ class VariableFile {
 std::optional<CatalogueVariable> parseVariableLine(VariableFileKind kind, std::string_view line,
                                                    int lineNumber);
 
+// Every variable of the files within radiusDeg of a J2000 point (for telling
+// the field's variables from its other stars); files that cannot be read are
+// passed over with a warning.
+std::vector<CatalogueVariable> variablesInCone(const std::vector<std::filesystem::path>& files,
+                                               double raDeg, double decDeg, double radiusDeg,
+                                               const std::function<void(const std::string&)>& warn);
+
 // The catalogue files found where a user keeps them: gcvs5.txt, gcvs_cat.dat
 // and vsx.dat (any letter case) in $XDG_DATA_HOME/lyran (default
 // ~/.local/share/lyran) and then in /usr/share/lyran/catalogues.

@@ -25,7 +25,8 @@ TEST(SampleCharts, RealVariablesMarkedAndNamed) {
         const std::int16_t stars = chart::loadChartFile(state, (examples / name).string());
         EXPECT_GE(stars, 20);
         ASSERT_GT(state.variableStar, 0);
-        const std::string& legend = state.starLegend.at(static_cast<std::size_t>(state.variableStar));
+        const std::string& legend =
+            state.starLegend.at(static_cast<std::size_t>(state.variableStar));
         EXPECT_FALSE(legend.empty());
         EXPECT_EQ(state.epochLine.rfind(legend + " ", 0), 0u) << state.epochLine;
         EXPECT_EQ(state.frameLine.rfind("frame ", 0), 0u);

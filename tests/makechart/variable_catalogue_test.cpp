@@ -151,6 +151,49 @@ TEST(VariableCatalogue, NamesAsPeopleTypeThem) {
     }
 }
 
+TEST(VariableCatalogue, TheVariablesOfAField) {
+    std::vector<std::string> warnings;
+    // 40' about SS Cyg: SS Cyg twice (two files), nothing else of the files.
+    const std::vector<CatalogueVariable> near = variablesInCone(
+        {fixture("gcvs5.txt"), fixture("gcvs_cat.dat"), fixture("vsx.dat"), fixture("none.dat")},
+        325.678, 43.586, 40.0 / 60.0, [&](const std::string& w) { warnings.push_back(w); });
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_EQ(near[0].name, "SS Cyg");
+    EXPECT_EQ(near[0].file, "gcvs5.txt");
+    EXPECT_EQ(near[1].file, "gcvs_cat.dat");
+    // The two lines that do not fit and the missing file.
+    EXPECT_EQ(warnings.size(), 3u);
+    // Across 0h: R And's field holds R And from either side of the meridian.
+    EXPECT_EQ(variablesInCone({fixture("gcvs5.txt")}, 359.9, 38.58, 6.5, [](const std::string&) {})
+                  .size(),
+              1u);
+}
+
+TEST(VariableCatalogue, AnyBytesGiveAnEntryOrAnError) {
+    // Lines of random bytes and of layout characters, cut at every length:
+    // each parses or is refused with a DataError, never anything else.
+    std::uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    const std::string alphabet = "0123456789 .+-|:()<>ABCVaz*";
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        const std::size_t length = next() % 170;
+        for (std::size_t i = 0; i < length; ++i) {
+            line += round % 2 == 0 ? static_cast<char>(next()) : alphabet[next() % alphabet.size()];
+        }
+        for (VariableFileKind kind : {VariableFileKind::gcvsText, VariableFileKind::gcvsColumns,
+                                      VariableFileKind::vsxColumns}) {
+            try {
+                static_cast<void>(parseVariableLine(kind, line, 1));
+            } catch (const DataError&) {
+            }
+        }
+    }
+}
+
 TEST(VariableCatalogue, FilesInTheUsualFolders) {
     TempFolder data("xdg");
     std::filesystem::create_directories(data.path() / "lyran");
