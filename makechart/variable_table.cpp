@@ -51,8 +51,10 @@ std::string spelledOut(std::string_view name) {
     std::size_t i = 0;
     while (i < name.size()) {
         bool replaced = false;
+        // The Greek letters are two bytes of UTF-8, the first above 0x7f.
+        const bool ascii = static_cast<unsigned char>(name[i]) < 0x80;
         for (const GreekLetter& g : kGreek) {
-            if (name.substr(i, g.utf8.size()) == g.utf8) {
+            if (!ascii && name.substr(i, g.utf8.size()) == g.utf8) {
                 out += g.abbreviation;
                 i += g.utf8.size();
                 replaced = true;
@@ -269,7 +271,7 @@ const VariableStar* findVariable(const std::vector<VariableStar>& table, std::st
                                  std::vector<std::string>* near) {
     const std::string key = nameKey(name);
     for (const VariableStar& v : table) {
-        if (nameKey(v.name) == key) {
+        if (catalogueNameKey(v.name) == key) {
             return &v;
         }
     }
