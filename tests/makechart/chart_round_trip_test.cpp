@@ -435,13 +435,21 @@ TEST(CommandLine, UsageErrors) {
                                                {"R And", "--epoch", "1900"},
                                                {"R And", "--limit", "x"},
                                                {"R And", "--bogus"},
-                                               {"R And", "-o"}}) {
+                                               {"R And", "-o"},
+                                               {"--list", "tonight.txt", "R And"},
+                                               {"--list", "tonight.txt", "--ra", "1", "--dec", "2"},
+                                               {"--list", "tonight.txt", "-o", "A.CHT"}}) {
         EXPECT_THROW(options(words), UsageError) << (words.empty() ? "" : words[0]);
     }
     const Options o = options({"--force", "R", "And", "--limit", "9"});
     EXPECT_EQ(o.name, "R And");
     EXPECT_TRUE(o.force);
     EXPECT_DOUBLE_EQ(*o.limit, 9.0);
+    const Options l = options(
+        {"--list", "tonight.txt", "--variables", "a.txt", "--variables", "b.dat", "--field", "30"});
+    EXPECT_EQ(l.listFile, "tonight.txt");
+    EXPECT_EQ(l.variableFiles, (std::vector<std::filesystem::path>{"a.txt", "b.dat"}));
+    EXPECT_TRUE(l.name.empty());
 }
 
 }  // namespace

@@ -223,7 +223,9 @@ TEST(VariableTable, NamesAsPeopleTypeThem) {
          {Case{"R And", "R And", 1901}, Case{"r  AND", "R And", 1901}, Case{"RAnd", "R And", 1901},
           Case{"chi Cyg", "chi Cyg", 97629}, Case{"khi cyg", "chi Cyg", 97629},
           Case{"χ Cyg", "chi Cyg", 97629}, Case{"T CrB", "T CrB", 78322},
-          Case{"omicron Cet", "omi Cet", 10826}, Case{"v340 and", "V340 And", 0}}) {
+          Case{"omicron Cet", "omi Cet", 10826}, Case{"v340 and", "V340 And", 0},
+          Case{"o Cet", "omi Cet", 10826}, Case{"chi Cygni", "chi Cyg", 97629},
+          Case{"V0340 Andromedae", "V340 And", 0}}) {
         const VariableStar* v = findVariable(table, c.typed);
         ASSERT_NE(v, nullptr) << c.typed;
         EXPECT_EQ(v->name, c.name) << c.typed;
@@ -233,7 +235,11 @@ TEST(VariableTable, NamesAsPeopleTypeThem) {
     }
     const VariableStar* r = findVariable(table, "R And");
     EXPECT_EQ(r->type, "M");
-    EXPECT_EQ(r->range, "5.8 - 15.2 V");
+    // The range as observers write it, as on the chart's first row.
+    EXPECT_EQ(r->range, "5.8-15.2V");
+    EXPECT_DOUBLE_EQ(*r->maximum, 5.8);
+    EXPECT_DOUBLE_EQ(*r->minimum, 15.2);
+    EXPECT_DOUBLE_EQ(r->periodDays, 409.2);
     std::vector<std::string> near;
     EXPECT_EQ(findVariable(table, "R Adn", &near), nullptr);
     ASSERT_FALSE(near.empty());
