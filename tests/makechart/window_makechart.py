@@ -1,7 +1,9 @@
 """makechart and skyplot together in a real window under Xvfb: a chart made for
 R And opens in skyplot with its stars and the yellow X of the variable in the
-middle of the frame."""
+middle of the frame; a chart of SS Cyg, made from a GCVS file in the user's
+data folder, names it on the first row."""
 import os
+import shutil
 import subprocess
 
 import winlib
@@ -22,6 +24,62 @@ def plot_pixels(image, colour):
     x1, y1, x2, y2 = PLOT
     return [(x, y) for y in range(y1, y2 + 1) for x in range(x1, x2 + 1)
             if winlib.screen_pixel(image, x, y) == colour]
+
+
+def row_text_end(image, row):
+    """One past the last text column (1-based) holding white pixels on a row of
+    the chart screen's 80 x 30 grid, 0 for an empty row."""
+    end = 0
+    for column in range(1, 81):
+        if winlib.cell_count(image, row, column, WHITE, 1) > 0:
+            end = column
+    return end
+
+
+def open_chart(skyplot, folder, check):
+    """Opens the folder's only chart in skyplot and runs check on the chart screen."""
+    with winlib.running([skyplot], folder, "skyplot") as window:
+        window.wait_for(lambda im: winlib.text_row_colour(im, 9, LIGHT_GREEN) > 20, "the picker")
+        window.key("Tab")
+        window.wait_for(lambda im: winlib.text_row_colour(im, 9, LIGHT_GREEN) == 0,
+                        "the chart being read")
+        window.key("space")
+        chart = window.wait_for(panel_shown, "the chart with its panel")
+        check(chart)
+        window.key("Escape")
+        window.wait_for(lambda im: winlib.text_row_colour(im, 9, LIGHT_GREEN) > 20,
+                        "the picker again")
+        window.key("Escape", last=True)
+        winlib.check(window.wait_exit() == 0, "skyplot did not end with status 0")
+
+
+def dwarf_nova(makechart, skyplot):
+    """SS Cyg from gcvs5.txt in $XDG_DATA_HOME/lyran: row 1 holds its name, type and
+    range before the centre ("SS Cyg UGSS+E 7.7-12.4V RA 21 42 42.8 Dec +43 35 10
+    (2000)", 58 characters; the centre alone is 34), and the X is in the middle."""
+    with winlib.temp_folder() as folder:
+        data = os.path.join(folder, "data")
+        os.makedirs(os.path.join(data, "lyran"))
+        shutil.copy(os.path.join(winlib.SOURCE_DIR, "tests", "makechart", "fixtures", "gcvs5.txt"),
+                    os.path.join(data, "lyran"))
+        charts = os.path.join(folder, "charts")
+        os.mkdir(charts)
+        env = dict(os.environ, XDG_DATA_HOME=data)
+        made = subprocess.run([makechart, "SS Cyg", "--field", "60", "--user-stars", folder],
+                              cwd=charts, env=env, capture_output=True, timeout=60)
+        winlib.check(made.returncode == 0, "makechart SS Cyg failed: %s" % made.stderr.decode())
+        winlib.check(os.listdir(charts) == ["SS_CYG.CHT"], "no SS_CYG.CHT written")
+
+        def check(chart):
+            end = row_text_end(chart, 1)
+            winlib.check(end == 58, "row 1 ends at column %d, not 58" % end)
+            marker = plot_pixels(chart, YELLOW)
+            winlib.check(len(marker) > 10, "no yellow X for SS Cyg")
+            mx = sum(p[0] for p in marker) / len(marker)
+            my = sum(p[1] for p in marker) / len(marker)
+            winlib.check(abs(mx - CENTRE[0]) <= 12 and abs(my - CENTRE[1]) <= 12,
+                         "the SS Cyg X is at (%.0f, %.0f)" % (mx, my))
+        open_chart(skyplot, charts, check)
 
 
 def main():
@@ -62,6 +120,7 @@ def main():
                             "the picker again")
             window.key("Escape", last=True)
             winlib.check(window.wait_exit() == 0, "skyplot did not end with status 0")
+    dwarf_nova(makechart, skyplot)
     print("makechart window: ok")
 
 
