@@ -297,6 +297,12 @@ std::optional<CatalogueVariable> parseVsxColumns(std::string_view line) {
         v.raDeg -= 360.0;
     }
     v.hasPosition = true;
+    const std::string_view flag = trim(bytes(line, 40, 40));
+    if (flag.size() == 1 && flag[0] >= '0' && flag[0] <= '3') {
+        v.variability = static_cast<Variability>(flag[0] - '0');
+    } else if (!flag.empty()) {
+        throw FieldError{"byte 40 (variability flag)", "is not 0 to 3"};
+    }
     v.type = squeezed(bytes(line, 62, 91));
     setRange(v, bytes(line, 94, 101), bytes(line, 109, 117), bytes(line, 102, 107),
              bytes(line, 118, 123), "bytes 95-100 (maximum)", "bytes 111-116 (minimum)");
@@ -375,18 +381,6 @@ std::optional<CatalogueVariable> parseVariableLine(VariableFileKind kind, std::s
         throw DataError("line " + std::to_string(lineNumber) + ": " + e.field + " " + e.why);
     }
     return std::nullopt;
-}
-
-std::string_view kindName(VariableFileKind kind) {
-    switch (kind) {
-        case VariableFileKind::gcvsText:
-            return "GCVS";
-        case VariableFileKind::gcvsColumns:
-            return "GCVS (fixed columns)";
-        case VariableFileKind::vsxColumns:
-            return "VSX";
-    }
-    return "";
 }
 
 std::optional<VariableFileKind> recogniseVariableFile(const std::vector<std::string>& lines) {
@@ -470,6 +464,11 @@ std::optional<CatalogueVariable> VariableFile::find(
             warn(path_.string() + ": " + e.what());
             return true;
         }
+        // The index keeps duplicates of entries under their own names: the
+        // entry itself is sought.
+        if (found && found->variability == Variability::duplicate) {
+            found.reset();
+        }
         if (found) {
             found->file = path_.filename().string();
         }
@@ -490,7 +489,10 @@ std::vector<CatalogueVariable> variablesInCone(
         try {
             VariableFile(p).scan(
                 [&](const CatalogueVariable& v) {
-                    if (v.hasPosition) {
+                    // Stars found constant, and duplicates, are no variables
+                    // of the field.
+                    if (v.hasPosition && (v.variability == Variability::variable ||
+                                          v.variability == Variability::suspected)) {
                         const double c = sinDec * std::sin(v.decDeg * kRadian) +
                                          cosDec * std::cos(v.decDeg * kRadian) *
                                              std::cos((v.raDeg - raDeg) * kRadian);

@@ -18,6 +18,9 @@ namespace makechart {
 
 enum class VariableFileKind { gcvsText, gcvsColumns, vsxColumns };
 
+// The variable star index's flag on an entry.
+enum class Variability { variable = 0, suspected = 1, constant = 2, duplicate = 3 };
+
 // One variable of a catalogue.
 struct CatalogueVariable {
     std::string name;  // "SS Cyg", "omi Cet", "V0645 Cen", "61 Cyg A"
@@ -33,12 +36,12 @@ struct CatalogueVariable {
     double decDeg = 0.0;
     std::int32_t hip = 0;  // Hipparcos number, when the catalogue gives one
     std::string file;      // the catalogue's file name, for messages
+    Variability variability = Variability::variable;  // the GCVS's are all variable
 };
 
 // Tells the kind from the first lines that hold data; nothing when no line
 // fits any of the three layouts.
 std::optional<VariableFileKind> recogniseVariableFile(const std::vector<std::string>& lines);
-std::string_view kindName(VariableFileKind kind);
 
 class VariableFile {
   public:

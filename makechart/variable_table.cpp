@@ -35,6 +35,10 @@ constexpr GreekLetter kGreek[] = {
     {"ψ", "psi", {"", "", ""}},         {"ω", "ome", {"omega", "", ""}},
 };
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
@@ -91,13 +95,15 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Leading zeros of a number that follows a letter dropped ("v0645" as "v645",
-// "alf01" as "alf1"), so both spellings of a number compare equal.
+// Leading zeros of a number that follows a letter or a dash dropped ("v0645"
+// as "v645", "alf01" as "alf1", "gsc03190-01245" as "gsc3190-1245"), so both
+// spellings of a number compare equal.
 std::string withoutLeadingZeros(const std::string& key) {
     std::string out;
     for (std::size_t i = 0; i < key.size(); ++i) {
         const char c = key[i];
-        const bool afterLetter = !out.empty() && out.back() >= 'a' && out.back() <= 'z';
+        const bool afterLetter =
+            !out.empty() && ((out.back() >= 'a' && out.back() <= 'z') || out.back() == '-');
         if (c == '0' && afterLetter) {
             std::size_t j = i;
             while (j < key.size() && key[j] == '0') {
@@ -166,6 +172,10 @@ std::string nameKey(std::string_view name) {
     }
     std::string key;
     for (const std::string& w : words) {
+        // Two numbers stay apart: "BD-03 1234" is not "BD-31 234".
+        if (!key.empty() && isDigit(key.back()) && isDigit(w.front())) {
+            key += '_';
+        }
         key += w;
     }
     return withoutLeadingZeros(key);
@@ -176,10 +186,19 @@ std::string catalogueNameKey(std::string_view name) {
     // constellations as abbreviations: only the GCVS's own spellings of chi
     // and xi, letter case, spaces, points and zeros differ.
     std::string key;
+    bool gap = false;  // spaces since the last character kept
     for (char c : name) {
+        if (c == ' ' || c == '\t' || c == '_') {
+            gap = true;
+            continue;
+        }
+        if (gap && !key.empty() && isDigit(key.back()) && isDigit(c)) {
+            key += '_';
+        }
+        gap = false;
         if (c >= 'A' && c <= 'Z') {
             key += static_cast<char>(c - 'A' + 'a');
-        } else if (c == ' ' || c == '.' || c == '\t' || c == '_') {
+        } else if (c == '.') {
             continue;
         } else if (static_cast<unsigned char>(c) >= 0x80) {
             return nameKey(name);  // Greek letters in UTF-8

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "makechart/catalogue_source.h"
+#include "makechart/variable_table.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -106,7 +107,7 @@ TEST(VariableCatalogue, ALineThatDoesNotFitIsOneWarningAndTheRestIsRead) {
         {"gcvs5.txt", 7, ": line 6: field 6 missing (8 fields or more)"},
         {"gcvs_cat.dat", 7,
          ": line 7: bytes 21-35 (position) is not a position hhmmss.s+ddmmss: \"2142X2.8+433510\""},
-        {"vsx.dat", 5, nullptr},
+        {"vsx.dat", 7, nullptr},
     };
     for (const auto& c : cases) {
         std::vector<std::string> warnings;
@@ -133,17 +134,28 @@ TEST(VariableCatalogue, NamesAsPeopleTypeThem) {
         const char* typed;
         const char* found;  // null: none
     } cases[] = {
-        {"gcvs5.txt", "chi Cygni", "khi Cyg"},    {"gcvs5.txt", "CHI  cyg", "khi Cyg"},
-        {"gcvs5.txt", "delta Cephei", "del Cep"}, {"gcvs5.txt", "V404 Cyg", "V0404 Cyg"},
-        {"gcvs5.txt", "ss cygni", "SS Cyg"},      {"gcvs_cat.dat", "U Geminorum", "U Gem"},
-        {"vsx.dat", "V645 Cen", "V0645 Cen"},     {"vsx.dat", "61 Cyg B", "61 Cyg B"},
-        {"vsx.dat", "61 Cygni A", "61 Cyg A"},    {"vsx.dat", "61 Cyg C", nullptr},
-        {"vsx.dat", "Z Camelopardalis", "Z Cam"}, {"gcvs5.txt", "SS Cyx", nullptr},
+        {"gcvs5.txt", "chi Cygni", "khi Cyg"},
+        {"gcvs5.txt", "CHI  cyg", "khi Cyg"},
+        {"gcvs5.txt", "delta Cephei", "del Cep"},
+        {"gcvs5.txt", "V404 Cyg", "V0404 Cyg"},
+        {"gcvs5.txt", "ss cygni", "SS Cyg"},
+        {"gcvs_cat.dat", "U Geminorum", "U Gem"},
+        {"vsx.dat", "V645 Cen", "V0645 Cen"},
+        {"vsx.dat", "61 Cyg B", "61 Cyg B"},
+        {"vsx.dat", "61 Cygni A", "61 Cyg A"},
+        {"vsx.dat", "61 Cyg C", nullptr},
+        {"vsx.dat", "Z Camelopardalis", "Z Cam"},
+        {"gcvs5.txt", "SS Cyx", nullptr},
+        {"vsx.dat", "GSC 3190-1245", "GSC 03190-01245"},
     };
     for (const auto& c : cases) {
         const auto v = VariableFile(fixture(c.file)).find(c.typed, [](const std::string&) {}, {});
         if (c.found == nullptr) {
             EXPECT_FALSE(v) << c.typed;
+        } else if (std::string(c.typed) == "Z Camelopardalis") {
+            // The index's duplicate entry before it is passed over.
+            ASSERT_TRUE(v);
+            EXPECT_EQ(v->range, "10.000-14.500V");
         } else {
             ASSERT_TRUE(v) << c.typed;
             EXPECT_EQ(v->name, c.found);
@@ -153,7 +165,8 @@ TEST(VariableCatalogue, NamesAsPeopleTypeThem) {
 
 TEST(VariableCatalogue, TheVariablesOfAField) {
     std::vector<std::string> warnings;
-    // 40' about SS Cyg: SS Cyg twice (two files), nothing else of the files.
+    // 40' about SS Cyg: SS Cyg twice (two files), and not the star the index
+    // found constant there.
     const std::vector<CatalogueVariable> near = variablesInCone(
         {fixture("gcvs5.txt"), fixture("gcvs_cat.dat"), fixture("vsx.dat"), fixture("none.dat")},
         325.678, 43.586, 40.0 / 60.0, [&](const std::string& w) { warnings.push_back(w); });
@@ -191,6 +204,37 @@ TEST(VariableCatalogue, AnyBytesGiveAnEntryOrAnError) {
             } catch (const DataError&) {
             }
         }
+    }
+}
+
+TEST(VariableCatalogue, NameKeys) {
+    // Typed names against names as the catalogues write them.
+    const struct {
+        const char* typed;
+        const char* written;
+        bool same;
+    } cases[] = {
+        {"chi Cygni", "khi Cyg", true},
+        {"xi Cyg", "ksi Cyg", true},
+        {"mu Cephei", "mu. Cep", true},
+        {"V645 Centauri", "V0645 Cen", true},
+        {"alpha1 Her", "alf01 Her", true},
+        {"o Cet", "omi Cet", true},
+        {"R Coronae Borealis", "R CrB", true},
+        {"alpha Canum Venaticorum", "alf CVn", true},
+        {"GSC 3190-1245", "GSC 03190-01245", true},
+        {"BD-3 1234", "BD-03 1234", true},
+        {"BD-31 234", "BD-03 1234", false},
+        {"61 Cyg B", "61 Cyg A", false},
+        {"V645 Cen", "V6450 Cen", false},
+        {"R And", "RR And", false},
+        {"eta Car", "eta Car", true},
+        {"Boötes", "Boo", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nameKey(c.typed) == catalogueNameKey(c.written), c.same)
+            << c.typed << " / " << c.written << ": " << nameKey(c.typed) << " "
+            << catalogueNameKey(c.written);
     }
 }
 
