@@ -1,0 +1,57 @@
+"""accretor in the page: it starts at once, and for each kind of system held
+with H the canvas holds exactly one of the frames that the headless backend
+shows after the same keys (which of them depends on when H arrives)."""
+import sys
+import time
+
+from webtest import (Browser, PageServer, WEB_DIR, headless_accretor, keystrokes, report,
+                     settled, skip_without_browser)
+
+# Keys typed before the hold, each given time to take effect.
+CASES = [
+    ("dwarf nova", ""),
+    ("synchronous polar", "P"),
+    ("intermediate polar 1", "1"),
+    ("intermediate polar 2", "2"),
+    ("polar with barycentre", "PB"),
+    ("dwarf nova at 70 degrees", "{Up}{Up}{Up}{Up}{Up}"),
+    ("intermediate polar, mass ratio 1.5", "2{Left}{Left}{Left}{Left}{Left}"),
+    ("dwarf nova, aspect changed", "JJJ"),
+]
+
+# One orbit and a few frames more: every phase of the picture.
+FRAMES = 80
+
+
+def main():
+    skip_without_browser()
+    failures = 0
+    with PageServer(WEB_DIR) as server, Browser() as browser:
+        for name, script in CASES:
+            start = time.monotonic()
+            browser.open(server.url("accretor.html"))
+            # It starts by itself: frames are painted without a key.
+            browser.wait_for("Module.lyran && Module.lyran.paints > 2", 30)
+            if name == CASES[0][0]:
+                print("first frames after %.2f s" % (time.monotonic() - start))
+            for code, key, text, modifiers in keystrokes(script):
+                browser.press(code, key, text, modifiers)
+                browser.wait_for("Module.lyran.keysOut == Module.lyran.keysIn", 10)
+                paints = browser.evaluate("Module.lyran.paints")
+                browser.wait_for("Module.lyran.paints > %d" % (paints + 2), 10)
+            browser.press("KeyH", "h", "h")
+            settled(browser)
+            actual = browser.canvas_rgb()
+            candidates = headless_accretor(script, 3, FRAMES)
+            if actual in candidates:
+                print("ok   accretor %s (frame %d of %d)" % (
+                    name, candidates.index(actual), len(candidates)))
+            else:
+                report("accretor " + name, actual, candidates[0],
+                       "the held picture is none of the %d frames" % len(candidates))
+                failures += 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
