@@ -15,7 +15,7 @@
 #include "demo_screen.h"
 #include "display/display.h"
 #include "display/headless.h"
-#include "display/numbers.h"
+#include "base/numbers.h"
 #include "model.h"
 
 namespace accretor {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "frame_pixels.h"
+#include "base/numbers.h"
 #include "key_table.h"
-#include "numbers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LYRAN_LEAK_CHECKER 1

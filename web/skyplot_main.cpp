@@ -6,11 +6,11 @@
 #include <memory>
 #include <system_error>
 
-#include "catalogue.h"
+#include "chart/chart_listing.h"
 #include "display/display.h"
 #include "display/web_backend.h"
-#include "printer.h"
-#include "startup.h"
+#include "skyplot/output/printer.h"
+#include "skyplot/screens/startup.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class NoPrinterChannel : public skyplot::PrinterChannel {
 // Gives the chart folder every sample chart it does not hold: a chart the
 // user changed (or added under a sample's name) is never replaced.
 void addMissingSamples() {
-    for (const std::string& name : skyplot::listChartFiles(kSampleFolder)) {
+    for (const std::string& name : chart::listChartFiles(kSampleFolder)) {
         std::error_code ec;
         const std::filesystem::path target = kChartFolder / name;
         if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {

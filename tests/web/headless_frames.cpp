@@ -21,8 +21,8 @@
 #include "accretor/demo_screen.h"
 #include "display/display.h"
 #include "display/headless.h"
-#include "skyplot/printer.h"
-#include "skyplot/startup.h"
+#include "skyplot/output/printer.h"
+#include "skyplot/screens/startup.h"
 
 namespace fs = std::filesystem;
 
