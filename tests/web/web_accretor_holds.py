@@ -30,19 +30,23 @@ def main():
         for name, script in CASES:
             start = time.monotonic()
             browser.open(server.url("accretor.html"))
-            # It starts by itself: frames are painted without a key.
-            browser.wait_for("Module.lyran && Module.lyran.paints > 2", 30)
+            # It starts by itself: frames are painted without a key. The
+            # first ones are past before the keys come.
+            browser.wait_for("Module.lyran && Module.lyran.paints > 5", 30)
             if name == CASES[0][0]:
                 print("first frames after %.2f s" % (time.monotonic() - start))
             for code, key, text, modifiers in keystrokes(script):
                 browser.press(code, key, text, modifiers)
                 browser.wait_for("Module.lyran.keysOut == Module.lyran.keysIn", 10)
+                # The key acts from the frame after the one that took it:
+                # three frames later the new picture is on the screen.
                 paints = browser.evaluate("Module.lyran.paints")
-                browser.wait_for("Module.lyran.paints > %d" % (paints + 2), 10)
+                browser.wait_for("Module.lyran.paints > %d" % (paints + 3), 10)
             browser.press("KeyH", "h", "h")
             settled(browser)
             actual = browser.canvas_rgb()
-            candidates = headless_accretor(script, 3, FRAMES)
+            # The frames from the second after the one that took the last key.
+            candidates = headless_accretor(script, 2, FRAMES)
             if actual in candidates:
                 print("ok   accretor %s (frame %d of %d)" % (
                     name, candidates.index(actual), len(candidates)))
