@@ -5,7 +5,7 @@ import sys
 import time
 
 from webtest import (Browser, PageServer, WEB_DIR, headless_accretor, keystrokes, report,
-                     settled, skip_without_browser)
+                     settled, require_browser)
 
 # Keys typed before the hold, each given time to take effect.
 CASES = [
@@ -17,14 +17,26 @@ CASES = [
     ("dwarf nova at 70 degrees", "{Up}{Up}{Up}{Up}{Up}"),
     ("intermediate polar, mass ratio 1.5", "2{Left}{Left}{Left}{Left}{Left}"),
     ("dwarf nova, aspect changed", "JJJ"),
+    ("intermediate polar 1 from the keypad", "[Numpad1]"),
 ]
+
+# Keys written [code] are keypad keys with Num Lock on: they type their digit.
+KEYPAD_DIGITS = {"[Numpad1]": ("Numpad1", "1", "1", 0)}
+
+
+def strokes_of(script):
+    """The browser's keystrokes for a script, and the script for the headless backend."""
+    for name, stroke in KEYPAD_DIGITS.items():
+        if script == name:
+            return [stroke], stroke[1]
+    return keystrokes(script), script
 
 # One orbit and a few frames more: every phase of the picture.
 FRAMES = 80
 
 
 def main():
-    skip_without_browser()
+    require_browser()
     failures = 0
     with PageServer(WEB_DIR) as server, Browser() as browser:
         for name, script in CASES:
@@ -35,7 +47,8 @@ def main():
             browser.wait_for("Module.lyran && Module.lyran.paints > 5", 30)
             if name == CASES[0][0]:
                 print("first frames after %.2f s" % (time.monotonic() - start))
-            for code, key, text, modifiers in keystrokes(script):
+            strokes, script = strokes_of(script)
+            for code, key, text, modifiers in strokes:
                 browser.press(code, key, text, modifiers)
                 browser.wait_for("Module.lyran.keysOut == Module.lyran.keysIn", 10)
                 # The key acts from the frame after the one that took it:

@@ -3,7 +3,7 @@ picture the headless backend shows after the same keys."""
 import sys
 
 from webtest import (Browser, PageServer, WEB_DIR, difference, headless_skyplot, report,
-                     settled, skip_without_browser, type_keys)
+                     settled, require_browser, type_keys)
 
 # The picker lists the sample charts by name; V0640AND.CHT is the seventh.
 TO_CHART = "{Down}{Down}{Down}{Down}{Down}{Down}"
@@ -36,14 +36,31 @@ CASES = [
 ]
 
 
+# The keypad with Num Lock off moves as the cursor keys do: (code, key) as the
+# browser reports them, and the same keys for the headless backend.
+KEYPAD_CASES = [
+    ("keypad moves", [("Numpad2", "ArrowDown"), ("Numpad2", "ArrowDown"), ("Numpad3", "PageDown"),
+                      ("Numpad8", "ArrowUp"), ("Numpad1", "End"), ("Numpad7", "Home"),
+                      ("Numpad2", "ArrowDown")],
+     "{Down}{Down}{PgDn}{Up}{End}{Home}{Down}"),
+]
+
+
 def main():
-    skip_without_browser()
+    require_browser()
     failures = 0
+    cases = [(name, script, None) for name, script in CASES]
+    cases += [(name, script, strokes) for name, strokes, script in KEYPAD_CASES]
     with PageServer(WEB_DIR) as server, Browser() as browser:
-        for name, script in CASES:
+        for name, script, strokes in cases:
             browser.open(server.url("skyplot.html"))
             settled(browser)
-            type_keys(browser, script)
+            if strokes is None:
+                type_keys(browser, script)
+            else:
+                for code, key in strokes:
+                    browser.press(code, key)
+                    settled(browser)
             actual = browser.canvas_rgb()
             expected = headless_skyplot(script)
             problem = difference(actual, expected)

@@ -8,7 +8,7 @@ import tempfile
 import time
 
 from webtest import (Browser, EXAMPLES, PageServer, WEB_DIR, difference, report, settled,
-                     skip_without_browser, type_keys, held_back, HEADLESS_FRAMES, FONT_DIR,
+                     require_browser, type_keys, held_back, HEADLESS_FRAMES, FONT_DIR,
                      read_ppms)
 import subprocess
 
@@ -42,7 +42,7 @@ def check(failures, name, actual, expected):
 
 
 def main():
-    skip_without_browser()
+    require_browser()
     failures = []
     downloads = tempfile.mkdtemp(prefix="lyran-downloads-")
     try:

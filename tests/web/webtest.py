@@ -158,7 +158,11 @@ def report(name, actual, expected, problem):
     print("FAIL %s: %s (pictures in %s)" % (name, problem, folder))
 
 
-def skip_without_browser():
-    if find_chromium() is None or not os.path.exists(os.path.join(WEB_DIR, "index.html")):
-        print("skipped: no chromium or no web build in", WEB_DIR)
-        sys.exit(77)
+def require_browser():
+    """The browser tests were asked for: a missing browser or page is a failure."""
+    if find_chromium() is None:
+        print("FAIL no chromium (Debian package chromium)")
+        sys.exit(1)
+    if not os.path.exists(os.path.join(WEB_DIR, "index.html")):
+        print("FAIL no page in %s (./build.sh web makes it)" % WEB_DIR)
+        sys.exit(1)
