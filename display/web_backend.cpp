@@ -49,6 +49,7 @@ EM_JS(void, webSetUp, (const char* canvasId), {
         keysOut : 0,
         waiting : false,
         paints : 0,
+        bells : 0,
         browserFrames : 0,
         shown : true,
         canvas : document.getElementById(UTF8ToString(canvasId))
@@ -150,6 +151,7 @@ EM_JS(void, webBeep, (int frequency, double seconds, double volume), {
         oscillator.start(now);
         oscillator.stop(now + seconds);
         status.bellEnds = now + seconds;
+        status.bells++;
     } catch (error) {
         // No sound: the bell stays silent.
     }

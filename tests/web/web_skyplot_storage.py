@@ -53,6 +53,12 @@ def main():
 
             # The lettering save, then a reload: the chart keeps its new lettering.
             type_keys(browser, RELETTER_AND_SAVE)
+            # The save dialog rings the bell.
+            if browser.evaluate("Module.lyran.bells") < 1:
+                failures.append("bell")
+                print("FAIL the save dialog's bell did not sound")
+            else:
+                print("ok   the bell sounds through WebAudio")
             saved = chart_text(browser, "V0640AND.CHT")
             if saved == original or "reletter=" not in saved:
                 failures.append("lettering saved")
