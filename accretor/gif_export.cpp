@@ -12,10 +12,10 @@
 #include <system_error>
 
 #include "animation.h"
+#include "base/numbers.h"
 #include "demo_screen.h"
 #include "display/display.h"
 #include "display/headless.h"
-#include "base/numbers.h"
 #include "model.h"
 
 namespace accretor {

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "frame_pixels.h"
 #include "base/numbers.h"
+#include "frame_pixels.h"
 #include "key_table.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,5 +1,7 @@
 // accretor's animation as a GIF file: the frames the cycle shows, and the file
 // written whole or not at all.
+#include "accretor/gif_export.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "accretor/gif_export.h"
 #include "display/headless.h"
 
 namespace accretor {

@@ -1,10 +1,10 @@
 // The key table both host backends share, and the characters typed keys give.
+#include "display/key_table.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
-
-#include "display/key_table.h"
 
 namespace display {
 namespace {
@@ -66,9 +66,9 @@ TEST(KeyTable, NamesAreUniqueAndBothBackendsFindEveryRow) {
 
 TEST(KeyTable, KeypadKeysMoveAsTheCursorKeysDo) {
     const char* pairs[][2] = {
-        {"Numpad7", "Home"},  {"Numpad8", "ArrowUp"},   {"Numpad9", "PageUp"},
-        {"Numpad4", "ArrowLeft"}, {"Numpad6", "ArrowRight"}, {"Numpad1", "End"},
-        {"Numpad2", "ArrowDown"}, {"Numpad3", "PageDown"},   {"Numpad0", "Insert"},
+        {"Numpad7", "Home"},         {"Numpad8", "ArrowUp"},    {"Numpad9", "PageUp"},
+        {"Numpad4", "ArrowLeft"},    {"Numpad6", "ArrowRight"}, {"Numpad1", "End"},
+        {"Numpad2", "ArrowDown"},    {"Numpad3", "PageDown"},   {"Numpad0", "Insert"},
         {"NumpadDecimal", "Delete"},
     };
     for (const auto& pair : pairs) {
@@ -93,17 +93,17 @@ TEST(KeyTable, TypedTextGivesOneLatin1Character) {
         {"Z", 'Z'},
         {" ", ' '},
         {"~", '~'},
-        {"\xc3\xa9", 0xE9},       // e acute, two bytes of UTF-8
-        {"\xc3\xbf", 0xFF},       // the last Latin-1 character
-        {"\xc4\x80", 0},          // past Latin-1: no glyph
-        {"\xe2\x82\xac", 0},      // the euro sign
-        {"\x7f", 0},              // delete
-        {"\x1b", 0},              // a control character
+        {"\xc3\xa9", 0xE9},   // e acute, two bytes of UTF-8
+        {"\xc3\xbf", 0xFF},   // the last Latin-1 character
+        {"\xc4\x80", 0},      // past Latin-1: no glyph
+        {"\xe2\x82\xac", 0},  // the euro sign
+        {"\x7f", 0},          // delete
+        {"\x1b", 0},          // a control character
         {"", 0},
-        {"ab", 0},                // the name of a key, not one character
+        {"ab", 0},  // the name of a key, not one character
         {"Shift", 0},
-        {"\xc3", 0},              // cut short
-        {"\xc3\x28", 0},          // malformed
+        {"\xc3", 0},      // cut short
+        {"\xc3\x28", 0},  // malformed
         {"\xc3\xa9x", 0},
     };
     for (const Case& c : cases) {

@@ -54,7 +54,8 @@ class NoPrinterChannel : public skyplot::PrinterChannel {
 // Writes the animation frames shown once the script is used up.
 class FrameRecorder : public display::HeadlessBackend {
   public:
-    FrameRecorder(std::ofstream& out, int skip, int count) : out_(out), skip_(skip), count_(count) {}
+    FrameRecorder(std::ofstream& out, int skip, int count)
+        : out_(out), skip_(skip), count_(count) {}
 
     void present(const display::Frame& frame, bool force) override {
         HeadlessBackend::present(frame, force);
