@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "display/headless.h"
 
@@ -71,9 +72,11 @@ TEST(GifExport, FramesAreTheCycleFromTheStart) {
     // One orbit is 72 frames: the 73rd shows the first frame's phases again
     // on the same page contents, and the frames between are all different.
     EXPECT_EQ(frames[72].pixels, frames[0].pixels);
-    std::set<std::vector<std::uint8_t>> distinct;
+    std::set<std::size_t> distinct;
     for (std::size_t i = 0; i < 72; ++i) {
-        distinct.insert(frames[i].pixels);
+        const std::vector<std::uint8_t>& p = frames[i].pixels;
+        distinct.insert(std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(p.data()), p.size())));
     }
     EXPECT_EQ(distinct.size(), 72u);
 }
