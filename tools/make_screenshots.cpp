@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: make_screenshots SOURCE_DIR FONT_DIR OUTPUT_DIR\n";
         return 2;
     }
-    const fs::path examples = fs::path(argv[1]) / "examples";
+    // The invented test charts, whose seventh has a lettering to show.
+    const fs::path examples = fs::path(argv[1]) / "tests" / "skyplot" / "fixtures" / "charts";
     const fs::path fontDir = argv[2];
     const fs::path out = argv[3];
     fs::create_directories(out);
