@@ -5,8 +5,8 @@ import sys
 from webtest import (Browser, PageServer, WEB_DIR, difference, headless_skyplot, report,
                      settled, require_browser, type_keys)
 
-# The picker lists the sample charts by name; V0640AND.CHT is the seventh.
-TO_CHART = "{Down}{Down}{Down}{Down}{Down}{Down}"
+# The picker lists the sample charts by name; CHI_CYG.CHT, the fullest, is the third.
+TO_CHART = "{Down}{Down}"
 CHART = TO_CHART + "{Tab} "
 
 CASES = [
@@ -15,7 +15,7 @@ CASES = [
     ("picker at the end", "{End}{Up}"),
     ("chart loading", TO_CHART + "{Tab}"),
     ("chart loaded", CHART),
-    ("lower-case chart", "{Down}{Down}{Down}{Tab} "),
+    ("another chart", "{Down}{Down}{Down}{Down}{Tab} "),
     ("no text", CHART + "N"),
     ("magnitudes", CHART + "M"),
     ("legends", CHART + "L"),

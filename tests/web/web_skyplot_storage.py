@@ -12,7 +12,8 @@ from webtest import (Browser, EXAMPLES, PageServer, WEB_DIR, difference, report,
                      read_ppms)
 import subprocess
 
-TO_CHART = "{Down}{Down}{Down}{Down}{Down}{Down}"
+# The third sample chart, CHI_CYG.CHT.
+TO_CHART = "{Down}{Down}"
 CHART = TO_CHART + "{Tab} "
 # Letters the second and fourth stars as comparisons and saves the lettering.
 RELETTER_AND_SAVE = CHART + "R{Down}C{Down}{Down}C{Enter}{Esc}Y"
@@ -49,7 +50,7 @@ def main():
         with PageServer(WEB_DIR) as server, Browser() as browser:
             browser.open(server.url("skyplot.html"))
             settled(browser)
-            original = chart_text(browser, "V0640AND.CHT")
+            original = chart_text(browser, "CHI_CYG.CHT")
 
             # The lettering save, then a reload: the chart keeps its new lettering.
             type_keys(browser, RELETTER_AND_SAVE)
@@ -59,14 +60,14 @@ def main():
                 print("FAIL the save dialog's bell did not sound")
             else:
                 print("ok   the bell sounds through WebAudio")
-            saved = chart_text(browser, "V0640AND.CHT")
+            saved = chart_text(browser, "CHI_CYG.CHT")
             if saved == original or "reletter=" not in saved:
                 failures.append("lettering saved")
                 print("FAIL the chart file did not change")
             browser.wait_for("!syncing", 10)
             browser.reload()
             settled(browser)
-            if chart_text(browser, "V0640AND.CHT") != saved:
+            if chart_text(browser, "CHI_CYG.CHT") != saved:
                 failures.append("lettering kept")
                 print("FAIL the saved lettering did not survive the reload")
             else:
@@ -77,12 +78,12 @@ def main():
 
             # A BMP picture: kept across a reload and offered for download.
             type_keys(browser, "PB")
-            bmp = browser.evaluate("Array.from(FS.readFile('/charts/V0640AND.BMP'))")
+            bmp = browser.evaluate("Array.from(FS.readFile('/charts/CHI_CYG.BMP'))")
             browser.wait_for("!syncing", 10)
             browser.reload()
             settled(browser)
             browser.wait_for("document.querySelector('#downloads a') != null", 10)
-            kept = browser.evaluate("Array.from(FS.readFile('/charts/V0640AND.BMP'))")
+            kept = browser.evaluate("Array.from(FS.readFile('/charts/CHI_CYG.BMP'))")
             if bytes(kept) != bytes(bmp) or bytes(bmp[:2]) != b"BM":
                 failures.append("BMP kept")
                 print("FAIL the BMP picture did not survive the reload")
@@ -90,7 +91,7 @@ def main():
                 print("ok   the BMP picture (%d bytes) survives a reload" % len(bmp))
             browser.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
             browser.evaluate("document.querySelector('#downloads a').click()")
-            target = os.path.join(downloads, "V0640AND.BMP")
+            target = os.path.join(downloads, "CHI_CYG.BMP")
             deadline = time.monotonic() + 20
             while not os.path.exists(target) and time.monotonic() < deadline:
                 time.sleep(0.1)
@@ -104,7 +105,7 @@ def main():
             # Open chart: a chart from the disk joins the list, and loads.
             with tempfile.TemporaryDirectory() as disk:
                 added = os.path.join(disk, "AAADDED.CHT")
-                shutil.copy(os.path.join(EXAMPLES, "RT_SER.CHT"), added)
+                shutil.copy(os.path.join(EXAMPLES, "R_CAS.CHT"), added)
                 document = browser.call("DOM.getDocument")
                 node = browser.call("DOM.querySelector", nodeId=document["root"]["nodeId"],
                                     selector="#chart-files")
