@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,9 +38,12 @@ std::string buildLetteringLine(const ChartModel& s) {
     return line;
 }
 
-fs::path letteringTempPath(const fs::path& chart) {
+fs::path letteringTempPath(const fs::path& chart, int alternative) {
     std::string name = chart.filename().string();
     name = name.size() >= 3 ? name.substr(0, name.size() - 3) + "tmp" : name + ".tmp";
+    if (alternative > 0) {
+        name = name.substr(0, name.size() - 3) + std::to_string(alternative) + ".tmp";
+    }
     return chart.parent_path() / name;
 }
 
@@ -61,6 +65,9 @@ LetteringFileOps LetteringFileOps::system() {
 
 namespace {
 
+// The reason of a save given up at the caller's request.
+constexpr const char* kAbandoned = "save abandoned";
+
 LetteringSaveResult failed(std::string reason) {
     return {false, std::move(reason)};
 }
@@ -69,32 +76,44 @@ std::string writeFailure(int error) {
     return error == ENOSPC || error == EDQUOT ? "disk full" : "write failed";
 }
 
+// How a pass over the chart ended.
+enum class PassEnd { Done, Failed, Abandoned };
+
+// Whether the caller wants the save given up (its carryOn said no).
+bool abandoned(const LetteringFileOps& ops) {
+    return ops.carryOn && !ops.carryOn();
+}
+
 // Reads the chart from offset on, handing each piece to take, up to length
-// bytes or the end of the file; false when a read fails or take does.
-bool readPieces(const LetteringFileOps& ops, int fd, std::size_t offset, std::size_t length,
-                const std::function<bool(std::string_view)>& take) {
+// bytes or the end of the file. Fails when a read fails or take does; asks
+// carryOn before each piece.
+PassEnd readPieces(const LetteringFileOps& ops, int fd, std::size_t offset, std::size_t length,
+                   const std::function<bool(std::string_view)>& take) {
     if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        return false;
+        return PassEnd::Failed;
     }
     std::vector<char> buffer(65536);
     while (length > 0) {
+        if (abandoned(ops)) {
+            return PassEnd::Abandoned;
+        }
         ssize_t n = ops.read(fd, buffer.data(), std::min(buffer.size(), length));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            return false;
+            return PassEnd::Failed;
         }
         if (n == 0) {
-            return true;
+            return PassEnd::Done;
         }
         const auto got = static_cast<std::size_t>(n);
         length -= got;
         if (!take(std::string_view(buffer.data(), got))) {
-            return false;
+            return PassEnd::Failed;
         }
     }
-    return true;
+    return PassEnd::Done;
 }
 
 // Writes all of text, carrying on after partial writes; sets errno on failure.
@@ -156,6 +175,9 @@ class LockedChart {
             if (Clock::now() > deadline) {
                 return "chart in use";
             }
+            if (abandoned(ops_)) {
+                return kAbandoned;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
@@ -169,40 +191,85 @@ class LockedChart {
     struct stat info_ {};
 };
 
-// Makes the temporary file: always a new file of our own. A regular file
-// already at the name is a leftover of a save that never finished, unless a
-// save is writing it now (it holds a lock on it): a leftover is removed, which
-// harms no other name linked to it. Anything else at the name is not ours.
-// Returns the descriptor, or -1 with the reason.
-int createTemp(const LetteringFileOps& ops, const fs::path& temp, std::string& reason) {
+// The extended attribute that marks a temporary file as one a save made. A
+// file at a temporary name that carries it, and that no save holds locked, is
+// what a save that never finished left: the next save removes it. Any other
+// file there is not ours and stays as it is.
+constexpr const char* kOwnTempMark = "user.lyran.lettering-save";
+
+// Alternatives to the temporary name after the first (M31.1.tmp to M31.9.tmp):
+// so few that saves killed before their rename, on a disk that keeps no
+// marks, leave at most ten files behind; after that a save fails until they go.
+constexpr int kTempAlternatives = 9;
+
+// Removes the file at the name when it is a temporary file of ours that no
+// save is writing. It stays locked here up to its removal, so no save can take
+// it up meanwhile.
+void removeOwnLeftover(const fs::path& temp) {
     struct stat existing {};
-    if (::lstat(temp.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) {
-            reason = "tmp name in use";
-            return -1;
-        }
-        int probe = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        bool live = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0;
-        bool leftover = probe >= 0 && !live && nameHoldsFile(temp, probe);
-        if (leftover) {
-            ::unlink(temp.c_str());
-        }
-        if (probe >= 0) {
-            ::close(probe);
-        }
-        if (!leftover) {
-            reason = "tmp name in use";
-            return -1;
+    if (::lstat(temp.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) {
+        return;
+    }
+    const int probe = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+        return;
+    }
+    // A save writing it holds its lock from before it marks it.
+    const bool idle = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
+    const bool marked = ::fgetxattr(probe, kOwnTempMark, nullptr, 0) >= 0;
+    if (idle && marked && nameHoldsFile(temp, probe)) {
+        ::unlink(temp.c_str());
+    }
+    ::close(probe);
+}
+
+// A temporary file made for one save: its name and descriptor.
+struct TempFile {
+    fs::path path;
+    int fd = -1;
+};
+
+// Makes the temporary file beside the chart: always a new file of our own,
+// under the first of the temporary names that is free once our own leftovers
+// are gone. Whatever else stands at a name (a user's file, a link, a folder, a
+// file another save is writing) is left alone. Locked, then marked as ours.
+// On failure the descriptor is -1 and reason says why.
+TempFile createTemp(const LetteringFileOps& ops, const fs::path& chart, std::string& reason) {
+    std::vector<fs::path> names;
+    for (int alternative = 0; alternative <= kTempAlternatives; ++alternative) {
+        fs::path name = letteringTempPath(chart, alternative);
+        if (name != chart) {
+            removeOwnLeftover(name);
+            names.push_back(std::move(name));
         }
     }
-    int fd = ops.open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                      0600);
-    if (fd < 0) {
-        reason = errno == EEXIST ? "tmp name in use" : "can't make tmp file";
-        return -1;
+    for (const fs::path& name : names) {
+        const int fd = ops.open(
+            name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            // A disk without extended attributes keeps no mark: a leftover
+            // there stays, one of the few names it may take.
+            static_cast<void>(::fsetxattr(fd, kOwnTempMark, "1", 1, 0));
+            return {name, fd};
+        }
+        if (errno != EEXIST) {
+            reason = "can't make tmp file";
+            return {};
+        }
     }
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    return fd;
+    reason = "tmp name in use";
+    return {};
+}
+
+// Whether the save may change the chart: the rename that replaces it needs
+// only the folder's permission, so the chart's own is checked as a write to it
+// would be, for the effective user. A chart with no write permission for
+// anybody is write-protected on purpose and is refused even to a user whose
+// writes ignore the permissions (root), as rm and the editors warn them.
+bool mayWrite(const fs::path& chart, const struct stat& info) {
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           ::faccessat(AT_FDCWD, chart.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // Writes the new content into the temporary file beside the chart and renames
@@ -211,15 +278,13 @@ int createTemp(const LetteringFileOps& ops, const fs::path& temp, std::string& r
 LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& chart,
                                  const LockedChart& locked, const Splice& splice) {
     const struct stat& old = locked.info();
-    fs::path temp = letteringTempPath(chart);
-    if (temp == chart) {
-        return failed("tmp name in use");
-    }
     std::string reason;
-    int fd = createTemp(ops, temp, reason);
-    if (fd < 0) {
+    const TempFile made = createTemp(ops, chart, reason);
+    if (made.fd < 0) {
         return failed(reason);
     }
+    const fs::path& temp = made.path;
+    const int fd = made.fd;
     // A second descriptor keeps the file (and its lock) while the first is
     // closed, so the name can be checked against it up to the rename.
     int pin = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -257,9 +322,18 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
         return true;
     };
     constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
-    if (!readPieces(ops, locked.fd(), 0, splice.from, put) || !put(splice.insert) ||
-        !readPieces(ops, locked.fd(), splice.to, kToTheEnd, put)) {
+    PassEnd copied = readPieces(ops, locked.fd(), 0, splice.from, put);
+    if (copied == PassEnd::Done && !put(splice.insert)) {
+        copied = PassEnd::Failed;
+    }
+    if (copied == PassEnd::Done) {
+        copied = readPieces(ops, locked.fd(), splice.to, kToTheEnd, put);
+    }
+    if (copied != PassEnd::Done) {
         ops.close(fd);
+        if (copied == PassEnd::Abandoned) {
+            return discard(kAbandoned);
+        }
         return discard(writeError != 0 ? writeFailure(writeError) : "can't read the chart");
     }
     if (ops.fsync(fd) != 0) {
@@ -280,6 +354,8 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
     if (ec) {
         return discard("rename failed");
     }
+    // The file is the chart now: it no longer carries the temporary file's mark.
+    ::fremovexattr(pin, kOwnTempMark);
     ::close(pin);
     // Make the rename itself durable; the chart is complete either way.
     syncFolderOf(chart);
@@ -314,14 +390,17 @@ LetteringSaveResult writeLettering(const fs::path& chart, const std::string& lin
     if (!reason.empty()) {
         return failed(reason);
     }
+    if (!mayWrite(target, locked.info())) {
+        return failed("chart is read-only");
+    }
     ChartScanner scanner;
     constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
-    const bool read = readPieces(ops, locked.fd(), 0, kToTheEnd, [&](std::string_view piece) {
+    const PassEnd read = readPieces(ops, locked.fd(), 0, kToTheEnd, [&](std::string_view piece) {
         scanner.feed(piece);
         return true;
     });
-    if (!read) {
-        return failed("can't read the chart");
+    if (read != PassEnd::Done) {
+        return failed(read == PassEnd::Abandoned ? kAbandoned : "can't read the chart");
     }
     std::optional<Splice> splice = scanner.finish(line, letteringChange);
     if (!splice) {

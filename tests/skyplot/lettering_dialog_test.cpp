@@ -1,7 +1,5 @@
 // The lettering save dialog on the chart screen: the panel question, only Y
 // or N taken, and a failed save that the user sees and acknowledges.
-#include "skyplot/screens/reletter.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -128,7 +126,8 @@ TEST_F(LetteringSaveTest, DialogAsksAndSaves) {
 TEST_F(LetteringSaveTest, DialogReportsAFailedSaveAndWaitsForAKey) {
     const std::string chart = "frame\n\n1 2 3 4\nreletter=B=\n";
     writeBytes("M31.CHT", chart);
-    fs::create_directory("M31.tmp");
+    // A write-protected chart: refused to every user, root too.
+    fs::permissions("M31.CHT", fs::perms::owner_read | fs::perms::group_read);
     setLetters({"A"}, 0);
     state.letteringChange = 1;
     state.fileHasLettering = true;
@@ -138,12 +137,12 @@ TEST_F(LetteringSaveTest, DialogReportsAFailedSaveAndWaitsForAKey) {
     EXPECT_THROW(runLetteringSave(state), display::ScriptEnded) << "the message waits for a key";
     EXPECT_EQ(screen.getPixel(570, 300), 0);
     EXPECT_EQ(screen.rowText(25).substr(59), "lettering not saved: ");
-    EXPECT_EQ(screen.rowText(26).substr(59, 15), "tmp name in use");
+    EXPECT_EQ(screen.rowText(26).substr(59), "chart is read-only   ");
     EXPECT_EQ(screen.rowText(27).substr(59, 9), "hit a key");
     EXPECT_EQ(screen.cell(25, 60).colour, 15);
     EXPECT_EQ(backend.beeps().size(), 2u) << "one beep for the question, one for the failure";
     EXPECT_EQ(readBytes("M31.CHT"), chart);
-    EXPECT_TRUE(fs::is_directory("M31.tmp"));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"M31.CHT"});
 
     backend.type("Y{Down}");
     runLetteringSave(state);
