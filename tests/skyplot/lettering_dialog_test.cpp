@@ -150,5 +150,54 @@ TEST_F(LetteringSaveTest, DialogReportsAFailedSaveAndWaitsForAKey) {
     EXPECT_EQ(readBytes("M31.CHT"), chart);
 }
 
+// A headless machine whose window is closed once its key script is used up.
+class ClosingBackend : public display::HeadlessBackend {
+  public:
+    bool pumpKeys(display::KeyQueue& keys) override {
+        const bool running = HeadlessBackend::pumpKeys(keys);
+        if (scriptEmpty() && keys.empty()) {
+            ++closesSeen;
+            return false;
+        }
+        return running;
+    }
+    int closesSeen = 0;
+};
+
+// Closing the window during a save is answered at once: the save is given up
+// and the program ends (QuitRequested), leaving the chart exactly as it was
+// and no temporary file; it used to finish the save first, with the window
+// unanswered. A chart of several pieces, so the save has much left to do.
+TEST(LetteringSaveClose, CloseDuringTheSaveGivesItUpAndEnds) {
+    testing::ScratchFolder scratch{"lyran-letters-close"};
+    std::string chart = "frame\n\n1 2 3 4\nreletter=B=\n";
+    chart.append(1 << 20, 'n');
+    chart += "\n";
+    for (std::int16_t change : {1, 2}) {
+        SCOPED_TRACE(change);
+        writeBytes("M31.CHT", chart);
+        ClosingBackend backend;
+        display::Display screen(backend);
+        screen.setScreenMode(display::ScreenMode::Chart);
+        screen.setTextRows(30);
+        SkyplotState state(screen);
+        state.chartFiles = {"M31.CHT"};
+        state.selectedChart = 1;
+        state.starCount = 1;
+        state.starLetter = {"", "A"};
+        state.letteringChange = change;
+        state.fileHasLettering = true;
+        backend.type("Y");
+        EXPECT_THROW(runLetteringSave(state), display::QuitRequested);
+        EXPECT_EQ(backend.closesSeen, 1) << "the close is seen once, during the save";
+        EXPECT_TRUE(readBytes("M31.CHT") == chart);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"M31.CHT"});
+    }
+}
+
 }  // namespace
 }  // namespace skyplot
