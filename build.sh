@@ -50,9 +50,11 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# A pass that finds no tests fails: a build folder configured without them
+# must never pass for a tested one.
 run_tests() {
   local dir="$1"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 --no-tests=error
 }
 
 case "${1:-}" in
@@ -64,10 +66,14 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    configure_and_build build -DCMAKE_BUILD_TYPE=Release
+    # Everything the tests need is set here: the build folder keeps what an
+    # earlier run set (run turns the tests and benchmarks off).
+    configure_and_build build -DCMAKE_BUILD_TYPE=Release -DLYRAN_SANITIZE=OFF \
+      -DLYRAN_BUILD_TESTS=ON -DLYRAN_BUILD_BENCH=ON -DLYRAN_BUILD_SDL=ON
     run_tests build
     echo "== the same suite with AddressSanitizer and UndefinedBehaviorSanitizer =="
-    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLYRAN_SANITIZE=ON -DLYRAN_BUILD_BENCH=OFF
+    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLYRAN_SANITIZE=ON \
+      -DLYRAN_BUILD_TESTS=ON -DLYRAN_BUILD_BENCH=OFF -DLYRAN_BUILD_SDL=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize
     ;;
   *)
