@@ -21,6 +21,7 @@ packages=(
   liberfa-dev libcsv-dev stellarium-data
   libcups2-dev cups cups-daemon cups-client
   desktop-file-utils appstream dpkg-dev
+  lintian
 )
 
 install_missing() {
