@@ -49,7 +49,8 @@ void MarkerSearch::clear() {
 
 // ---------------------------------------------------------------- one line
 
-void LineFacts::add(char c) {
+// Inline: the reading below calls it for almost every byte of a chart.
+inline void LineFacts::add(char c) {
     if (c == ' ') {
         if (seenNonSpace_) {
             ++pendingSpaces_;
