@@ -1,8 +1,8 @@
 """./build.sh test after ./build.sh run: run leaves the tests and benchmarks
 switched off in the build folder's cache, and test must switch them on again
 and find tests in every pass. The commands run on a clone of the repository
-with cmake configuring for real; only the compiling, the package installer
-and the program itself are stood in for (the project's build is tested
+with cmake configuring for real; only the compiling, the package installer,
+the browser build's compiler and the program itself are stood in for (the project's build is tested
 elsewhere), and ctest lists the tests each pass would run (-N), with the
 options build.sh gives it, so a pass that would run no tests fails here as it
 fails there."""
@@ -38,6 +38,8 @@ def main():
         log = os.path.join(root, "calls.log")
         # Every package counts as installed.
         stand_in(tools, "dpkg-query", 'echo "install ok installed"\n')
+        # The browser build's compiler is not the subject here.
+        stand_in(tools, "emcmake", "exit 0\n")
         # cmake configures for real; a build only puts a program in place of skyplot.
         stand_in(tools, "cmake", """
 if [ "$1" = "--build" ]; then
