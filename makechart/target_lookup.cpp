@@ -97,9 +97,10 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
             warn(std::string(e.what()) + " (not used)");
         }
     }
-    auto fromUser = [&](std::string_view n) -> std::optional<CatalogueVariable> {
+    // The first file that holds the variable under any of these names.
+    auto fromUser = [&](const std::vector<std::string>& names) -> std::optional<CatalogueVariable> {
         for (const auto& f : userFiles) {
-            if (std::optional<CatalogueVariable> v = f->find(n, warn, {})) {
+            if (std::optional<CatalogueVariable> v = f->find(names, warn, {})) {
                 return v;
             }
         }
@@ -113,60 +114,71 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
         }
         return nullptr;
     };
-    // A star of the star catalogue: its variable entry when it is one, with the
-    // user's catalogue's names and range for it.
-    auto hipTarget = [&](std::int32_t hip, const std::string& fallbackName, Target& t) {
-        t.hip = hip;
-        t.name = fallbackName;
-        if (const VariableStar* v = byHip(hip); v != nullptr) {
-            takeHipVariable(t, *v);
-            if (std::optional<CatalogueVariable> u = fromUser(v->name)) {
-                takeVariable(t, *u);
-                t.hip = hip;
-            }
-        }
-    };
 
-    Target t;
+    // What the star catalogue's data know of the name: a catalogue number, a
+    // variable of its table, a proper name or a designation, each leading to
+    // a Hipparcos star.
+    std::optional<std::int32_t> hip;
+    std::string spelled;  // the data's own spelling of the name
+    const VariableStar* packaged = nullptr;
+    std::vector<NamedStar> proper;
+    bool properRead = false;
     if (const std::optional<CatalogueNumber> number = parseCatalogueNumber(name)) {
         const std::filesystem::path crossIds = files.starsDir / "cross-id.dat";
-        const std::optional<std::int32_t> hip = hipOfCatalogueNumber(crossIds, *number);
+        hip = hipOfCatalogueNumber(crossIds, *number);
         if (!hip) {
             throw DataError("no star " + number->catalogue + " " + std::to_string(number->number) +
                             " in " + crossIds.string() + "; --ra and --dec chart any position");
         }
-        hipTarget(*hip, number->catalogue + " " + std::to_string(number->number), t);
-        return t;
+        spelled = number->catalogue + " " + std::to_string(number->number);
+    } else if ((packaged = findVariable(hipTable, name)) != nullptr) {
+        hip = packaged->hip;
+    } else {
+        proper = readStarNames(properNamesFile(files.starsDir));
+        properRead = true;
+        if ((hip = findProperName(proper, name))) {
+            for (const NamedStar& s : proper) {
+                if (s.hip == *hip) {
+                    spelled = s.name;
+                    break;
+                }
+            }
+        } else if ((hip = findDesignation(readStarNames(files.starsDir / "name.fab"), name))) {
+            spelled = std::string(name);
+        }
     }
-    if (std::optional<CatalogueVariable> u = fromUser(name)) {
+    if (hip && packaged == nullptr) {
+        packaged = byHip(*hip);
+    }
+
+    // The user's catalogues come first, under the name as typed or as the
+    // variable table writes it (one pass over each file).
+    std::vector<std::string> names = {std::string(name)};
+    if (packaged != nullptr) {
+        names.push_back(packaged->name);
+    }
+    Target t;
+    if (std::optional<CatalogueVariable> u = fromUser(names)) {
         takeVariable(t, *u);
         // The same variable in the star catalogue's table is its Hipparcos star.
-        if (const VariableStar* v = findVariable(hipTable, u->name); v != nullptr) {
+        if (hip) {
+            t.hip = *hip;
+        } else if (const VariableStar* v = findVariable(hipTable, u->name); v != nullptr) {
             t.hip = v->hip;
         }
         return t;
     }
-    if (const VariableStar* v = findVariable(hipTable, name); v != nullptr) {
-        takeHipVariable(t, *v);
+    if (packaged != nullptr) {
+        takeHipVariable(t, *packaged);
         return t;
     }
-    const std::vector<NamedStar> proper = readStarNames(properNamesFile(files.starsDir));
-    const std::vector<NamedStar> designations = readStarNames(files.starsDir / "name.fab");
-    std::optional<std::int32_t> hip = findProperName(proper, name);
-    std::string spelled;
     if (hip) {
-        for (const NamedStar& s : proper) {
-            if (s.hip == *hip) {
-                spelled = s.name;
-                break;
-            }
-        }
-    } else if ((hip = findDesignation(designations, name))) {
-        spelled = std::string(name);
-    }
-    if (hip) {
-        hipTarget(*hip, spelled, t);
+        t.hip = *hip;
+        t.name = spelled;
         return t;
+    }
+    if (!properRead) {
+        proper = readStarNames(properNamesFile(files.starsDir));
     }
 
     // Unknown: the closest names of every source.

@@ -445,17 +445,26 @@ void VariableFile::scan(const std::function<bool(const CatalogueVariable&)>& eac
 std::optional<CatalogueVariable> VariableFile::find(
     std::string_view name, const std::function<void(const std::string&)>& warn,
     const std::function<void(std::string_view)>& names) const {
-    const std::string key = nameKey(name);
+    return find(std::vector<std::string>{std::string(name)}, warn, names);
+}
+
+std::optional<CatalogueVariable> VariableFile::find(
+    const std::vector<std::string>& names, const std::function<void(const std::string&)>& warn,
+    const std::function<void(std::string_view)>& seen) const {
+    std::vector<std::string> keys;
+    for (const std::string& n : names) {
+        keys.push_back(nameKey(n));
+    }
     std::optional<CatalogueVariable> found;
     forEachLine(path_, [&](std::string_view line, int number) {
         const std::string_view field = nameField(kind_, line);
         if (field.empty()) {
             return true;
         }
-        if (names) {
-            names(field);
+        if (seen) {
+            seen(field);
         }
-        if (catalogueNameKey(field) != key) {
+        if (std::find(keys.begin(), keys.end(), catalogueNameKey(field)) == keys.end()) {
             return true;
         }
         try {

@@ -63,6 +63,10 @@ class VariableFile {
     std::optional<CatalogueVariable> find(std::string_view name,
                                           const std::function<void(const std::string&)>& warn,
                                           const std::function<void(std::string_view)>& names) const;
+    // The first variable under any of these names.
+    std::optional<CatalogueVariable> find(const std::vector<std::string>& names,
+                                          const std::function<void(const std::string&)>& warn,
+                                          const std::function<void(std::string_view)>& seen) const;
 
   private:
     std::filesystem::path path_;
