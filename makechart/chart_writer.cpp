@@ -80,6 +80,7 @@ ChartText makeChartText(Chart chart) {
         result.starsLeftOut = stars.size() - kMostStars;
         stars.resize(kMostStars);
     }
+    result.starsLeftOut += chart.starsLeftOutBefore;
     const auto count = static_cast<std::int16_t>(stars.size());
 
     // skyplot's own ordering, run on the star table it will build from these

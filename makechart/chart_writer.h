@@ -30,12 +30,15 @@ struct Chart {
     double fieldArcmin = 30.0;
     int tickArcmin = 2;
     std::vector<ChartStar> stars;  // at most one isVariable
+    // Fainter stars of the field already left out while the source was read.
+    std::size_t starsLeftOutBefore = 0;
 };
 
 struct ChartText {
     std::string text;              // CR LF line ends
     std::size_t starsWritten = 0;  // star lines
-    std::size_t starsLeftOut = 0;  // the faintest, beyond kMostStars
+    std::size_t starsLeftOut = 0;  // the faintest, beyond kMostStars (those left out while
+                                   // reading included)
     int variablePosition = 0;      // the @n written; 0 for none
 };
 

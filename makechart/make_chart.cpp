@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "angles.h"
+#include "duplicate_stars.h"
+#include "field_stars.h"
 #include "geodesic_grid.h"
 #include "stellarium_catalogue.h"
 #include "variable_table.h"
@@ -16,6 +18,9 @@ namespace {
 
 // A catalogue star this close to the target is the target.
 constexpr double kSameStarArcsec = 3.0;
+// The brightest stars of the field kept while reading: room for the chart's
+// most, and for the duplicates merged afterwards.
+constexpr std::size_t kKeptStars = 2 * kMostStars;
 
 std::string format(const char* pattern, double value) {
     char text[32] = {};
@@ -77,7 +82,8 @@ MadeChart composeChart(const Options& o) {
             }
             throw DataError(line);
         }
-        if (!openCatalogue().findHip(v->hip, target)) {
+        // Named later with the field's other stars.
+        if (!openCatalogue().findHip(v->hip, target, false)) {
             throw DataError(v->name + ": its star HIP " + std::to_string(v->hip) +
                             " is in none of the star files of " + o.starsDir.string());
         }
@@ -123,8 +129,13 @@ MadeChart composeChart(const Options& o) {
     // The cone holds the square's corners, with room for the stars' motion
     // between 1950 and 2000.
     const double radiusDeg = std::atan(std::sqrt(2.0) * std::tan(half)) * 180.0 / M_PI + 0.2;
-    std::vector<CatalogueStar> found =
-        source->starsInCone(target.raDeg, target.decDeg, radiusDeg, limit);
+    // Only the stars the chart can hold are kept while the source is read.
+    FieldStars field({target.raDeg, target.decDeg}, half, kKeptStars,
+                     table == nullptr ? target.hip : 0);
+    source->readCone(target.raDeg, target.decDeg, radiusDeg, limit, field);
+    std::vector<CatalogueStar> found = field.takeStars();
+    source->nameStars(found);
+    mergeDuplicates(found);
 
     Chart chart;
     chart.fieldArcmin = made.fieldArcmin;
@@ -152,7 +163,11 @@ MadeChart composeChart(const Options& o) {
     }
     if (!targetIndex) {
         // Fainter than the limit, or missing from the table: the target is added.
-        found.push_back(target);
+        std::vector<CatalogueStar> one{target};
+        if (table == nullptr) {
+            source->nameStars(one);  // for its motion; its legend is its own name
+        }
+        found.push_back(one.front());
         targetIndex = found.size() - 1;
     }
     // The chart is centred on the marked star's place at the chart's epoch.
@@ -188,6 +203,7 @@ MadeChart composeChart(const Options& o) {
     const std::string epoch = o.epoch == ChartEpoch::j2000 ? "(2000)" : "(1950)";
     headings.push_back(formatCentre(centre.raDeg, centre.decDeg) + " " + epoch);
     chart.headings = headings;
+    chart.starsLeftOutBefore = field.leftOut();
     made.chart = makeChartText(std::move(chart));
     made.path = o.output.empty() ? std::filesystem::path(chartFileName(title)) : o.output;
     return made;

@@ -1,6 +1,7 @@
 #include "stellarium_catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,10 @@ namespace {
 constexpr std::uint32_t kFileMagic = 0x835f040a;  // as read on a little-endian machine
 constexpr std::int32_t kLastHip = 120416;
 constexpr std::size_t kHeaderBytes = 32;
+// Records are read this many bytes at a time.
+constexpr std::size_t kBlockBytes = 1 << 20;
+// A Hipparcos file up to this size is kept whole after its first read.
+constexpr long long kKeptFileBytes = 8 << 20;
 constexpr double kMasPerRadian = 180.0 / M_PI * 3600.0 * 1000.0;
 // Proper motions in the files are in units of 0.1 milliarcseconds a year.
 constexpr double kMotionUnitRadians = 0.1 / kMasPerRadian;
@@ -107,13 +112,15 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
     if (u32(header) != kFileMagic) {
         refuse(path, "not a star catalogue file (wrong magic number)");
     }
+    // Every field is checked as the unsigned number it is stored as; the
+    // magnitudes are signed numbers, taken from their bits only once in range.
     const std::uint32_t type = u32(header + 4);
     const std::uint32_t major = u32(header + 8);
     const std::uint32_t minor = u32(header + 12);
     const std::uint32_t level = u32(header + 16);
-    const std::int32_t magMin = i32(header + 20);
-    const std::int32_t magRange = i32(header + 24);
-    const std::int32_t magSteps = i32(header + 28);
+    const std::uint32_t magMinBits = u32(header + 20);
+    const std::uint32_t magRange = u32(header + 24);
+    const std::uint32_t magSteps = u32(header + 28);
     if (type > 2) {
         refuse(path, "unknown star record type " + std::to_string(type));
     }
@@ -130,19 +137,24 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
         refuse(path, "header says type " + std::to_string(type) + " version " +
                          std::to_string(major) + "." + std::to_string(minor) + ", unlike its name");
     }
-    if (static_cast<int>(level) > kMaxZoneLevel) {
-        refuse(path, "zone level " + std::to_string(level) + " out of range");
+    if (level > static_cast<std::uint32_t>(kMaxZoneLevel)) {
+        refuse(path, "zone level " + std::to_string(level) + " out of range (0 to " +
+                         std::to_string(kMaxZoneLevel) + ")");
     }
-    const int magBits = type == 0 ? 8 : 5;
-    if (magSteps < 1 || magSteps >= (1 << magBits) + 1 || magRange <= 0 || magRange > 40000 ||
-        magMin < -5000 || magMin > 30000) {
+    // -5000 to 30000 millimagnitudes: the bits of a 32-bit two's complement
+    // number at most 5000 below zero, or at most 30000.
+    const bool magMinNegative = magMinBits >= 0x80000000u;
+    const std::uint32_t magMinSize = magMinNegative ? 0u - magMinBits : magMinBits;
+    const std::uint32_t magBits = type == 0 ? 8 : 5;
+    if (magSteps < 1 || magSteps > (1u << magBits) || magRange < 1 || magRange > 40000 ||
+        (magMinNegative ? magMinSize > 5000 : magMinSize > 30000)) {
         refuse(path, "magnitude scale out of range");
     }
     type_ = static_cast<int>(type);
     level_ = static_cast<int>(level);
-    magMin_ = magMin;
-    magRange_ = magRange;
-    magSteps_ = magSteps;
+    magMin_ = magMinNegative ? -static_cast<int>(magMinSize) : static_cast<int>(magMinSize);
+    magRange_ = static_cast<int>(magRange);
+    magSteps_ = static_cast<int>(magSteps);
 
     const auto zones = static_cast<std::size_t>(zoneCount(level_));
     std::vector<unsigned char> table(4 * zones);
@@ -150,30 +162,39 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
                  static_cast<std::streamsize>(table.size()))) {
         refuse(path, "truncated in its zone table");
     }
-    zoneSizes_.resize(zones);
-    zoneOffsets_.resize(zones);
-    long long offset = static_cast<long long>(kHeaderBytes + table.size());
+    zoneStarts_.resize(zones + 1);
+    long long records = 0;
     for (std::size_t z = 0; z < zones; ++z) {
-        zoneSizes_[z] = u32(table.data() + 4 * z);
-        zoneOffsets_[z] = offset;
-        // Sizes are below 2^32 each and there are at most 20 * 4^9 of them, so
+        zoneStarts_[z] = records;
+        // Sizes are below 2^32 each and there are at most 20 * 4^8 of them, so
         // the sum stays far inside 64 bits.
-        offset += static_cast<long long>(zoneSizes_[z]) * static_cast<long long>(recordBytes());
-        starCount_ += zoneSizes_[z];
+        records += static_cast<long long>(u32(table.data() + 4 * z));
     }
-    if (static_cast<unsigned long long>(offset) != fileBytes) {
+    zoneStarts_[zones] = records;
+    starCount_ = records;
+    dataOffset_ = static_cast<long long>(kHeaderBytes + table.size());
+    const long long expected = dataOffset_ + records * static_cast<long long>(recordBytes());
+    if (static_cast<unsigned long long>(expected) != fileBytes) {
         refuse(path, "size " + std::to_string(fileBytes) + " bytes, its zone table gives " +
-                         std::to_string(offset) + " (truncated or not this layout)");
+                         std::to_string(expected) + " (truncated or not this layout)");
     }
     faintest_ = (magMin_ + magRange_) / 1000.0;
     if (type_ == 0) {
-        int faintestStep = 0;
-        const std::vector<unsigned char> data =
-            readBytes(static_cast<long long>(kHeaderBytes + table.size()),
-                      static_cast<std::size_t>(starCount_) * recordBytes());
-        for (std::size_t i = 0; i < static_cast<std::size_t>(starCount_); ++i) {
-            faintestStep = std::max<int>(faintestStep, data[i * 28 + 13]);
+        // A small Hipparcos file is kept whole: this scan is its only read.
+        const long long bytes = records * static_cast<long long>(recordBytes());
+        if (bytes <= kKeptFileBytes) {
+            auto kept = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(bytes));
+            in.seekg(dataOffset_);
+            if (!in.read(reinterpret_cast<char*>(kept->data()), bytes)) {
+                refuse(path, "cannot be read (changed while in use?)");
+            }
+            records_ = std::move(kept);
         }
+        int faintestStep = 0;
+        forEachRecord(0, records, [&](const unsigned char* r, long long) {
+            faintestStep = std::max<int>(faintestStep, r[13]);
+            return true;
+        });
         faintest_ = (magMin_ + static_cast<double>(faintestStep) * magRange_ / magSteps_) / 1000.0;
     }
 }
@@ -189,15 +210,37 @@ std::size_t StarZoneFile::recordBytes() const {
     }
 }
 
-std::vector<unsigned char> StarZoneFile::readBytes(long long offset, std::size_t count) const {
-    std::vector<unsigned char> bytes(count);
+void StarZoneFile::forEachRecord(
+    long long first, long long count,
+    const std::function<bool(const unsigned char*, long long)>& each) const {
+    const auto bytes = static_cast<long long>(recordBytes());
+    if (records_) {
+        for (long long i = 0; i < count; ++i) {
+            if (!each(records_->data() + (first + i) * bytes, first + i)) {
+                return;
+            }
+        }
+        return;
+    }
     std::ifstream in(path_, std::ios::binary);
-    in.seekg(offset);
-    if (!in ||
-        !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count))) {
+    in.seekg(dataOffset_ + first * bytes);
+    if (!in) {
         refuse(path_, "cannot be read (changed while in use?)");
     }
-    return bytes;
+    const long long perBlock = kBlockBytes / bytes;
+    std::vector<unsigned char> block(static_cast<std::size_t>(std::min(count, perBlock) * bytes));
+    for (long long done = 0; done < count;) {
+        const long long n = std::min(perBlock, count - done);
+        if (!in.read(reinterpret_cast<char*>(block.data()), n * bytes)) {
+            refuse(path_, "cannot be read (changed while in use?)");
+        }
+        for (long long i = 0; i < n; ++i) {
+            if (!each(block.data() + i * bytes, first + done + i)) {
+                return;
+            }
+        }
+        done += n;
+    }
 }
 
 void StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale,
@@ -261,89 +304,64 @@ void StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
     star.source = star.hip > 0 ? StarSource::hipparcos : StarSource::catalogue;
 }
 
+void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double largest,
+                            double faintestMag,
+                            const std::function<void(CatalogueStar&)>& each) const {
+    const long long first = zoneStarts_.at(zone);
+    const long long count = zoneStarts_.at(zone + 1) - first;
+    const double scale = largest / largestPosition(type_);
+    CatalogueStar star;
+    forEachRecord(first, count, [&](const unsigned char* r, long long) {
+        decode(r, geometry, scale, star);
+        if (star.magnitude <= faintestMag) {
+            each(star);
+        }
+        return true;
+    });
+}
+
 void StarZoneFile::readZone(std::size_t zone, const ZoneLevel& grid, double faintestMag,
                             std::vector<CatalogueStar>& out) const {
-    const std::uint32_t count = zoneSizes_.at(zone);
-    if (count == 0) {
-        return;
-    }
-    const std::size_t bytes = recordBytes();
-    const std::vector<unsigned char> data = readBytes(zoneOffsets_[zone], count * bytes);
-    const double scale = grid.largestOffset / largestPosition(type_);
-    CatalogueStar star;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        decode(data.data() + i * bytes, grid.zones[zone], scale, star);
-        if (star.magnitude <= faintestMag) {
-            out.push_back(star);
-        }
-    }
+    readZone(zone, grid.zones.at(zone), grid.largestOffset, faintestMag,
+             [&](CatalogueStar& s) { out.push_back(std::move(s)); });
 }
 
 void StarZoneFile::readAll(const ZoneLevel& grid, std::vector<CatalogueStar>& out) const {
-    for (std::size_t z = 0; z < zoneSizes_.size(); ++z) {
+    for (std::size_t z = 0; z + 1 < zoneStarts_.size(); ++z) {
         readZone(z, grid, 1e9, out);
     }
 }
 
-bool StarZoneFile::findHip(std::int32_t hip, const ZoneLevel& grid, CatalogueStar& out) const {
+bool StarZoneFile::findHip(std::int32_t hip, CatalogueStar& out) const {
     if (type_ != 0 || hip <= 0) {
         return false;
     }
-    const std::size_t bytes = recordBytes();
-    const std::vector<unsigned char> data =
-        readBytes(static_cast<long long>(kHeaderBytes + 4 * zoneSizes_.size()),
-                  static_cast<std::size_t>(starCount_) * bytes);
-    const double scale = grid.largestOffset / largestPosition(type_);
-    std::size_t record = 0;
-    for (std::size_t z = 0; z < zoneSizes_.size(); ++z) {
-        for (std::uint32_t i = 0; i < zoneSizes_[z]; ++i, ++record) {
-            const unsigned char* r = data.data() + record * bytes;
-            if (static_cast<std::int32_t>(u32(r) & 0xffffffu) == hip) {
-                decode(r, grid.zones[z], scale, out);
-                return true;
-            }
+    long long found = -1;
+    forEachRecord(0, starCount_, [&](const unsigned char* r, long long index) {
+        if (static_cast<std::int32_t>(u32(r) & 0xffffffu) == hip) {
+            found = index;
+            return false;
         }
+        return true;
+    });
+    if (found < 0) {
+        return false;
     }
-    return false;
+    // The zone holding that record.
+    const auto zone = static_cast<std::size_t>(
+        std::upper_bound(zoneStarts_.begin(), zoneStarts_.end(), found) - zoneStarts_.begin() - 1);
+    const Zone geometry = zoneGeometry(level_, zone);
+    const double scale = largestOffset(level_) / largestPosition(type_);
+    forEachRecord(found, 1, [&](const unsigned char* r, long long) {
+        decode(r, geometry, scale, out);
+        return false;
+    });
+    return true;
 }
 
 namespace {
 
-// The lines of a text file without their line ends, and their numbers; comment
-// lines (#) and empty lines left out.
-template <typename Each>
-void forEachLine(const std::filesystem::path& path, Each each) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        refuse(path, "cannot be opened");
-    }
-    std::string text;
-    in.seekg(0, std::ios::end);
-    text.resize(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())));
-    in.seekg(0);
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-        refuse(path, "cannot be read");
-    }
-    std::size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        ++number;
-        std::string_view line(text.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (!line.empty() && line[0] != '#') {
-            each(line, number);
-        }
-        start = end + 1;
-    }
-}
-
-// A whole field as a number; an empty field is 0.
+// A field as a number; an empty field is 0.
 template <typename Number>
 bool readNumber(std::string_view field, Number& value) {
     value = Number{};
@@ -354,82 +372,174 @@ bool readNumber(std::string_view field, Number& value) {
     return r.ec == std::errc() && r.ptr == field.data() + field.size();
 }
 
-template <typename Entry>
-void orderByHip(std::vector<Entry>& entries) {
-    const auto before = [](const Entry& a, const Entry& b) { return a.hip < b.hip; };
-    if (std::is_sorted(entries.begin(), entries.end(), before)) {
-        return;  // the files come ordered
+// The fields of a tab-separated line; false when it has not exactly count.
+template <std::size_t count>
+bool splitTabs(std::string_view line, std::array<std::string_view, count>& fields) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t end = line.find('\t', start);
+        if ((end == std::string_view::npos) != (i + 1 == count)) {
+            return false;
+        }
+        fields[i] = line.substr(start, end == std::string_view::npos ? end : end - start);
+        start = end + 1;
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.hip < b.hip; });
+    return true;
+}
+
+// Calls each(line, number) for every line of a table keyed by Hipparcos
+// number whose leading number is one of wanted (sorted), until each returns
+// false. The file is read a block at a time; only the leading number of the
+// other lines is looked at, and comment lines (#) are passed over.
+template <typename Each>
+void scanHipLines(const std::filesystem::path& path, const std::vector<std::int32_t>& wanted,
+                  Each each) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        refuse(path, "cannot be opened");
+    }
+    constexpr std::size_t kLongestLine = 1024;
+    std::vector<char> block(kBlockBytes);
+    std::string line;        // the line being gathered, at most kLongestLine
+    bool overlong = false;   // the line being gathered is longer than that
+    int number = 0;
+    bool going = true;
+    auto finish = [&]() {
+        ++number;
+        std::string_view text(line);
+        if (!text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+        }
+        if (text.empty() || text[0] == '#') {
+            return;
+        }
+        std::int32_t hip = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), hip);
+        if (r.ec != std::errc() || !std::binary_search(wanted.begin(), wanted.end(), hip)) {
+            return;
+        }
+        if (overlong) {
+            refuse(path, "line " + std::to_string(number) + " is longer than " +
+                             std::to_string(kLongestLine) + " characters");
+        }
+        going = each(text, number);
+    };
+    while (going && in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) {
+            break;
+        }
+        std::size_t start = 0;
+        while (going && start < got) {
+            const char* end =
+                static_cast<const char*>(std::memchr(block.data() + start, '\n', got - start));
+            const std::size_t stop = end == nullptr ? got : static_cast<std::size_t>(end - block.data());
+            const std::size_t room = kLongestLine - std::min(kLongestLine, line.size());
+            line.append(block.data() + start, std::min(room, stop - start));
+            overlong = overlong || stop - start > room;
+            if (end == nullptr) {
+                break;
+            }
+            finish();
+            line.clear();
+            overlong = false;
+            start = stop + 1;
+        }
+    }
+    if (going && (!line.empty() || overlong)) {
+        finish();
+    }
+    if (in.bad()) {
+        refuse(path, "cannot be read");
+    }
+}
+
+std::vector<std::int32_t> sortedUnique(std::vector<std::int32_t> hips) {
+    std::sort(hips.begin(), hips.end());
+    hips.erase(std::unique(hips.begin(), hips.end()), hips.end());
+    return hips;
 }
 
 }  // namespace
 
-std::vector<CrossIds> readCrossIds(const std::filesystem::path& path) {
+std::vector<CrossIds> lookUpCrossIds(const std::filesystem::path& path,
+                                     const std::vector<std::int32_t>& hips) {
+    const std::vector<std::int32_t> wanted = sortedUnique(hips);
     std::vector<CrossIds> ids;
-    forEachLine(path, [&](std::string_view line, int number) {
-        std::string_view columns[5];
-        std::size_t count = 0;
-        std::size_t start = 0;
-        while (count < 5) {
-            const std::size_t end = line.find('\t', start);
-            columns[count++] =
-                line.substr(start, end == std::string_view::npos ? end : end - start);
-            if (end == std::string_view::npos) {
-                break;
-            }
-            start = end + 1;
-        }
+    if (wanted.empty()) {
+        return ids;
+    }
+    scanHipLines(path, wanted, [&](std::string_view line, int number) {
+        std::array<std::string_view, 5> columns;
         CrossIds c;
-        if (count != 5 || line.find('\t', start) != std::string_view::npos ||
-            !readNumber(columns[0], c.hip) || !readNumber(columns[2], c.sao) ||
-            !readNumber(columns[3], c.hd) || !readNumber(columns[4], c.hr)) {
+        if (!splitTabs(line, columns) || !readNumber(columns[0], c.hip) ||
+            !readNumber(columns[2], c.sao) || !readNumber(columns[3], c.hd) ||
+            !readNumber(columns[4], c.hr)) {
             refuse(path, "line " + std::to_string(number) +
                              " is not a HIP number, component, SAO, HD and HR");
         }
         if (c.hip <= 0 || c.hip > kLastHip) {
             refuse(path, "line " + std::to_string(number) + ": no Hipparcos number");
         }
-        c.component = std::string(columns[1]);
+        c.component = std::string(columns[1].substr(0, 8));
         ids.push_back(std::move(c));
+        // A busy field of a crafted file cannot grow the list past all components.
+        return ids.size() < 64 * wanted.size();
     });
-    orderByHip(ids);
+    std::stable_sort(ids.begin(), ids.end(),
+                     [](const CrossIds& a, const CrossIds& b) { return a.hip < b.hip; });
     return ids;
 }
 
-std::vector<ProperMotion> readHipMotions(const std::filesystem::path& path) {
+std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
+                                           const std::vector<std::int32_t>& hips) {
+    const std::vector<std::int32_t> wanted = sortedUnique(hips);
     std::vector<ProperMotion> motions;
-    forEachLine(path, [&](std::string_view line, int number) {
+    if (wanted.empty()) {
+        return motions;
+    }
+    std::vector<bool> found(wanted.size(), false);
+    std::size_t left = wanted.size();
+    scanHipLines(path, wanted, [&](std::string_view line, int number) {
+        std::array<std::string_view, 3> fields;
         ProperMotion m;
-        std::string_view fields[3];
-        std::size_t count = 0;
-        std::size_t start = 0;
-        while (count < 3 && start <= line.size()) {
-            const std::size_t end = line.find('\t', start);
-            fields[count++] = line.substr(start, end == std::string_view::npos ? end : end - start);
-            if (end == std::string_view::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-        if (count != 3 || fields[1].empty() || fields[2].empty() || !readNumber(fields[0], m.hip) ||
-            !readNumber(fields[1], m.raMas) || !readNumber(fields[2], m.decMas) || m.hip <= 0 ||
-            m.hip > kLastHip) {
+        if (!splitTabs(line, fields) || fields[1].empty() || fields[2].empty() ||
+            !readNumber(fields[0], m.hip) || !readNumber(fields[1], m.raMas) ||
+            !readNumber(fields[2], m.decMas) || m.hip <= 0 || m.hip > kLastHip ||
+            !std::isfinite(m.raMas) || !std::isfinite(m.decMas)) {
             refuse(path,
                    "line " + std::to_string(number) + " is not a Hipparcos number and two motions");
         }
-        motions.push_back(m);
+        // The first line of a number counts, as a sorted search would find it.
+        const auto at = static_cast<std::size_t>(
+            std::lower_bound(wanted.begin(), wanted.end(), m.hip) - wanted.begin());
+        if (!found[at]) {
+            found[at] = true;
+            motions.push_back(m);
+            --left;
+        }
+        return left > 0;
     });
-    orderByHip(motions);
+    std::sort(motions.begin(), motions.end(),
+              [](const ProperMotion& a, const ProperMotion& b) { return a.hip < b.hip; });
     return motions;
 }
 
 std::vector<std::string> readComponentLetters(const std::filesystem::path& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::vector<std::string> letters;
     std::string line;
-    while (std::getline(in, line)) {
+    char c = 0;
+    while (letters.size() < 256 && in.get(c)) {
+        if (c == '\n') {
+            letters.push_back(line);
+            line.clear();
+        } else if (line.size() < 8) {
+            line += c;
+        }
+    }
+    if (!line.empty() && letters.size() < 256) {
         letters.push_back(line);
     }
     return letters;
@@ -484,72 +594,75 @@ const ZoneLevel& StellariumCatalogue::grid(int level) {
     return g;
 }
 
-void StellariumCatalogue::name(CatalogueStar& star) {
-    if (star.hip <= 0) {
-        return;
-    }
-    if (!crossIdsRead_) {
-        crossIds_ = readCrossIds(installedDir_ / "cross-id.dat");
-        // Without the letters file every component takes the first line's names.
-        componentLetters_ = readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
-        hipMotions_ = readHipMotions(installedDir_ / "hip_pm.dat");
-        crossIdsRead_ = true;
-    }
-    const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
-    const CrossIds* ids = nullptr;
-    for (auto it = std::lower_bound(crossIds_.begin(), crossIds_.end(), star.hip, byHip);
-         it != crossIds_.end() && it->hip == star.hip; ++it) {
-        if (ids == nullptr || (star.component < componentLetters_.size() &&
-                               it->component == componentLetters_[star.component])) {
-            ids = &*it;
+void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
+    std::vector<std::int32_t> hips;
+    for (const CatalogueStar& s : stars) {
+        if (s.hip > 0) {
+            hips.push_back(s.hip);
         }
     }
-    star.identifier = bestIdentifier(star.hip, ids);
-    // The motions packed into the Hipparcos records do not agree with the
-    // published ones (their directions are off by up to tens of degrees), so the
-    // package's own table of Hipparcos motions is used for these stars.
-    const auto motion = std::lower_bound(hipMotions_.begin(), hipMotions_.end(), star.hip, byHip);
-    if (motion != hipMotions_.end() && motion->hip == star.hip) {
-        star.pmRaMas = motion->raMas;
-        star.pmDecMas = motion->decMas;
+    if (hips.empty()) {
+        return;
+    }
+    const std::vector<CrossIds> crossIds = lookUpCrossIds(installedDir_ / "cross-id.dat", hips);
+    // Without the letters file every component takes the first line's names.
+    const std::vector<std::string> letters =
+        readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
+    const std::vector<ProperMotion> motions = lookUpHipMotions(installedDir_ / "hip_pm.dat", hips);
+    const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
+    for (CatalogueStar& star : stars) {
+        if (star.hip <= 0) {
+            continue;
+        }
+        const CrossIds* ids = nullptr;
+        for (auto it = std::lower_bound(crossIds.begin(), crossIds.end(), star.hip, byHip);
+             it != crossIds.end() && it->hip == star.hip; ++it) {
+            if (ids == nullptr ||
+                (star.component < letters.size() && it->component == letters[star.component])) {
+                ids = &*it;
+            }
+        }
+        star.identifier = bestIdentifier(star.hip, ids);
+        // The motions packed into the Hipparcos records do not agree with the
+        // published ones (their directions are off by up to tens of degrees), so
+        // the package's own table of Hipparcos motions is used for these stars.
+        const auto motion = std::lower_bound(motions.begin(), motions.end(), star.hip, byHip);
+        if (motion != motions.end() && motion->hip == star.hip) {
+            star.pmRaMas = motion->raMas;
+            star.pmDecMas = motion->decMas;
+        }
     }
 }
 
-std::vector<CatalogueStar> StellariumCatalogue::starsInCone(double raDeg, double decDeg,
-                                                            double radiusDeg, double faintestMag) {
+void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg,
+                                   double faintestMag, StarSink& sink) {
     const Vec3 target = unitVector(raDeg, decDeg);
     const double radius = radiusDeg * M_PI / 180.0;
     const double cosRadius = std::cos(radius);
-    std::vector<CatalogueStar> stars;
-    std::vector<CatalogueStar> zoneStars;
     for (const StarZoneFile& file : files_) {
         if (file.brightestMagnitude() > faintestMag) {
             continue;  // every star of the file is fainter than asked for
         }
-        const ZoneLevel& g = grid(file.level());
-        for (std::size_t z = 0; z < g.zones.size(); ++z) {
-            const Zone& zone = g.zones[z];
-            const double reach = std::min(M_PI, std::acos(zone.capCos) + radius + 1e-6);
-            if (dot(zone.centre, target) < std::cos(reach)) {
-                continue;
-            }
-            zoneStars.clear();
-            file.readZone(z, g, faintestMag, zoneStars);
-            for (CatalogueStar& s : zoneStars) {
-                if (dot(unitVector(s.raDeg, s.decDeg), target) >= cosRadius) {
-                    name(s);
-                    stars.push_back(std::move(s));
-                }
-            }
+        const double largest = largestOffset(file.level());
+        for (std::size_t z : zonesNear(file.level(), target, radius)) {
+            file.readZone(z, zoneGeometry(file.level(), z), largest, faintestMag,
+                          [&](CatalogueStar& s) {
+                              if (dot(unitVector(s.raDeg, s.decDeg), target) >= cosRadius) {
+                                  sink.take(s);
+                              }
+                          });
         }
     }
-    return stars;
 }
 
-bool StellariumCatalogue::findHip(std::int32_t hip, CatalogueStar& out) {
+bool StellariumCatalogue::findHip(std::int32_t hip, CatalogueStar& out, bool withName) {
     for (const StarZoneFile& file : files_) {
-        if (file.findHip(hip, grid(file.level()), out)) {
-            name(out);
+        if (file.findHip(hip, out)) {
+            if (withName) {
+                std::vector<CatalogueStar> one{out};
+                nameStars(one);
+                out = one.front();
+            }
             return true;
         }
     }

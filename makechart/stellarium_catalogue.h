@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,8 @@
 
 namespace makechart {
 
-// One zone file, checked on opening: header, zone table and size.
+// One zone file, checked on opening: header, zone table and size. Stars are
+// read a bounded block at a time, so memory does not grow with the file.
 class StarZoneFile {
   public:
     // Throws DataError naming the file when it cannot be read or does not match
@@ -30,18 +33,24 @@ class StarZoneFile {
     long long starCount() const { return starCount_; }
     std::size_t recordBytes() const;
 
+    // Hands each star of one zone down to faintestMag to each.
+    void readZone(std::size_t zone, const Zone& geometry, double largestOffset,
+                  double faintestMag, const std::function<void(CatalogueStar&)>& each) const;
     // Appends the stars of one zone down to faintestMag.
     void readZone(std::size_t zone, const ZoneLevel& grid, double faintestMag,
                   std::vector<CatalogueStar>& out) const;
     // Every star of the file (for measuring and checking).
     void readAll(const ZoneLevel& grid, std::vector<CatalogueStar>& out) const;
     // The star with this Hipparcos number, if the file holds it.
-    bool findHip(std::int32_t hip, const ZoneLevel& grid, CatalogueStar& out) const;
+    bool findHip(std::int32_t hip, CatalogueStar& out) const;
 
   private:
     void decode(const unsigned char* record, const Zone& zone, double scale,
                 CatalogueStar& star) const;
-    std::vector<unsigned char> readBytes(long long offset, std::size_t count) const;
+    // Calls each(record) for count records from the first one of the file,
+    // reading a block at a time (or from the kept copy of a small file).
+    void forEachRecord(long long first, long long count,
+                       const std::function<bool(const unsigned char*, long long)>& each) const;
 
     std::filesystem::path path_;
     int type_ = 0;
@@ -51,8 +60,13 @@ class StarZoneFile {
     int magSteps_ = 1;
     long long starCount_ = 0;
     double faintest_ = 0.0;
-    std::vector<std::uint32_t> zoneSizes_;
-    std::vector<long long> zoneOffsets_;  // byte offset of each zone's first record
+    long long dataOffset_ = 0;  // byte offset of the first record
+    // The record number of each zone's first record, and one more entry for the
+    // end; a zone's size is the difference of two neighbours.
+    std::vector<long long> zoneStarts_;
+    // The records of a small Hipparcos file, read once when it is opened: its
+    // Hipparcos number search and its zones need no second read.
+    std::shared_ptr<const std::vector<unsigned char>> records_;
 };
 
 struct CrossIds {
@@ -63,19 +77,26 @@ struct CrossIds {
     std::int32_t hr = 0;
 };
 
-// Reads cross-id.dat: HIP number, component letter, SAO, HD and HR numbers, tab
-// separated, one line per component.
-// Ordered by Hipparcos number, components in file order.
-std::vector<CrossIds> readCrossIds(const std::filesystem::path& path);
+// The lines of cross-id.dat (HIP number, component letter, SAO, HD and HR
+// numbers, tab separated, one line per component) for the Hipparcos numbers
+// asked for (in any order), components in file order. One pass that reads only
+// each line's first number and takes the other lines apart only where it is
+// asked for; throws DataError naming the file and line for such a line that is
+// not of this layout.
+std::vector<CrossIds> lookUpCrossIds(const std::filesystem::path& path,
+                                     const std::vector<std::int32_t>& hips);
 struct ProperMotion {
     std::int32_t hip = 0;
     double raMas = 0.0;  // along the parallel
     double decMas = 0.0;
 };
-// Reads hip_pm.dat: HIP number and the two proper motions in mas a year;
-// ordered by Hipparcos number.
-std::vector<ProperMotion> readHipMotions(const std::filesystem::path& path);
-// Reads the component letters file (one letter a line; line k names component k).
+// The lines of hip_pm.dat (HIP number and the two proper motions in mas a year)
+// for the Hipparcos numbers asked for, as lookUpCrossIds reads; the pass ends
+// when every number has been found.
+std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
+                                           const std::vector<std::int32_t>& hips);
+// Reads the component letters file (one letter a line; line k names component
+// k); at most 256 lines of 8 characters are kept.
 std::vector<std::string> readComponentLetters(const std::filesystem::path& path);
 
 class StellariumCatalogue : public CatalogueSource {
@@ -85,27 +106,24 @@ class StellariumCatalogue : public CatalogueSource {
     StellariumCatalogue(const std::filesystem::path& installedDir,
                         const std::filesystem::path& userDir);
 
-    std::vector<CatalogueStar> starsInCone(double raDeg, double decDeg, double radiusDeg,
-                                           double faintestMag) override;
+    void readCone(double raDeg, double decDeg, double radiusDeg, double faintestMag,
+                  StarSink& sink) override;
+    void nameStars(std::vector<CatalogueStar>& stars) override;
     double faintestMagnitude() const override;
     std::string description() const override;
 
-    // The Hipparcos star hip at epoch 2000.0; false when no file holds it.
-    bool findHip(std::int32_t hip, CatalogueStar& out);
+    // The Hipparcos star hip at epoch 2000.0, named unless asked not to; false
+    // when no file holds it.
+    bool findHip(std::int32_t hip, CatalogueStar& out, bool withName = true);
     const std::vector<StarZoneFile>& files() const { return files_; }
+    // Every zone of a level (for tests and measuring; the catalogue's own
+    // searches make only the zones they need).
     const ZoneLevel& grid(int level);
 
   private:
-    // Names a Hipparcos star and gives it the Hipparcos proper motion.
-    void name(CatalogueStar& star);
-
     std::filesystem::path installedDir_;
     std::vector<StarZoneFile> files_;
     std::vector<ZoneLevel> grids_;  // by level, made when first needed
-    bool crossIdsRead_ = false;
-    std::vector<CrossIds> crossIds_;
-    std::vector<std::string> componentLetters_;
-    std::vector<ProperMotion> hipMotions_;
 };
 
 // The best legend for a Hipparcos star: HD, else SAO, else HIP.
