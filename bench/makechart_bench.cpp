@@ -1,9 +1,14 @@
 // makechart on the installed star catalogue: stars decoded per second from each
-// kind of zone file, and the whole making of a 60' chart (opening the files,
-// the name look-up, the cone, projection, skyplot's ordering and the text).
+// kind of zone file, the floor (reading every zone file of the catalogue once,
+// whole), and the whole making of a 60' chart (opening the files, the variable's
+// look-up, the cone, the names and motions, projection, skyplot's ordering and
+// the text), which should stay within twice the floor.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "makechart/make_chart.h"
 #include "makechart/stellarium_catalogue.h"
@@ -32,6 +37,36 @@ void BM_ReadZoneFile(benchmark::State& state) {
 }
 // stars_2 holds 28-byte Hipparcos and Tycho records, stars_3 10-byte ones.
 BENCHMARK(BM_ReadZoneFile)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The floor: every zone file's bytes read once into memory.
+void BM_ReadCatalogueFilesOnce(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kStars)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("stars_", 0) == 0 && name.find("_hip_") == std::string::npos &&
+            entry.path().extension() == ".cat") {
+            files.push_back(entry.path());
+        }
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::filesystem::path& p : files) {
+            std::ifstream in(p, std::ios::binary);
+            std::vector<char> text(static_cast<std::size_t>(std::filesystem::file_size(p)));
+            in.read(text.data(), static_cast<std::streamsize>(text.size()));
+            bytes += static_cast<std::size_t>(in.gcount());
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ReadCatalogueFilesOnce)->Unit(benchmark::kMillisecond);
 
 void BM_MakeChart60(benchmark::State& state) {
     if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {

@@ -1,5 +1,9 @@
 #include "stellarium_catalogue.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -21,9 +25,9 @@ constexpr std::uint32_t kFileMagic = 0x835f040a;  // as read on a little-endian 
 constexpr std::int32_t kLastHip = 120416;
 constexpr std::size_t kHeaderBytes = 32;
 // Records are read this many bytes at a time.
-constexpr std::size_t kBlockBytes = 1 << 20;
-// A Hipparcos file up to this size is kept whole after its first read.
-constexpr long long kKeptFileBytes = 8 << 20;
+constexpr std::size_t kBlockBytes = 64 * 1024;
+// A zone file up to this size is mapped into memory.
+constexpr unsigned long long kMappedFileBytes = 8 << 20;
 constexpr double kMasPerRadian = 180.0 / M_PI * 3600.0 * 1000.0;
 // Proper motions in the files are in units of 0.1 milliarcseconds a year.
 constexpr double kMotionUnitRadians = 0.1 / kMasPerRadian;
@@ -94,6 +98,24 @@ const std::regex& zoneFileName() {
 }
 
 }  // namespace
+
+MappedFile::MappedFile(const std::filesystem::path& path, std::size_t bytes) : bytes_(bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    void* p = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (p != MAP_FAILED) {
+        data_ = static_cast<const unsigned char*>(p);
+    }
+}
+
+MappedFile::~MappedFile() {
+    if (data_ != nullptr) {
+        ::munmap(const_cast<unsigned char*>(data_), bytes_);
+    }
+}
 
 StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
     std::ifstream in(path, std::ios::binary);
@@ -179,17 +201,15 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
                          std::to_string(expected) + " (truncated or not this layout)");
     }
     faintest_ = (magMin_ + magRange_) / 1000.0;
-    if (type_ == 0) {
-        // A small Hipparcos file is kept whole: this scan is its only read.
-        const long long bytes = records * static_cast<long long>(recordBytes());
-        if (bytes <= kKeptFileBytes) {
-            auto kept = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(bytes));
-            in.seekg(dataOffset_);
-            if (!in.read(reinterpret_cast<char*>(kept->data()), bytes)) {
-                refuse(path, "cannot be read (changed while in use?)");
-            }
-            records_ = std::move(kept);
+    // A small file is mapped into memory: its Hipparcos number search and its
+    // zones then read it once, from the page cache, without copies.
+    if (fileBytes <= kMappedFileBytes && records > 0) {
+        records_ = std::make_shared<MappedFile>(path, static_cast<std::size_t>(fileBytes));
+        if (records_->data() == nullptr) {
+            records_.reset();
         }
+    }
+    if (type_ == 0) {
         int faintestStep = 0;
         forEachRecord(0, records, [&](const unsigned char* r, long long) {
             faintestStep = std::max<int>(faintestStep, r[13]);
@@ -215,8 +235,9 @@ void StarZoneFile::forEachRecord(
     const std::function<bool(const unsigned char*, long long)>& each) const {
     const auto bytes = static_cast<long long>(recordBytes());
     if (records_) {
+        const unsigned char* data = records_->data() + dataOffset_;
         for (long long i = 0; i < count; ++i) {
-            if (!each(records_->data() + (first + i) * bytes, first + i)) {
+            if (!each(data + (first + i) * bytes, first + i)) {
                 return;
             }
         }
@@ -388,9 +409,9 @@ bool splitTabs(std::string_view line, std::array<std::string_view, count>& field
 }
 
 // Calls each(line, number) for every line of a table keyed by Hipparcos
-// number whose leading number is one of wanted (sorted), until each returns
-// false. The file is read a block at a time; only the leading number of the
-// other lines is looked at, and comment lines (#) are passed over.
+// number whose leading number is one of wanted, until each returns false. The
+// file is read a block at a time; of the other lines only the leading digits
+// are looked at, in place, and comment lines (#) are passed over.
 template <typename Each>
 void scanHipLines(const std::filesystem::path& path, const std::vector<std::int32_t>& wanted,
                   Each each) {
@@ -398,24 +419,28 @@ void scanHipLines(const std::filesystem::path& path, const std::vector<std::int3
     if (!in) {
         refuse(path, "cannot be opened");
     }
+    std::vector<bool> isWanted(static_cast<std::size_t>(kLastHip) + 1, false);
+    for (std::int32_t hip : wanted) {
+        if (hip > 0 && hip <= kLastHip) {
+            isWanted[static_cast<std::size_t>(hip)] = true;
+        }
+    }
     constexpr std::size_t kLongestLine = 1024;
-    std::vector<char> block(kBlockBytes);
-    std::string line;        // the line being gathered, at most kLongestLine
-    bool overlong = false;   // the line being gathered is longer than that
     int number = 0;
     bool going = true;
-    auto finish = [&]() {
+    auto finish = [&](std::string_view text, bool overlong) {
         ++number;
-        std::string_view text(line);
         if (!text.empty() && text.back() == '\r') {
             text.remove_suffix(1);
         }
-        if (text.empty() || text[0] == '#') {
-            return;
+        std::size_t hip = 0;
+        std::size_t digits = 0;
+        while (digits < text.size() && digits < 7 && text[digits] >= '0' && text[digits] <= '9') {
+            hip = hip * 10 + static_cast<std::size_t>(text[digits] - '0');
+            ++digits;
         }
-        std::int32_t hip = 0;
-        const auto r = std::from_chars(text.data(), text.data() + text.size(), hip);
-        if (r.ec != std::errc() || !std::binary_search(wanted.begin(), wanted.end(), hip)) {
+        if (digits == 0 || hip >= isWanted.size() || !isWanted[hip] ||
+            (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')) {
             return;
         }
         if (overlong) {
@@ -424,31 +449,39 @@ void scanHipLines(const std::filesystem::path& path, const std::vector<std::int3
         }
         going = each(text, number);
     };
+    std::vector<char> block(kBlockBytes);
+    std::string carried;     // the start of a line that runs on into the next block
+    bool overlong = false;   // that line is longer than kLongestLine
+    bool carrying = false;
     while (going && in) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0) {
-            break;
-        }
         std::size_t start = 0;
         while (going && start < got) {
             const char* end =
                 static_cast<const char*>(std::memchr(block.data() + start, '\n', got - start));
-            const std::size_t stop = end == nullptr ? got : static_cast<std::size_t>(end - block.data());
-            const std::size_t room = kLongestLine - std::min(kLongestLine, line.size());
-            line.append(block.data() + start, std::min(room, stop - start));
-            overlong = overlong || stop - start > room;
-            if (end == nullptr) {
-                break;
+            const std::size_t stop =
+                end == nullptr ? got : static_cast<std::size_t>(end - block.data());
+            if (end != nullptr && !carrying) {
+                finish(std::string_view(block.data() + start, stop - start),
+                       stop - start > kLongestLine);
+            } else {
+                const std::size_t room = kLongestLine + 1 - std::min(kLongestLine + 1, carried.size());
+                carried.append(block.data() + start, std::min(room, stop - start));
+                overlong = overlong || carried.size() > kLongestLine;
+                carrying = true;
+                if (end != nullptr) {
+                    finish(carried, overlong);
+                    carried.clear();
+                    overlong = false;
+                    carrying = false;
+                }
             }
-            finish();
-            line.clear();
-            overlong = false;
             start = stop + 1;
         }
     }
-    if (going && (!line.empty() || overlong)) {
-        finish();
+    if (going && carrying) {
+        finish(carried, overlong);
     }
     if (in.bad()) {
         refuse(path, "cannot be read");
