@@ -152,7 +152,8 @@ ChartText makeChartText(Chart chart) {
         t += "\r\n";
     }
     char line[96] = {};
-    std::snprintf(line, sizeof line, "frame %g' x %g'\r\n", chart.fieldArcmin, chart.fieldArcmin);
+    std::snprintf(line, sizeof line, "frame %g' x %g'%s\r\n", chart.fieldArcmin, chart.fieldArcmin,
+                  chart.mirrored ? " mirrored" : "");
     t += line;
     std::snprintf(line, sizeof line, "SCALE %g\r\n", scaleForTick(chart.tickArcmin));
     t += line;

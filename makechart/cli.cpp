@@ -22,6 +22,7 @@ const char* const kHelpText =
     "                       catalogue reaches magnitude 13.5)\n"
     "  --limit MAG          faintest magnitude (default: the faintest the source has)\n"
     "  --epoch 2000|1950    chart epoch (default 2000)\n"
+    "  --mirror             east and west reversed, as a star diagonal shows the field\n"
     "  --table FILE         stars from a CSV or TSV table instead of the catalogue\n"
     "  --ra-column C, --dec-column C, --mag-column C, --id-column C\n"
     "                       the table's columns, by header name or number\n"
@@ -51,6 +52,7 @@ enum OptionId {
     kForce,
     kHelp,
     kVersion,
+    kMirror,
 };
 
 double number(const char* text, const char* what) {
@@ -84,6 +86,7 @@ Options parseCommandLine(int argc, char** argv) {
         {"force", no_argument, nullptr, kForce},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
+        {"mirror", no_argument, nullptr, kMirror},
         {nullptr, 0, nullptr, 0},
     };
     Options o;
@@ -163,6 +166,9 @@ Options parseCommandLine(int argc, char** argv) {
                 break;
             case kForce:
                 o.force = true;
+                break;
+            case kMirror:
+                o.mirror = true;
                 break;
             case kHelp:
                 o.help = true;

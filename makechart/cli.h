@@ -34,6 +34,7 @@ struct Options {
     ChartEpoch epoch = ChartEpoch::j2000;
     std::filesystem::path output;
     bool force = false;
+    bool mirror = false;  // east-west reversed, as a star diagonal shows the field
 };
 
 // Throws UsageError for a line that cannot be followed.

@@ -140,6 +140,8 @@ MadeChart composeChart(const Options& o) {
     Chart chart;
     chart.fieldArcmin = made.fieldArcmin;
     chart.tickArcmin = made.tickArcmin;
+    chart.mirrored = o.mirror;
+    made.mirrored = o.mirror;
     // In the catalogue the variable is its own Hipparcos star; in a table, and
     // for a position, it is the star nearest to the place within a few
     // arcseconds.
@@ -184,7 +186,7 @@ MadeChart composeChart(const Options& o) {
             continue;
         }
         ChartStar c;
-        c.point = chartPoint(xi, eta, made.fieldArcmin);
+        c.point = chartPoint(xi, eta, made.fieldArcmin, o.mirror);
         c.hasMagnitude = s.hasMagnitude;
         c.magnitude = s.magnitude;
         c.source = s.source;

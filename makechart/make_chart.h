@@ -17,6 +17,7 @@ struct MadeChart {
     double fieldArcmin = 0.0;
     double limit = 0.0;  // the limit asked for, at most the faintest the source has
     int tickArcmin = 0;
+    bool mirrored = false;  // east to the right
     std::string source;  // the source's description
 };
 
