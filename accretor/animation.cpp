@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "demo_screen.h"
-#include "display/numbers.h"
+#include "base/numbers.h"
 #include "secondary.h"
 
 namespace accretor {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "display/numbers.h"
+#include "base/numbers.h"
 
 namespace accretor {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/numbers.h"
+#include "base/numbers.h"
 
 namespace accretor {
 

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "batch_export.h"
-#include "bmp_export.h"
+#include "skyplot/desktop/batch_export.h"
+#include "skyplot/output/bmp_export.h"
 #include "display/display.h"
 #include "display/headless.h"
-#include "indexed_png.h"
+#include "skyplot/output/indexed_png.h"
 #include "support/crowded_chart.h"
 
 namespace {

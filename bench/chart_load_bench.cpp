@@ -23,10 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include "chart_file.h"
+#include "skyplot/screens/chart_load.h"
 #include "display/display.h"
 #include "display/headless.h"
-#include "star_table.h"
+#include "chart/star_table.h"
 #include "support/crowded_chart.h"
 
 // Heap accounting for the whole program: bytes in use and their peak.
@@ -311,14 +311,14 @@ skyplot::SkyplotState& unorderedTable(Rig& rig, bool distinct) {
             mags[i] = i - 16000;  // below and above 0, all different
         }
         std::shuffle(mags.begin(), mags.end(), rng);
-        skyplot::createStarTable(ties, kStars);
-        skyplot::createStarTable(unique, kStars);
+        chart::createStarTable(ties, kStars);
+        chart::createStarTable(unique, kStars);
         for (int i = 1; i <= kStars; ++i) {
             const auto at = static_cast<std::size_t>(from[i - 1]);
-            skyplot::storeStar(ties, i, full.stars[at], full.starMagText[at], full.starLegend[at]);
+            chart::storeStar(ties, i, full.stars[at], full.starMagText[at], full.starLegend[at]);
             skyplot::StarRecord r = full.stars[at];
             r.mag = static_cast<std::int16_t>(mags[i - 1]);
-            skyplot::storeStar(unique, i, r, std::to_string(r.mag), full.starLegend[at]);
+            chart::storeStar(unique, i, r, std::to_string(r.mag), full.starLegend[at]);
         }
         loaded = true;
     }
@@ -365,7 +365,7 @@ void BM_OrderStars(benchmark::State& state) {
         if (how == Orderer::Literal) {
             literalOrder(s);
         } else if (how == Orderer::Table) {
-            skyplot::orderStars(s);
+            chart::orderStars(s);
         } else {
             stableSortFloor(s, index);
         }

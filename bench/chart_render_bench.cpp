@@ -12,8 +12,8 @@
 
 #include "display/display.h"
 #include "display/headless.h"
-#include "skyplot/chart_render.h"
-#include "skyplot/star_table.h"
+#include "skyplot/screens/chart_render.h"
+#include "chart/star_table.h"
 #include "support/bench_chart.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "skyplot/lettering_save.h"
+#include "chart/lettering_save.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ void BM_writeLettering(benchmark::State& st) {
     bool flip = false;
     for (auto _ : st) {
         flip = !flip;
-        const skyplot::LetteringSaveResult result =
-            skyplot::writeLettering(chart, flip ? "reletter=A=B=" : "reletter=B=A=", 1);
+        const chart::LetteringSaveResult result =
+            chart::writeLettering(chart, flip ? "reletter=A=B=" : "reletter=B=A=", 1);
         if (!result.saved) {
             st.SkipWithError(result.reason.c_str());
             break;

@@ -12,9 +12,9 @@
 
 #include "display/display.h"
 #include "display/headless.h"
-#include "skyplot/bmp_export.h"
-#include "skyplot/output_dialog.h"
-#include "skyplot/printer.h"
+#include "skyplot/output/bmp_export.h"
+#include "skyplot/screens/output_dialog.h"
+#include "skyplot/output/printer.h"
 
 namespace {
 

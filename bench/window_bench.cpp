@@ -18,8 +18,8 @@
 #include "display/display.h"
 #include "display/headless.h"
 #include "display/sdl_backend.h"
-#include "skyplot/chart_render.h"
-#include "skyplot/star_table.h"
+#include "skyplot/screens/chart_render.h"
+#include "chart/star_table.h"
 #include "support/bench_chart.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "frame_pixels.h"
-#include "numbers.h"
+#include "base/numbers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LYRAN_LEAK_CHECKER 1

@@ -10,10 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/display.h"
-#include "display/headless.h"
-#include "display/numbers.h"
-#include "skyplot/star_table.h"
+#include "base/numbers.h"
+#include "chart/star_table.h"
 
 namespace makechart {
 
@@ -87,21 +85,19 @@ ChartText makeChartText(Chart chart) {
     // lines; each star carries its index in the legend to follow it.
     std::vector<std::size_t> order(stars.size());
     {
-        display::HeadlessBackend backend;
-        display::Display screen(backend);
-        skyplot::SkyplotState state(screen);
-        skyplot::createStarTable(state, count);
+        chart::ChartModel state;
+        chart::createStarTable(state, count);
         for (int i = 1; i <= count; ++i) {
             const ChartStar& s = stars[static_cast<std::size_t>(i - 1)];
-            skyplot::StarRecord record;
+            chart::StarRecord record;
             record.x = s.point.x;
             record.y = s.point.y;
             record.mag = magnitudeTenths(s);
             record.code = static_cast<std::int16_t>(s.source);
-            skyplot::storeStar(state, i, record, std::to_string(record.mag), std::to_string(i - 1));
+            chart::storeStar(state, i, record, std::to_string(record.mag), std::to_string(i - 1));
         }
         if (count > 1) {
-            skyplot::orderStars(state);
+            chart::orderStars(state);
         }
         for (int i = 1; i <= count; ++i) {
             order[static_cast<std::size_t>(i - 1)] =
@@ -118,18 +114,16 @@ ChartText makeChartText(Chart chart) {
         written.push_back(stars[k]);
     }
     {
-        display::HeadlessBackend backend;
-        display::Display screen(backend);
-        skyplot::SkyplotState state(screen);
-        skyplot::createStarTable(state, count);
+        chart::ChartModel state;
+        chart::createStarTable(state, count);
         for (int i = 1; i <= count; ++i) {
             const ChartStar& s = written[static_cast<std::size_t>(i - 1)];
-            skyplot::StarRecord record{s.point.x, s.point.y, magnitudeTenths(s),
+            chart::StarRecord record{s.point.x, s.point.y, magnitudeTenths(s),
                                        static_cast<std::int16_t>(s.source)};
-            skyplot::storeStar(state, i, record, std::to_string(record.mag), std::to_string(i - 1));
+            chart::storeStar(state, i, record, std::to_string(record.mag), std::to_string(i - 1));
         }
         if (count > 1) {
-            skyplot::orderStars(state);
+            chart::orderStars(state);
         }
         for (int i = 1; i <= count; ++i) {
             const std::size_t k = std::stoul(state.starLegend[static_cast<std::size_t>(i)]);

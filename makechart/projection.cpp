@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "display/numbers.h"
+#include "base/numbers.h"
 
 namespace makechart {
 

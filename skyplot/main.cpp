@@ -4,14 +4,14 @@
 #include <string_view>
 #include <system_error>
 
-#include "batch_export.h"
-#include "chart_folder.h"
-#include "cli.h"
-#include "config.h"
-#include "cups_channel.h"
+#include "skyplot/desktop/batch_export.h"
+#include "skyplot/desktop/chart_folder.h"
+#include "skyplot/desktop/cli.h"
+#include "skyplot/desktop/config.h"
+#include "skyplot/output/cups_channel.h"
 #include "display/display.h"
 #include "display/sdl_backend.h"
-#include "startup.h"
+#include "skyplot/screens/startup.h"
 
 namespace {
 

@@ -10,25 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_model.h"
 #include "display/display.h"
 
 namespace skyplot {
 
 class PrinterChannel;
 
-// One star line of the chart.
-struct StarRecord {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int16_t mag = 0;
-    std::int16_t code = 0;
-};
+using chart::StarRecord;
 
 constexpr std::size_t kGlyphTableBytes = 3456;  // 1728 words: 96 glyph blocks of 36 bytes
 constexpr std::size_t kGlyphBlockBytes = 36;
 constexpr std::size_t kCursorSpriteBytes = 208;  // 104 words: room for a 17 x 17 block
 
-struct SkyplotState {
+// The chart model (chart values, star table, view) is the base; the rest is
+// what the screens and outputs keep around it.
+struct SkyplotState : chart::ChartModel {
     explicit SkyplotState(display::Display& d) : screen(d) {}
 
     display::Display& screen;
@@ -51,38 +48,6 @@ struct SkyplotState {
     std::array<std::uint8_t, kGlyphTableBytes> glyphImagesSource{};
     bool glyphImagesReady = false;
     std::array<std::uint8_t, kCursorSpriteBytes> cursorSprite{};
-
-    // ---- chart values of the loaded chart ----
-    std::int16_t starCount = 0;
-    std::string epochLine;
-    std::string frameLine;
-    std::string frameNextLine;
-    float chartScale = 0.02f;
-    std::int16_t variableStar = 0;
-    bool fileHasLettering = false;
-    bool letteringAvailable = false;
-
-    // ---- star table: positions 1 to starCount; index 0 exists and is unused ----
-    std::vector<StarRecord> stars;
-    std::vector<std::string> starMagText;
-    std::vector<std::string> starLegend;
-    std::vector<std::string> starLetter;
-    std::vector<std::int16_t> visibleStars;  // 1-based list; visibleCount entries in use
-    std::int16_t visibleCount = 0;
-    std::int32_t minX = 2000000;
-    std::int32_t maxX = 0;
-    std::int32_t minY = 2000000;
-    std::int32_t maxY = 0;
-    std::int16_t magBrightest = 32767;
-    std::int16_t magFaintest = 0;
-    std::int16_t magLimit = 0;
-    float homeScale = 0.0f;
-    std::int32_t homeCentreX = 0;
-    std::int32_t homeCentreY = 0;
-    float viewScale = 0.0f;
-    std::int32_t viewCentreX = 0;
-    std::int32_t viewCentreY = 0;
-    std::int16_t letteringChange = 0;
 
     // ---- display state kept from chart to chart ----
     std::int16_t displayMode = 2;

@@ -14,7 +14,7 @@
 #include "display/display.h"
 #include "display/headless.h"
 #include "display/png_writer.h"
-#include "skyplot/startup.h"
+#include "skyplot/screens/startup.h"
 
 namespace fs = std::filesystem;
 

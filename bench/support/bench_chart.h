@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "skyplot/chart_render.h"
-#include "skyplot/star_table.h"
+#include "skyplot/screens/chart_render.h"
+#include "chart/star_table.h"
 
 namespace bench {
 
@@ -18,17 +18,17 @@ inline void makeChart(skyplot::SkyplotState& s, int count) {
         seed = seed * 1103515245u + 12345u;
         return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
     };
-    skyplot::createStarTable(s, static_cast<std::int16_t>(count));
+    chart::createStarTable(s, static_cast<std::int16_t>(count));
     for (int i = 1; i <= count; ++i) {
         skyplot::StarRecord r;
         r.x = 10000 + next(40000);
         r.y = 10000 + next(45000);
         r.mag = static_cast<std::int16_t>(80 + next(80));
         const std::string legend = i % 5 == 0 ? "GSC " + std::to_string(i) : "";
-        skyplot::storeStar(s, i, r, std::to_string(r.mag), legend);
+        chart::storeStar(s, i, r, std::to_string(r.mag), legend);
     }
-    skyplot::orderStars(s);
-    skyplot::computeHomeView(s);
+    chart::orderStars(s);
+    chart::computeHomeView(s);
     for (std::size_t at = 0; at < skyplot::kGlyphTableBytes; at += skyplot::kGlyphBlockBytes) {
         s.glyphTable[at] = 6;
         s.glyphTable[at + 2] = 7;

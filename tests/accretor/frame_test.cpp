@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "accretor/secondary.h"
-#include "display/numbers.h"
+#include "base/numbers.h"
 #include "support/demo_rig.h"
 
 namespace {

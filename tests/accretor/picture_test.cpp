@@ -5,7 +5,7 @@
 #include <string>
 
 #include "accretor/secondary.h"
-#include "display/numbers.h"
+#include "base/numbers.h"
 #include "support/demo_rig.h"
 
 namespace {

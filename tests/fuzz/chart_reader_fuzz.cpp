@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "chart_file.h"
+#include "skyplot/screens/chart_load.h"
 #include "display/display.h"
 #include "display/headless.h"
 

@@ -24,11 +24,11 @@
 #include <system_error>
 #include <vector>
 
-#include "chart_file.h"
+#include "skyplot/screens/chart_load.h"
 #include "display/display.h"
 #include "display/headless.h"
-#include "printer.h"
-#include "startup.h"
+#include "skyplot/output/printer.h"
+#include "skyplot/screens/startup.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Charts made from the installed catalogue and from a table, read back through
-// skyplot's own chart reader: the variable is the table entry the "@" names,
+// the chart reader skyplot uses: the variable is the table entry the "@" names,
 // at the centre of the home view, and the file's lines are what skyplot expects.
 #include <gtest/gtest.h>
 
@@ -7,11 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "display/display.h"
-#include "display/headless.h"
 #include "makechart/make_chart.h"
-#include "skyplot/chart_file.h"
-#include "skyplot/state.h"
+#include "chart/chart_file.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -21,16 +18,13 @@ using testing::installedStars;
 using testing::TempFolder;
 
 struct Loaded {
-    display::HeadlessBackend backend;
-    display::Display screen{backend};
-    skyplot::SkyplotState state{screen};
+    chart::ChartModel state;
     std::int16_t count = 0;
 
     explicit Loaded(const std::filesystem::path& chart) {
-        screen.setScreenMode(display::ScreenMode::Text);
-        count = skyplot::loadChart(state, chart.string());
+        count = chart::loadChartFile(state, chart.string());
     }
-    const skyplot::StarRecord& variable() const {
+    const chart::StarRecord& variable() const {
         return state.stars.at(static_cast<std::size_t>(state.variableStar));
     }
 };

@@ -10,11 +10,11 @@
 
 #include "display/display.h"
 #include "display/headless.h"
-#include "skyplot/batch_export.h"
-#include "skyplot/config.h"
-#include "skyplot/cups_channel.h"
-#include "skyplot/printer.h"
-#include "skyplot/startup.h"
+#include "skyplot/desktop/batch_export.h"
+#include "skyplot/desktop/config.h"
+#include "skyplot/output/cups_channel.h"
+#include "skyplot/output/printer.h"
+#include "skyplot/screens/startup.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "display/png_writer.h"
-#include "skyplot/star_table.h"
+#include "chart/star_table.h"
 
 namespace skyplot::testing {
 

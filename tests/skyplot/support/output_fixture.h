@@ -13,7 +13,7 @@
 
 #include "display/display.h"
 #include "display/headless.h"
-#include "skyplot/output_dialog.h"
+#include "skyplot/screens/output_dialog.h"
 #include "skyplot/state.h"
 
 namespace skyplot::testing {

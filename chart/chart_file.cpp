@@ -1,0 +1,290 @@
+#include "chart/chart_file.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "chart/chart_lines.h"
+#include "chart/chart_text.h"
+#include "base/numbers.h"
+#include "chart/star_table.h"
+
+namespace chart {
+
+namespace {
+
+constexpr std::int16_t kMaxStars = 32767;
+
+// A frame line has "frame" at position 1 or 2 of its trimmed text.
+bool isFrameLine(std::string_view trimmed) {
+    const std::size_t f = positionOf(trimmed, "frame");
+    return f == 1 || f == 2;
+}
+
+// The star texts kept: a label of this many glyphs already runs far past the
+// screen's right edge, and the editor shows fewer.
+constexpr std::size_t kKeptFieldBytes = 256;
+
+struct StarLine {
+    StarRecord record;
+    std::string magText;
+    std::string legend;
+};
+
+// Reads the fields of a star line from its trimmed text. Fields are separated
+// by single spaces; the legend is everything after the fourth field. The head
+// of a cut line may hold fewer than three spaces: the fields past it are empty.
+void readStarFields(std::string_view line, StarLine& out) {
+    std::size_t at = 0;
+    auto field = [&]() {
+        if (at == std::string_view::npos) {
+            return std::string_view();
+        }
+        const std::size_t space = line.find(' ', at);
+        const std::string_view text =
+            space == std::string_view::npos ? line.substr(at) : line.substr(at, space - at);
+        at = space == std::string_view::npos ? std::string_view::npos : space + 1;
+        return text;
+    };
+    const std::string_view xText = field();
+    const std::string_view yText = field();
+    const std::string_view magText = field();
+    const std::string_view codeText = field();
+    const std::string_view legend =
+        at == std::string_view::npos ? std::string_view() : line.substr(at);
+    out.record.x = num::roundToInt32(numberFromText(xText));
+    out.record.y = num::roundToInt32(numberFromText(yText));
+    out.record.mag = num::roundToInt16(numberFromText(magText));
+    out.record.code = num::roundToInt16(numberFromText(codeText));
+    out.magText.assign(magText.substr(0, kKeptFieldBytes));
+    out.legend.assign(legend.substr(0, kKeptFieldBytes));
+}
+
+std::string upperCaseAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+unsigned charCode(std::string_view text, std::size_t position) {
+    return static_cast<unsigned char>(text[position - 1]);
+}
+
+// The scale given on the line after the frame line: the word SCALE (any
+// letter case), at least one blank, then a number; 0.02 otherwise. The step
+// over the word also passes over anything joined to it ("SCALE=0.5" gives no
+// scale), and a number that is only the line's last character is not read.
+float scaleFromLine(std::string_view line) {
+    constexpr float kDefaultScale = 0.02f;
+    std::size_t p = positionOf(upperCaseAscii(line), "SCALE");
+    const std::size_t n = line.size();
+    if (p == 0) {
+        return kDefaultScale;
+    }
+    do {
+        ++p;
+    } while (!(charCode(line, p) < 33 || p >= n));
+    if (p >= n) {
+        return kDefaultScale;
+    }
+    do {
+        ++p;
+    } while (!(charCode(line, p) > 32 || p >= n));
+    if (p >= n) {
+        return kDefaultScale;
+    }
+    // Taken to single precision first, kept finite (a scale beyond the float
+    // range saturates), and only then compared with the smallest scale, so a
+    // value that rounds to 0.00001 is kept.
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    const double value = std::clamp(numberFromText(line.substr(p - 1)), -kLargest, kLargest);
+    const float scale = static_cast<float>(value);
+    return scale < 0.00001f ? kDefaultScale : scale;
+}
+
+// The epoch test over a whole line: a text found only past a cut line's head
+// stands beyond position 32767, where the 16-bit position saturates.
+bool passesEpochTest(const ChartLine& line) {
+    const std::string_view trimmed = trimmedStart(line);
+    auto position = [&](std::string_view what, LinePattern pattern) -> std::int16_t {
+        const std::size_t at = positionOf(trimmed, what);
+        if (at == 0 && line.cut && line.pastHead[pattern]) {
+            return std::numeric_limits<std::int16_t>::max();
+        }
+        return num::clampToInt16(static_cast<long long>(at));
+    };
+    const std::int16_t p = position("1950", k1950);
+    const std::int16_t q = position("2000", k2000);
+    return static_cast<std::int16_t>(p | q) > 16;
+}
+
+// Fills starLetter from the lettering line: every "=" after the marker that is
+// followed by another "=" opens a field running up to it. Fields beyond the
+// last star have no entry and are ignored.
+void readLettering(ChartModel& s, std::string_view line, std::size_t markerAt) {
+    std::size_t eq = markerAt + 8;  // the "=" that ends "reletter="
+    int k = 0;
+    while (k < s.starCount) {
+        const std::size_t next = line.find('=', eq + 1);
+        if (next == std::string::npos) {
+            break;
+        }
+        ++k;
+        s.starLetter[static_cast<std::size_t>(k)].assign(line.substr(eq + 1, next - eq - 1));
+        eq = next;
+    }
+    const std::size_t at = line.find('@');
+    if (at != std::string::npos) {
+        s.variableStar = num::roundToInt16(numberFromText(line.substr(at + 1)));
+    }
+}
+
+// The second pass: frame line, frame-next line, the star lines into the table
+// and the lettering line. Returns the number of stars stored, which is below
+// starCount only when the file changed since the first pass.
+int readChartBody(ChartModel& s, const std::string& fileName, LoadListener& listener) {
+    ChartLines file(fileName, [&listener] { listener.blockRead(); });
+    ChartLine line;
+    bool frameFound = false;
+    while (file.read(line)) {
+        if (isFrameLine(trimmedStart(line))) {
+            frameFound = true;
+            break;
+        }
+    }
+    if (!frameFound) {
+        return 0;
+    }
+    // Kept with their runs of spaces reduced, as the chart screen shows them.
+    s.frameLine = keptHeading(line, false);
+    s.frameNextLine = file.read(line) ? keptHeading(line, false) : std::string();
+
+    int i = 0;
+    StarLine star;
+    while (i < s.starCount && file.read(line)) {
+        if (hasStarLineShape(line)) {
+            readStarFields(trimmedStart(line), star);
+            ++i;
+            storeStar(s, i, star.record, star.magText, star.legend);
+        }
+    }
+
+    s.variableStar = 0;
+    s.fileHasLettering = false;
+    s.letteringAvailable = false;
+    while (file.read(line)) {
+        const std::size_t markerAt = line.text.find("reletter=");
+        if (markerAt != std::string_view::npos || (line.cut && line.pastHead[kLetteringMarker])) {
+            s.fileHasLettering = true;
+            s.letteringAvailable = true;
+            // A marker past a cut line's head leaves its fields unread.
+            if (markerAt != std::string_view::npos) {
+                readLettering(s, line.text, markerAt);
+            }
+            break;
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
+std::int16_t loadChartFile(ChartModel& s, const std::string& fileName, LoadListener& listener) {
+    s.starCount = 0;
+    s.chartScale = 0.02f;
+    s.epochLine.clear();
+    // A heading line too long to keep whole is kept in its final form at once.
+    bool epochFinal = false;
+
+    // First pass: heading lines, the scale and the count of star lines.
+    {
+        ChartLines file(fileName, [&listener] { listener.blockRead(); });
+        ChartLine line;
+        bool frameFound = false;
+        while (file.read(line)) {
+            const std::string_view trimmed = trimmedStart(line);
+            if (passesEpochTest(line)) {
+                epochFinal = line.cut || trimmed.size() > kLineTailBytes;
+                s.epochLine = epochFinal ? keptHeading(line, true) : std::string(trimmed);
+            }
+            frameFound = isFrameLine(trimmed);
+            if (!trimmed.empty()) {
+                listener.echoLine(line);
+            }
+            if (frameFound) {
+                break;
+            }
+        }
+        if (!frameFound) {
+            listener.echoDone();
+            listener.noFrameLine();
+            return 0;
+        }
+        if (!file.read(line)) {
+            listener.echoDone();
+            return 0;
+        }
+        s.chartScale = scaleFromLine(line.text);
+
+        // A signed 16-bit count: star lines past the 32767th are trailing lines.
+        std::int16_t count = 0;
+        bool stoppedOnOther = false;
+        while (count < kMaxStars && file.read(line)) {
+            if (!hasStarLineShape(line)) {
+                stoppedOnOther = true;
+                break;
+            }
+            ++count;
+        }
+        s.starCount = count;
+        if (stoppedOnOther) {
+            listener.echoLine(line);
+        }
+        while (file.read(line)) {
+            if (!trimmedStart(line).empty()) {
+                listener.echoLine(line);
+            }
+        }
+        listener.echoDone();
+    }
+    if (s.starCount == 0) {
+        return 0;
+    }
+    createStarTable(s, s.starCount);
+    const int stored = readChartBody(s, fileName, listener);
+    if (stored < s.starCount) {
+        // The file changed between the passes: keep only the stars read.
+        const auto n = static_cast<std::size_t>(stored) + 1;
+        s.starCount = static_cast<std::int16_t>(stored);
+        s.stars.resize(n);
+        s.starMagText.resize(n);
+        s.starLegend.resize(n);
+        s.starLetter.resize(n);
+        s.visibleStars.resize(n);
+        if (stored == 0) {
+            return 0;
+        }
+    }
+    if (!epochFinal) {
+        s.epochLine = headingEquivalent(reduceSpaceRuns(s.epochLine));
+    }
+
+    if (s.starCount > 1) {
+        listener.ordering();
+    }
+    orderStars(s);
+    computeHomeView(s);
+    return s.starCount;
+}
+
+std::int16_t loadChartFile(ChartModel& s, const std::string& fileName) {
+    LoadListener quiet;
+    return loadChartFile(s, fileName, quiet);
+}
+
+}  // namespace chart

@@ -1,0 +1,122 @@
+#include "chart/chart_text.h"
+
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+namespace chart {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::string_view trimSpaces(std::string_view text) {
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::size_t positionOf(std::string_view text, std::string_view what, std::size_t from) {
+    if (from < 1 || from > text.size() + 1) {
+        return 0;
+    }
+    std::size_t at = text.find(what, from - 1);
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+double numberFromText(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t mantissaStart = i;
+    std::size_t digits = 0;
+    // Decimal order of the leading significant digit, used only to tell an
+    // overflow from an underflow when the value is beyond the double range.
+    long long order = 0;
+    bool seenSignificant = false;
+    bool afterPoint = false;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (isDigit(c)) {
+            ++digits;
+            if (!seenSignificant && c != '0') {
+                seenSignificant = true;
+            }
+            if (!afterPoint && seenSignificant) {
+                ++order;
+            } else if (afterPoint && !seenSignificant) {
+                --order;
+            }
+        } else if (c == '.' && !afterPoint) {
+            afterPoint = true;
+        } else {
+            break;
+        }
+        ++i;
+    }
+    if (digits == 0) {
+        return 0.0;
+    }
+    const std::size_t mantissaEnd = i;
+    std::size_t end = mantissaEnd;
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        bool expNegative = false;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            expNegative = text[j] == '-';
+            ++j;
+        }
+        if (j < text.size() && isDigit(text[j])) {
+            while (j < text.size() && isDigit(text[j])) {
+                // Saturate: the exponent only has to be far beyond the range.
+                if (exponent < 1000000) {
+                    exponent = exponent * 10 + (text[j] - '0');
+                }
+                ++j;
+            }
+            end = j;
+            if (expNegative) {
+                exponent = -exponent;
+            }
+        }
+    }
+    if (!seenSignificant) {
+        return negative ? -0.0 : 0.0;
+    }
+    double value = 0.0;
+    const char* first = text.data() + mantissaStart;
+    const char* last = text.data() + end;
+    const std::from_chars_result r =
+        std::from_chars(first, last, value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        value = order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (r.ec != std::errc()) {
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+std::string reduceSpaceRuns(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == ' ' && !out.empty() && out.back() == ' ') {
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace chart

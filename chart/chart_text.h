@@ -1,0 +1,28 @@
+// Text helpers of the chart file reader: trimming, 1-based text search and the
+// number read from the start of a text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace chart {
+
+// The text without its leading and trailing spaces (code 32 only; tabs stay).
+std::string_view trimSpaces(std::string_view text);
+
+// 1-based position of the first occurrence of what in text at or after the
+// 1-based position from; 0 when it is absent.
+std::size_t positionOf(std::string_view text, std::string_view what, std::size_t from = 1);
+
+// The value of the number at the start of text: an optional sign, digits with
+// an optional decimal point, an optional exponent (e or E, optional sign,
+// digits). A text that does not start with a number reads as 0. Values beyond
+// the double range read as an infinity of their sign, values too small as 0;
+// the result is never NaN.
+double numberFromText(std::string_view text);
+
+// Replaces every run of two or more spaces by a single space.
+std::string reduceSpaceRuns(std::string_view text);
+
+}  // namespace chart

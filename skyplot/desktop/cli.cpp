@@ -1,0 +1,294 @@
+#include "skyplot/desktop/cli.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <system_error>
+#include <vector>
+
+namespace skyplot {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "usage: skyplot [FOLDER]\n"
+    "       skyplot --user-folder\n"
+    "       skyplot --export CHART [OPTION]... -o OUT\n"
+    "Variable-star chart plotter. Without FOLDER it works in the current folder;\n"
+    "with FOLDER it works there, as if started in it: the picker lists the chart\n"
+    "files (*.CHT) found there, and lettering and BMP files are written there.\n"
+    "Pick a chart with the arrow keys, PgUp, PgDn, Home and End, show it with TAB,\n"
+    "and end the program with ESC.\n"
+    "\n"
+    "  --user-folder      work in your chart folder: ~/Charts, or chart-folder in\n"
+    "                     the configuration file; when it does not exist it is\n"
+    "                     made and the sample charts are copied into it\n"
+    "  --help             show this help and end\n"
+    "  --version          show the version and end\n"
+    "\n"
+    "Batch export: writes the picture the chart screen shows, without the panel\n"
+    "and without a window, as a 16-colour BMP file (OUT.bmp: the bytes P then B\n"
+    "writes) or an 8-bit paletted PNG (OUT.png). Each option does what its key does:\n"
+    "  --export CHART     the chart file to draw\n"
+    "  -o, --output OUT   the file to write; its name ends in .bmp or .png\n"
+    "  --force            replace OUT when it exists\n"
+    "  --mode MODE        labels: none (N), mags (M), legends (L), both (B) or\n"
+    "                     comparisons (C); default: as the chart loads\n"
+    "  --flip             flip north/south (F)\n"
+    "  --no-dot-fill      dots as outlines (D)\n"
+    "  --mag-limit TENTHS faintest magnitude drawn, in tenths, as the Q dialog\n"
+    "                     sets it (from 50 above the brightest to the faintest)\n"
+    "  --zoom STEPS       Z pressed STEPS times, or X when STEPS is negative\n"
+    "  --pan RIGHT,DOWN   Right (Left when negative) pressed RIGHT times, then\n"
+    "                     Down (Up when negative) DOWN times; after --flip too\n"
+    "                     each step moves the picture the way the arrow points\n"
+    "\n"
+    "Printing goes to the CUPS queue named by LYRAN_PRINTER or by printer in the\n"
+    "configuration file ($XDG_CONFIG_HOME/lyran/skyplot.conf, by default\n"
+    "~/.config/lyran/skyplot.conf), as one raw job; without a queue to the printer\n"
+    "device /dev/lp0 or /dev/usb/lp0.\n"
+    "\n"
+    "Exit status: 0 done, 1 bad data or a file that could not be read or written,\n"
+    "2 bad usage.\n";
+
+enum OptionId {
+    kOptExport = 1000,
+    kOptForce,
+    kOptMode,
+    kOptFlip,
+    kOptNoDotFill,
+    kOptMagLimit,
+    kOptZoom,
+    kOptPan,
+    kOptUserFolder,
+    kOptHelp,
+    kOptVersion,
+};
+
+const option kOptions[] = {
+    {"export", required_argument, nullptr, kOptExport},
+    {"output", required_argument, nullptr, 'o'},
+    {"force", no_argument, nullptr, kOptForce},
+    {"mode", required_argument, nullptr, kOptMode},
+    {"flip", no_argument, nullptr, kOptFlip},
+    {"no-dot-fill", no_argument, nullptr, kOptNoDotFill},
+    {"mag-limit", required_argument, nullptr, kOptMagLimit},
+    {"zoom", required_argument, nullptr, kOptZoom},
+    {"pan", required_argument, nullptr, kOptPan},
+    {"user-folder", no_argument, nullptr, kOptUserFolder},
+    {"help", no_argument, nullptr, kOptHelp},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A whole decimal integer in [low, high], nothing before or after it.
+std::optional<int> wholeNumber(std::string_view text, int low, int high) {
+    int value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (!text.empty() && text.front() == '+') {
+        ++first;
+    }
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || first == last || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<char> modeKeyFor(std::string_view name) {
+    struct Mode {
+        std::string_view name{};
+        char key = 0;
+    };
+    static constexpr Mode kModes[] = {
+        {"none", 'N'}, {"mags", 'M'}, {"legends", 'L'}, {"both", 'B'}, {"comparisons", 'C'},
+    };
+    for (const Mode& m : kModes) {
+        if (m.name == name) {
+            return m.key;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+}  // namespace
+
+std::string_view helpText() {
+    return kHelp;
+}
+
+ParsedCommandLine parseCommandLine(int argc, char* const argv[]) {
+    ParsedCommandLine result;
+    CommandLine& line = result.line;
+    ExportOptions& ex = line.exportOptions;
+    auto fail = [&result](std::string message) {
+        result.error = std::move(message) + " (try --help)";
+        return result;
+    };
+
+    bool exporting = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string_view> exportOnly;  // export options given, for the check below
+    bool haveOutput = false;
+
+    // getopt_long keeps its position in globals; 0 starts a fresh scan.
+    optind = 0;
+    opterr = 0;
+    while (true) {
+        const int c = getopt_long(argc, argv, ":o:", kOptions, nullptr);
+        if (c == -1) {
+            break;
+        }
+        const std::string_view arg = optarg != nullptr ? std::string_view(optarg) : "";
+        switch (c) {
+            case kOptExport:
+                exporting = true;
+                ex.chart = arg;
+                break;
+            case 'o':
+                haveOutput = true;
+                ex.output = arg;
+                exportOnly.push_back("--output");
+                break;
+            case kOptForce:
+                ex.force = true;
+                exportOnly.push_back("--force");
+                break;
+            case kOptMode: {
+                const std::optional<char> key = modeKeyFor(arg);
+                if (!key) {
+                    return fail("--mode " + quoted(arg) +
+                                ": not none, mags, legends, both or comparisons");
+                }
+                ex.modeKey = key;
+                exportOnly.push_back("--mode");
+                break;
+            }
+            case kOptFlip:
+                ex.flip = true;
+                exportOnly.push_back("--flip");
+                break;
+            case kOptNoDotFill:
+                ex.dotFillOff = true;
+                exportOnly.push_back("--no-dot-fill");
+                break;
+            case kOptMagLimit: {
+                const std::optional<int> tenths = wholeNumber(arg, 0, 32767);
+                if (!tenths) {
+                    return fail("--mag-limit " + quoted(arg) +
+                                ": not a whole number of tenths from 0 to 32767");
+                }
+                ex.magLimit = tenths;
+                exportOnly.push_back("--mag-limit");
+                break;
+            }
+            case kOptZoom: {
+                const std::optional<int> steps = wholeNumber(arg, -kMaxSteps, kMaxSteps);
+                if (!steps) {
+                    return fail("--zoom " + quoted(arg) + ": not a whole number of steps from -" +
+                                std::to_string(kMaxSteps) + " to " + std::to_string(kMaxSteps));
+                }
+                ex.zoomSteps = *steps;
+                exportOnly.push_back("--zoom");
+                break;
+            }
+            case kOptPan: {
+                const std::size_t comma = arg.find(',');
+                const std::optional<int> right =
+                    comma == std::string_view::npos
+                        ? std::nullopt
+                        : wholeNumber(arg.substr(0, comma), -kMaxSteps, kMaxSteps);
+                const std::optional<int> down =
+                    comma == std::string_view::npos
+                        ? std::nullopt
+                        : wholeNumber(arg.substr(comma + 1), -kMaxSteps, kMaxSteps);
+                if (!right || !down) {
+                    return fail("--pan " + quoted(arg) +
+                                ": not RIGHT,DOWN, two whole numbers of steps from -" +
+                                std::to_string(kMaxSteps) + " to " + std::to_string(kMaxSteps));
+                }
+                ex.panRight = *right;
+                ex.panDown = *down;
+                exportOnly.push_back("--pan");
+                break;
+            }
+            case kOptUserFolder:
+                line.userFolder = true;
+                break;
+            case kOptHelp:
+                help = true;
+                break;
+            case kOptVersion:
+                version = true;
+                break;
+            case ':':
+                return fail("option " + quoted(argv[optind - 1]) + " needs a value");
+            default: {
+                if (optopt > 0 && optopt < 256) {
+                    return fail("unknown option " +
+                                quoted(std::string("-") + static_cast<char>(optopt)));
+                }
+                const std::string_view given = argv[optind - 1];
+                if (optopt != 0) {
+                    return fail("option " + quoted(given) + " takes no value");
+                }
+                return fail("unknown option " + quoted(given));
+            }
+        }
+    }
+
+    std::vector<std::string_view> operands;
+    for (int i = optind; i < argc; ++i) {
+        operands.emplace_back(argv[i]);
+    }
+
+    if (help) {
+        line.action = CommandLine::Action::Help;
+        return result;
+    }
+    if (version) {
+        line.action = CommandLine::Action::Version;
+        return result;
+    }
+    if (exporting) {
+        if (line.userFolder) {
+            return fail("--export and --user-folder do not go together");
+        }
+        if (!operands.empty()) {
+            return fail("--export takes no FOLDER: " + quoted(operands.front()));
+        }
+        if (!haveOutput || ex.output.empty()) {
+            return fail("--export needs an output file: -o OUT.bmp or -o OUT.png");
+        }
+        if (ex.chart.empty()) {
+            return fail("--export needs a chart file");
+        }
+        line.action = CommandLine::Action::Export;
+        return result;
+    }
+    if (!exportOnly.empty()) {
+        return fail(std::string(exportOnly.front()) + " goes only with --export");
+    }
+    if (operands.size() > 1) {
+        return fail("one FOLDER at most: " + quoted(operands[1]));
+    }
+    if (!operands.empty()) {
+        if (line.userFolder) {
+            return fail("--user-folder and a FOLDER do not go together");
+        }
+        if (operands.front().empty()) {
+            return fail("an empty FOLDER name");
+        }
+        line.folder = operands.front();
+    }
+    line.action = CommandLine::Action::Run;
+    return result;
+}
+
+}  // namespace skyplot

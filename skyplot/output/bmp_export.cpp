@@ -1,0 +1,202 @@
+#include "skyplot/output/bmp_export.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "chart/file_replace.h"
+
+namespace skyplot {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 480;
+constexpr std::uint32_t kPixelDataOffset = 118;  // 14 file header + 40 info header + 64 palette
+
+// Palette of the file (red, green, blue). Entry 7 is the darker grey and entry
+// 8 the lighter one; the colour map leaves screen colours 7 and 8 on them.
+constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette = {{
+    {0, 0, 0},
+    {128, 0, 0},
+    {0, 128, 0},
+    {128, 128, 0},
+    {0, 0, 128},
+    {128, 0, 128},
+    {0, 128, 128},
+    {128, 128, 128},
+    {192, 192, 192},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {0, 0, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
+}};
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// Reads one pixel for the file and marks it on the screen when it is black.
+std::uint8_t takePixel(SkyplotState& s, int x, int y) {
+    const int colour = s.screen.getPixel(x, y);
+    if (colour == 0) {
+        s.screen.setPixel(x, y, 8);
+    }
+    if (colour < 0 || colour > 15) {
+        return 0;
+    }
+    return s.bmpColourMap[static_cast<std::size_t>(colour)];
+}
+
+// Creates a new file of our own beside target, named after it with a dot in
+// front (a hidden file) and a unique ending; -1 when none can be made.
+int createTempBeside(const fs::path& target, fs::path& temp) {
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto clock = static_cast<unsigned long long>(
+            std::chrono::steady_clock::now().time_since_epoch().count());
+        std::string name = ".";
+        name += target.filename().string();
+        name += '.';
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(++serial);
+        name += '-';
+        name += std::to_string(clock % 1000000);
+        temp = target.parent_path() / name;
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+void makeBmpColourMap(SkyplotState& s) {
+    // The file's palette has red and blue in the opposite bits to the screen's
+    // colour index: exchange bits 0 and 2.
+    for (int c = 0; c < 16; ++c) {
+        const int swapped = (c & 0b1010) | ((c & 1) << 2) | ((c & 4) >> 2);
+        s.bmpColourMap[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(swapped);
+    }
+}
+
+std::vector<std::uint8_t> captureBmp(SkyplotState& s) {
+    const int width = std::clamp<int>(s.plotRight, 0, 640);
+    const int width8 = (width + 7) / 8 * 8;
+    const std::uint32_t dataSize = static_cast<std::uint32_t>(kRows * width8 / 2);
+
+    std::vector<std::uint8_t> out;
+    out.reserve(kPixelDataOffset + dataSize);
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, kPixelDataOffset + dataSize);  // file size
+    put32(out, 0);                            // reserved
+    put32(out, kPixelDataOffset);
+    put32(out, 40);  // information header size
+    put32(out, static_cast<std::uint32_t>(width));
+    put32(out, kRows);  // positive height: bottom row first
+    put16(out, 1);      // colour planes
+    put16(out, 4);      // bits per pixel
+    put32(out, 0);      // no compression
+    put32(out, dataSize);
+    put32(out, 0);   // horizontal resolution
+    put32(out, 0);   // vertical resolution
+    put32(out, 16);  // colours used
+    put32(out, 16);  // important colours
+    for (const auto& rgb : kPalette) {
+        out.push_back(rgb[2]);
+        out.push_back(rgb[1]);
+        out.push_back(rgb[0]);
+        out.push_back(0);
+    }
+
+    for (int y = kRows - 1; y >= 0; --y) {
+        for (int x = 0; x < width8; x += 2) {
+            std::uint8_t byte = 0;
+            if (x < width) {
+                const std::uint8_t left = takePixel(s, x, y);
+                const std::uint8_t right = x + 1 < width ? takePixel(s, x + 1, y) : 0;
+                byte = static_cast<std::uint8_t>(left << 4 | right);
+            }
+            out.push_back(byte);
+        }
+    }
+    return out;
+}
+
+bool exportBmp(SkyplotState& s, const std::string& fileName) {
+    const std::vector<std::uint8_t> image = captureBmp(s);
+
+    // A name that is a symbolic link stays one: the file it points to is
+    // replaced. Only a regular file is ever replaced; a folder, device or pipe
+    // under the name is left alone.
+    std::error_code ec;
+    const fs::path target = chart::finalLinkTarget(fileName, ec);
+    if (ec) {
+        return false;
+    }
+    struct stat existing {};
+    const bool exists = ::lstat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        return false;
+    }
+
+    // The picture goes under a temporary name beside the file and is renamed
+    // over it once it is whole, so a failure (a full disk) leaves a file that
+    // was there as it was, and no half picture anywhere.
+    fs::path temp;
+    const int fd = createTempBeside(target, temp);
+    if (fd < 0) {
+        return false;
+    }
+    if (exists) {
+        ::fchmod(fd, existing.st_mode & 07777);
+    }
+    bool ok = writeAll(fd, image) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    chart::syncFolderOf(target);
+    return true;
+}
+
+}  // namespace skyplot

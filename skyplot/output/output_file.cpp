@@ -1,0 +1,106 @@
+#include "skyplot/output/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace skyplot {
+
+namespace {
+
+std::string reason(int error) {
+    return std::generic_category().message(error);
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string writeWholeFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                           bool replace) {
+    const std::string name = file.string();
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0) {
+        if (!replace) {
+            return name + ": exists (--force replaces it)";
+        }
+        if (S_ISDIR(info.st_mode)) {
+            return name + ": is a folder";
+        }
+    }
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::vector<char> pattern(temp.begin(), temp.end());
+    pattern.push_back('\0');
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        return name + ": cannot be written: " + reason(errno);
+    }
+    temp.assign(pattern.data());
+    // mkstemp makes the file readable by its owner only; an output file gets
+    // the permissions a newly created file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    bool ok = writeAll(fd, bytes);
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) {
+        if (replace) {
+            if (::rename(temp.c_str(), name.c_str()) != 0) {
+                ok = false;
+                error = errno;
+            }
+        } else if (::link(temp.c_str(), name.c_str()) != 0) {
+            // A hard link never replaces a file: one that appeared meanwhile
+            // stays. Folders without hard links (FAT) get a checked rename.
+            error = errno;
+            ok = false;
+            const bool noLinks = error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+            if (noLinks && ::lstat(name.c_str(), &info) != 0 && errno == ENOENT) {
+                ok = ::rename(temp.c_str(), name.c_str()) == 0;
+                error = ok ? 0 : errno;
+            }
+        }
+    }
+    if (!ok || !replace) {
+        ::unlink(temp.c_str());
+    }
+    if (!ok) {
+        if (error == EEXIST) {
+            return name + ": exists (--force replaces it)";
+        }
+        return name + ": cannot be written: " + reason(error);
+    }
+    return {};
+}
+
+}  // namespace skyplot

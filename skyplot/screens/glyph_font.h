@@ -1,0 +1,47 @@
+// The chart label font "lyralph.bin": its check and loading, and stamping text
+// with it at any pixel position.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+
+#include "skyplot/state.h"
+
+namespace skyplot {
+
+// The font file is a 7-byte header followed by the 3456-byte glyph table.
+constexpr std::uintmax_t kFontFileBytes = 7 + kGlyphTableBytes;  // 3463
+
+// Fills glyphTable from the font file: the header, then as many bytes as its
+// length field gives, but never more than the table holds. Returns false when
+// the file cannot be read.
+bool loadGlyphFont(SkyplotState& s, const std::filesystem::path& file);
+
+// Stamps the characters of text with XOR, the first glyph's top-left corner at
+// (x, y); each character advances 8 pixels. Returns the x after the last glyph.
+int stampText(SkyplotState& s, std::string_view text, int x, int y);
+
+// Decodes the glyph blocks of glyphTable for stamping, unless they are already
+// decoded from the table as it is now.
+void prepareGlyphs(SkyplotState& s);
+// stampText for a caller that has called prepareGlyphs and has not changed
+// glyphTable since: a drawing that stamps many labels checks the table once.
+inline int stampPreparedText(SkyplotState& s, std::string_view text, int x, int y) {
+    constexpr int kAdvance = 8;
+    for (char ch : text) {
+        const int code = static_cast<unsigned char>(ch);
+        if (code >= 32 && code <= 127) {
+            // A glyph not wholly on the screen is refused and the rest of the
+            // label goes on.
+            s.screen.xorPixels(x, y, s.glyphImages[static_cast<std::size_t>(code - 32)]);
+        }
+        // Saturating: a label may start anywhere an int reaches.
+        x = x > std::numeric_limits<int>::max() - kAdvance ? std::numeric_limits<int>::max()
+                                                           : x + kAdvance;
+    }
+    return x;
+}
+
+}  // namespace skyplot

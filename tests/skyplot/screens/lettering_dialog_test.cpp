@@ -1,0 +1,149 @@
+// The lettering save dialog on the chart screen: the panel question, only Y
+// or N taken, and a failed save that the user sees and acknowledges.
+#include "skyplot/screens/reletter.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/display.h"
+#include "display/headless.h"
+#include "skyplot/screens/reletter.h"
+#include "skyplot/state.h"
+#include "support/file_bytes.h"
+#include "support/scratch_folder.h"
+
+namespace skyplot {
+namespace {
+
+namespace fs = std::filesystem;
+
+using skyplot::testing::readBytes;
+using skyplot::testing::writeBytes;
+
+// A headless chart screen over a state, working in a temporary folder of its
+// own (the chart file is named relative to the current directory).
+class LetteringSaveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        screen.setScreenMode(display::ScreenMode::Chart);
+        screen.setTextRows(30);
+        state.chartFiles = {"M31.CHT"};
+        state.selectedChart = 1;
+    }
+
+    // Letters for the stars 1, 2, ... of a table of that many stars.
+    void setLetters(const std::vector<std::string>& letters, std::int16_t variable) {
+        state.starCount = static_cast<std::int16_t>(letters.size());
+        state.starLetter.assign(1, "");
+        state.starLetter.insert(state.starLetter.end(), letters.begin(), letters.end());
+        state.variableStar = variable;
+    }
+
+    // The names in the folder, sorted, so a left-over temporary file shows.
+    std::vector<std::string> folderNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    display::HeadlessBackend backend;
+    display::Display screen{backend};
+    SkyplotState state{screen};
+    skyplot::testing::ScratchFolder scratch{"lyran-letters"};
+    const fs::path& folder = scratch.path();
+};
+
+// The dialog: the panel question, only Y or N taken, and a failure that the
+// user sees and acknowledges before the picker clears the screen.
+TEST_F(LetteringSaveTest, DialogAsksAndSaves) {
+    struct Case {
+        std::int16_t change;
+        bool fileHasLettering;
+        const char* keys;
+        // An extended key whose scan code is the letter Y, typed first.
+        bool extendedY;
+        const char* question;
+        std::string after;
+    };
+    const std::string chart = "frame\r\n\r\n1 2 3 4\r\n5 6 7 8\r\nreletter=B=A=\r\n";
+    const Case cases[] = {
+        {1, true, "x{Enter}{F10}{Down}n", true, "save the new", chart},
+        {2, true, "N", false, "delete the filed", chart},
+        {1, true, "{Esc}y", false, "save the new",
+         "frame\r\n\r\n1 2 3 4\r\n5 6 7 8\r\nreletter==C=@2\r\n"},
+        {2, true, "Y", false, "delete the filed", "frame\r\n\r\n1 2 3 4\r\n5 6 7 8\r\n"},
+        // The file as it is at the save decides: a lettering line written
+        // since the load (by another program) is replaced, not added to.
+        {1, false, "Y", false, "save the new",
+         "frame\r\n\r\n1 2 3 4\r\n5 6 7 8\r\nreletter==C=@2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        writeBytes("M31.CHT", chart);
+        setLetters({"", "C"}, 2);
+        state.letteringChange = c.change;
+        state.fileHasLettering = c.fileHasLettering;
+        screen.clearScreen();
+        std::size_t beepsBefore = backend.beeps().size();
+        if (c.extendedY) {
+            backend.addExtended('Y');
+        }
+        backend.type(c.keys);
+        runLetteringSave(state);
+        EXPECT_TRUE(backend.scriptEmpty());
+        EXPECT_EQ(backend.beeps().size(), beepsBefore + 1);
+        std::string question = c.question;
+        EXPECT_EQ(screen.rowText(22).substr(59, 21), question.append(21 - question.size(), ' '));
+        EXPECT_EQ(screen.rowText(23).substr(59, 21), "lettering?... Y/N    ");
+        EXPECT_EQ(screen.cell(22, 60).colour, 15);
+        EXPECT_EQ(readBytes("M31.CHT"), c.after);
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"M31.CHT"});
+    }
+}
+
+TEST_F(LetteringSaveTest, DialogReportsAFailedSaveAndWaitsForAKey) {
+    const std::string chart = "frame\n\n1 2 3 4\nreletter=B=\n";
+    writeBytes("M31.CHT", chart);
+    fs::create_directory("M31.tmp");
+    setLetters({"A"}, 0);
+    state.letteringChange = 1;
+    state.fileHasLettering = true;
+    // A panel entry the dialog must clear before asking.
+    screen.drawLine(540, 300, 600, 300, 10);
+    backend.type("Y");
+    EXPECT_THROW(runLetteringSave(state), display::ScriptEnded) << "the message waits for a key";
+    EXPECT_EQ(screen.getPixel(570, 300), 0);
+    EXPECT_EQ(screen.rowText(25).substr(59), "lettering not saved: ");
+    EXPECT_EQ(screen.rowText(26).substr(59, 15), "tmp name in use");
+    EXPECT_EQ(screen.rowText(27).substr(59, 9), "hit a key");
+    EXPECT_EQ(screen.cell(25, 60).colour, 15);
+    EXPECT_EQ(backend.beeps().size(), 2u) << "one beep for the question, one for the failure";
+    EXPECT_EQ(readBytes("M31.CHT"), chart);
+    EXPECT_TRUE(fs::is_directory("M31.tmp"));
+
+    backend.type("Y{Down}");
+    runLetteringSave(state);
+    EXPECT_TRUE(backend.scriptEmpty()) << "any key, an extended one too, ends the message";
+    EXPECT_EQ(readBytes("M31.CHT"), chart);
+}
+
+}  // namespace
+}  // namespace skyplot
