@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue_source.h"
+#include "comparison_sequence.h"
 #include "projection.h"
 
 namespace makechart {
@@ -23,6 +24,7 @@ struct ChartStar {
     StarSource source = StarSource::catalogue;
     std::string legend;
     bool isVariable = false;
+    bool knownVariable = false;  // in a variable catalogue: never a comparison star
 };
 
 struct Chart {
@@ -33,6 +35,7 @@ struct Chart {
     std::vector<ChartStar> stars;  // at most one isVariable
     // Fainter stars of the field already left out while the source was read.
     std::size_t starsLeftOutBefore = 0;
+    SequenceRequest sequence;  // the comparison stars to choose; none by default
 };
 
 struct ChartText {
@@ -41,6 +44,7 @@ struct ChartText {
     std::size_t starsLeftOut = 0;  // the faintest, beyond kMostStars (those left out while
                                    // reading included)
     int variablePosition = 0;      // the @n written; 0 for none
+    std::size_t comparisons = 0;   // comparison stars in the lettering line
 };
 
 // The magnitude field: tenths without a point; 0 when unknown; a star brighter

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "angles.h"
+#include "comparison_sequence.h"
 #include "duplicate_stars.h"
 #include "field_stars.h"
 #include "geodesic_grid.h"
@@ -33,6 +34,13 @@ double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
     const Vec3 v = unitVector(ra2, dec2);
     const Vec3 c = cross(u, v);
     return std::atan2(std::sqrt(dot(c, c)), dot(u, v)) * 180.0 / M_PI * 3600.0;
+}
+
+// Every variable of a variable table, for the comparison sequence to avoid.
+void addKnownVariables(const std::vector<VariableStar>& variables, KnownVariables& known) {
+    for (const VariableStar& v : variables) {
+        known.addHip(v.hip);
+    }
 }
 
 }  // namespace
@@ -70,9 +78,15 @@ MadeChart composeChart(const Options& o) {
     CatalogueStar target;
     std::string title;
     std::vector<std::string> headings;
+    // The variables no comparison star may be, and the sequence to choose.
+    KnownVariables known;
+    SequenceRequest sequence;
+    sequence.most = o.comparisons;
+    sequence.labels = o.letterLabels ? LabelStyle::letters : LabelStyle::magnitudes;
     if (!o.hasPosition) {
         const std::filesystem::path tablePath = o.starsDir / "gcvs_hip_part.dat";
         const std::vector<VariableStar> variables = readVariableTable(tablePath);
+        addKnownVariables(variables, known);
         std::vector<std::string> near;
         const VariableStar* v = findVariable(variables, o.name, &near);
         if (v == nullptr) {
@@ -97,7 +111,13 @@ MadeChart composeChart(const Options& o) {
         }
         headings.push_back(heading);
         target.identifier = v->name;
+        parseRange(v->range, sequence.maximum, sequence.minimum);
     } else {
+        const std::filesystem::path tablePath = o.starsDir / "gcvs_hip_part.dat";
+        std::error_code ec;
+        if (o.comparisons > 0 && std::filesystem::is_regular_file(tablePath, ec)) {
+            addKnownVariables(readVariableTable(tablePath), known);
+        }
         target.raDeg = o.raDeg;
         target.decDeg = o.decDeg;
         target.source = StarSource::position;
@@ -191,6 +211,7 @@ MadeChart composeChart(const Options& o) {
         c.magnitude = s.magnitude;
         c.source = s.source;
         c.legend = s.identifier;
+        c.knownVariable = known.contains(s);
         if (isTarget) {
             c.isVariable = true;
             if (!target.identifier.empty()) {
@@ -206,6 +227,8 @@ MadeChart composeChart(const Options& o) {
     headings.push_back(formatCentre(centre.raDeg, centre.decDeg) + " " + epoch);
     chart.headings = headings;
     chart.starsLeftOutBefore = field.leftOut();
+    sequence.depth = made.limit;
+    chart.sequence = sequence;
     made.chart = makeChartText(std::move(chart));
     made.path = o.output.empty() ? std::filesystem::path(chartFileName(title)) : o.output;
     return made;
