@@ -47,6 +47,11 @@ const std::vector<std::string> kDecNames = {"dec",     "de",      "dej2000",    
 const std::vector<std::string> kMagNames = {"v",    "vmag",           "magv", "vmagnitude",
                                             "mag",  "vtmag",          "vt",   "magnitude",
                                             "gmag", "phot_g_mean_mag"};
+// Proper motions in mas a year (the first along the parallel, as catalogue
+// services give it) and the epoch of the positions, as Gaia exports name them.
+const std::vector<std::string> kPmRaNames = {"pmra", "pmrastar", "pmracosdec", "pmrajdeg"};
+const std::vector<std::string> kPmDecNames = {"pmdec", "pmde", "pmdej2000", "pmdecj2000"};
+const std::vector<std::string> kEpochNames = {"refepoch", "epoch", "epochra"};
 const std::vector<std::string> kIdNames = {"id",     "name", "identifier", "designation", "auid",
                                            "mainid", "star", "label",      "sourceid",    "source"};
 
@@ -93,8 +98,51 @@ int findColumn(const std::vector<std::string>& header, const std::string& chosen
 
 namespace {
 
+constexpr std::size_t kCells = 7;  // RA, Dec, magnitude, identifier, motions, epoch
+
+// A cell as a number, or nothing when it is empty or not one.
+std::optional<double> cellNumber(const std::string& cell) {
+    const std::size_t start = cell.find_first_not_of(' ');
+    if (start == std::string::npos) {
+        return std::nullopt;
+    }
+    double value = 0.0;
+    const char* b = cell.data() + start;
+    const char* e = cell.data() + cell.find_last_not_of(" \r") + 1;
+    const auto res = std::from_chars(b, e, value);
+    if (res.ec != std::errc() || res.ptr != e || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A row with proper motions and an epoch other than 2000: its position is
+// moved to epoch 2000.0 along the motion (the tangent-plane step is far
+// below a chart's precision over a few decades).
+void toEpoch2000(CatalogueStar& star, const std::array<std::string, kCells>& cell) {
+    const std::optional<double> pmRa = cellNumber(cell[4]);
+    const std::optional<double> pmDec = cellNumber(cell[5]);
+    if (!pmRa || !pmDec || std::fabs(*pmRa) > 20000.0 || std::fabs(*pmDec) > 20000.0) {
+        return;  // none, or more than any star moves
+    }
+    star.pmRaMas = *pmRa;
+    star.pmDecMas = *pmDec;
+    const std::optional<double> epoch = cellNumber(cell[6]);
+    if (!epoch || !(*epoch > 1800.0 && *epoch < 2200.0) || *epoch == 2000.0) {
+        return;
+    }
+    const double years = 2000.0 - *epoch;
+    const double masToDeg = 1.0 / 3.6e6;
+    const double cosDec = std::cos(star.decDeg * M_PI / 180.0);
+    const double dec = star.decDeg + star.pmDecMas * years * masToDeg;
+    if (cosDec > 1e-6 && dec > -90.0 && dec < 90.0) {
+        star.raDeg = std::fmod(star.raDeg + star.pmRaMas * years * masToDeg / cosDec + 360.0, 360.0);
+        star.decDeg = dec;
+    }
+}
+
 // One row's star from its cells; the text of a refusal otherwise.
-std::string rowStar(const std::array<std::string, 4>& cell, const std::string& where,
+std::string rowStar(const std::array<std::string, kCells>& cell, const std::string& where,
                     CatalogueStar& star) {
     star = CatalogueStar{};
     star.source = StarSource::table;
@@ -125,6 +173,7 @@ std::string rowStar(const std::array<std::string, 4>& cell, const std::string& w
         }
     }
     star.identifier = cell[3];
+    toEpoch2000(star, cell);
     return std::string();
 }
 
@@ -139,15 +188,15 @@ struct RowReader {
     std::string failure;
     long long record = 0;  // records so far, blank ones not counted
     std::vector<std::string> header;
-    std::array<int, 4> columns{-1, -1, -1, -1};  // RA, Dec, magnitude, identifier
+    std::array<int, kCells> columns{-1, -1, -1, -1, -1, -1, -1};
     // The current record.
     std::size_t field = 0;
-    std::array<std::string, 4> cells;
+    std::array<std::string, kCells> cells;
     bool blank = true;
     bool rule = true;
     // Records 1 to 3 wait until it is known whether a rule of dashes among them
     // starts the data.
-    std::vector<std::array<std::string, 4>> waiting;
+    std::vector<std::array<std::string, kCells>> waiting;
     long long lastRule = 0;
 
     void onField(const char* data, std::size_t length) {
@@ -165,7 +214,7 @@ struct RowReader {
             }
             header.emplace_back(text.substr(0, 256));
         } else {
-            for (std::size_t k = 0; k < 4; ++k) {
+            for (std::size_t k = 0; k < kCells; ++k) {
                 if (columns[k] >= 0 && static_cast<std::size_t>(columns[k]) == field) {
                     cells[k] = std::string(text);
                 }
@@ -183,7 +232,7 @@ struct RowReader {
         field = 0;
         blank = true;
         rule = true;
-        std::array<std::string, 4> row = std::move(cells);
+        std::array<std::string, kCells> row = std::move(cells);
         cells = {};
         if (wasBlank) {
             if (record == 0) {
@@ -198,6 +247,9 @@ struct RowReader {
                 columns[1] = findColumn(header, chosen.dec, kDecNames, path, "Dec");
                 columns[2] = findColumn(header, chosen.magnitude, kMagNames, path, "magnitude");
                 columns[3] = findColumn(header, chosen.identifier, kIdNames, path, "identifier");
+                columns[4] = findColumn(header, "", kPmRaNames, path, "");
+                columns[5] = findColumn(header, "", kPmDecNames, path, "");
+                columns[6] = findColumn(header, "", kEpochNames, path, "");
             } catch (const DataError& e) {
                 failure = e.what();
                 return;
@@ -238,7 +290,7 @@ struct RowReader {
         waiting.clear();
     }
 
-    void use(const std::array<std::string, 4>& row, long long index) {
+    void use(const std::array<std::string, kCells>& row, long long index) {
         CatalogueStar star;
         failure = rowStar(row, path.string() + " row " + std::to_string(index + 1), star);
         if (failure.empty()) {

@@ -1,5 +1,7 @@
 // A star table the user exported (CSV or TSV with a header line), as a
 // catalogue: columns found by their usual header names or named by options.
+// Proper motions (pmra, pmdec) with an epoch (ref_epoch, as Gaia exports give
+// it) bring each row's position to epoch 2000.0.
 #pragma once
 
 #include <filesystem>
