@@ -87,4 +87,26 @@ void BM_MakeChart60(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeChart60)->Unit(benchmark::kMillisecond);
 
+// The same field by position: no variable-name look-up, the rest as above.
+void BM_MakeChart60AtPosition(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    makechart::Options o;
+    o.hasPosition = true;
+    o.raDeg = 6.00792;  // R And
+    o.decDeg = 38.57704;
+    o.fieldArcmin = 60.0;
+    o.starsDir = kStars;
+    std::size_t stars = 0;
+    for (auto _ : state) {
+        const makechart::MadeChart made = makechart::composeChart(o);
+        stars = made.chart.starsWritten;
+        benchmark::DoNotOptimize(made.chart.text.data());
+    }
+    state.counters["stars"] = static_cast<double>(stars);
+}
+BENCHMARK(BM_MakeChart60AtPosition)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "chart/view_mapping.h"
 #include "geodesic_grid.h"
@@ -54,6 +57,61 @@ void KnownVariables::addHip(std::int32_t hip) {
     if (hip > 0) {
         hips_.insert(std::upper_bound(hips_.begin(), hips_.end(), hip), hip);
     }
+}
+
+void KnownVariables::addHipsOf(const std::filesystem::path& table) {
+    std::ifstream in(table, std::ios::binary);
+    std::vector<char> block(64 * 1024);
+    bool lineStart = true;
+    std::int64_t number = 0;
+    bool digits = false;
+    std::vector<std::int32_t> found;
+    auto finish = [&]() {
+        if (digits && number > 0 && number <= 120416) {
+            found.push_back(static_cast<std::int32_t>(number));
+        }
+        number = 0;
+        digits = false;
+    };
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        for (std::size_t i = 0; i < got; ++i) {
+            if (!lineStart) {
+                // The rest of the line is not looked at.
+                const void* end = std::memchr(block.data() + i, '\n', got - i);
+                if (end == nullptr) {
+                    break;
+                }
+                i = static_cast<std::size_t>(static_cast<const char*>(end) - block.data());
+            }
+            const char c = block[i];
+            if (c == '\n') {
+                if (lineStart) {
+                    finish();
+                }
+                lineStart = true;
+                number = 0;
+                digits = false;
+                continue;
+            }
+            if (c >= '0' && c <= '9' && number < 1000000) {
+                number = number * 10 + (c - '0');
+                digits = true;
+            } else {
+                if (c == '\t') {
+                    finish();
+                }
+                lineStart = false;  // the rest of the line is not looked at
+                number = 0;
+                digits = false;
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::int32_t> merged;
+    std::merge(hips_.begin(), hips_.end(), found.begin(), found.end(), std::back_inserter(merged));
+    hips_ = std::move(merged);
 }
 
 void KnownVariables::addPlace(double raDeg, double decDeg) {

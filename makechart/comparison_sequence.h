@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ namespace makechart {
 // Hipparcos numbers and J2000 places. No comparison star is one of them.
 class KnownVariables {
   public:
+    // The leading Hipparcos numbers of a variable table's lines (tab
+    // separated, as gcvs_hip_part.dat), read a block at a time without taking
+    // the lines apart; a missing file adds nothing.
+    void addHipsOf(const std::filesystem::path& table);
     void addHip(std::int32_t hip);
     void addPlace(double raDeg, double decDeg);
     // The star has a variable's Hipparcos number or stands within 3" of a

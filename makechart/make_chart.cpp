@@ -113,10 +113,8 @@ MadeChart composeChart(const Options& o) {
         target.identifier = v->name;
         parseRange(v->range, sequence.maximum, sequence.minimum);
     } else {
-        const std::filesystem::path tablePath = o.starsDir / "gcvs_hip_part.dat";
-        std::error_code ec;
-        if (o.comparisons > 0 && std::filesystem::is_regular_file(tablePath, ec)) {
-            addKnownVariables(readVariableTable(tablePath), known);
+        if (o.comparisons > 0) {
+            known.addHipsOf(o.starsDir / "gcvs_hip_part.dat");
         }
         target.raDeg = o.raDeg;
         target.decDeg = o.decDeg;

@@ -211,10 +211,17 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
     }
     if (type_ == 0) {
         int faintestStep = 0;
-        forEachRecord(0, records, [&](const unsigned char* r, long long) {
-            faintestStep = std::max<int>(faintestStep, r[13]);
-            return true;
-        });
+        if (records_) {
+            const unsigned char* r = records_->data() + dataOffset_;
+            for (long long i = 0; i < records; ++i, r += 28) {
+                faintestStep = std::max<int>(faintestStep, r[13]);
+            }
+        } else {
+            forEachRecord(0, records, [&](const unsigned char* r, long long) {
+                faintestStep = std::max<int>(faintestStep, r[13]);
+                return true;
+            });
+        }
         faintest_ = (magMin_ + static_cast<double>(faintestStep) * magRange_ / magSteps_) / 1000.0;
     }
 }

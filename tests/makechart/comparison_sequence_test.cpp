@@ -51,6 +51,40 @@ TEST(ComparisonSequence, RangesAsTheVariableTableWritesThem) {
     }
 }
 
+TEST(ComparisonSequence, KnownVariablesFromTheTableAndPlaces) {
+    TempFolder folder("variables");
+    const auto table = folder.write("gcvs.dat",
+                                    "1901\tR And\tM\t5.8\n"
+                                    "# 77\tcomment\n"
+                                    "116287\tZ And\tZAND\n"
+                                    "x12\tbad\n"
+                                    "\tno number\n"
+                                    "120417\tbeyond Hipparcos\n"
+                                    "42\tlast line without an end");
+    KnownVariables known;
+    known.addHipsOf(table);
+    known.addHipsOf(folder.path() / "missing.dat");
+    known.addPlace(10.0, 20.0);
+    auto hipStar = [](std::int32_t hip) {
+        CatalogueStar s;
+        s.hip = hip;
+        s.raDeg = 200.0;
+        return s;
+    };
+    for (std::int32_t hip : {1901, 116287, 42}) {
+        EXPECT_TRUE(known.contains(hipStar(hip))) << hip;
+    }
+    for (std::int32_t hip : {77, 12, 120417, 1902}) {
+        EXPECT_FALSE(known.contains(hipStar(hip))) << hip;
+    }
+    CatalogueStar near;
+    near.raDeg = 10.0;
+    near.decDeg = 20.0 + 2.0 / 3600.0;
+    EXPECT_TRUE(known.contains(near));
+    near.decDeg = 20.0 + 4.0 / 3600.0;
+    EXPECT_FALSE(known.contains(near));
+}
+
 struct Placed {
     std::int32_t x;
     std::int32_t y;
