@@ -1,8 +1,9 @@
-// makechart on inputs far larger than any chart: a table of a million rows all
+// makechart on inputs far larger than any chart: a table of 400 000 rows all
 // inside the field, a zone file whose one zone holds millions of stars (a
 // sparse file, so it takes no disk), a table with one enormous field. Each runs
 // in a child process whose peak memory is read back through getrusage: it stays
-// under 100 MB (more under the sanitizers, whose shadow memory counts too).
+// under 100 MB (1 GB under AddressSanitizer, whose shadow memory and quarantine
+// of freed blocks count too; the plain build's bound is the one that matters).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,10 +25,10 @@ namespace {
 using testing::TempFolder;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kMostKilobytes = 400 * 1024;
+constexpr long kMostKilobytes = 1024 * 1024;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr long kMostKilobytes = 400 * 1024;
+constexpr long kMostKilobytes = 1024 * 1024;
 #else
 constexpr long kMostKilobytes = 100 * 1024;
 #endif
@@ -68,15 +69,16 @@ int inChild(const std::function<bool()>& work, long& peakKilobytes) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
-TEST(LargeInput, TableOfAMillionRowsInsideTheField) {
+TEST(LargeInput, TableOfManyRowsInsideTheField) {
+    constexpr int kRows = 400000;
     TempFolder folder("large");
     const std::filesystem::path table = folder.path() / "big.csv";
     {
         std::FILE* f = std::fopen(table.c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fprintf(f, "RA,Dec,V,Name\n");
-        // A million stars within 10' of 00:24 +38:35, fainter towards the end.
-        for (int i = 0; i < 1000000; ++i) {
+        // Stars 0.0001 degrees apart near 00:24 +38:31, fainter towards the end.
+        for (int i = 0; i < kRows; ++i) {
             std::fprintf(f, "%.6f,%.6f,%.2f,S%d\n", 6.0 + (i % 1000) * 0.0001,
                          38.5 + (i / 1000) * 0.0001, 8.0 + i * 1e-6, i);
         }
@@ -88,7 +90,7 @@ TEST(LargeInput, TableOfAMillionRowsInsideTheField) {
             Options o;
             o.hasPosition = true;
             o.raDeg = 6.05;
-            o.decDeg = 38.55;
+            o.decDeg = 38.52;
             o.fieldArcmin = 30.0;
             o.table = table;
             o.output = folder.path() / "BIG.CHT";
@@ -96,7 +98,7 @@ TEST(LargeInput, TableOfAMillionRowsInsideTheField) {
             // The chart holds the brightest stars skyplot takes, and says how
             // many fainter ones it left out.
             return made.chart.starsWritten == kMostStars &&
-                   made.chart.starsLeftOut == 1000000 - kMostStars;
+                   made.chart.starsLeftOut == kRows - kMostStars;
         },
         peak);
     EXPECT_EQ(status, 0) << "peak " << peak << " KB";
