@@ -120,7 +120,7 @@ ChartText makeChartText(Chart chart) {
         for (int i = 1; i <= count; ++i) {
             const ChartStar& s = written[static_cast<std::size_t>(i - 1)];
             chart::StarRecord record{s.point.x, s.point.y, magnitudeTenths(s),
-                                       static_cast<std::int16_t>(s.source)};
+                                     static_cast<std::int16_t>(s.source)};
             chart::storeStar(state, i, record, std::to_string(record.mag), std::to_string(i - 1));
         }
         if (count > 1) {
@@ -139,8 +139,8 @@ ChartText makeChartText(Chart chart) {
         // make of these lines.
         if (count > 1 && chart.sequence.most > 0) {
             chart::computeHomeView(state);
-            letters = chooseComparisons(state, sequenceStars, result.variablePosition,
-                                        chart.sequence);
+            letters =
+                chooseComparisons(state, sequenceStars, result.variablePosition, chart.sequence);
         }
     }
 

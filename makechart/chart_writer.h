@@ -31,7 +31,7 @@ struct Chart {
     std::vector<std::string> headings;  // lines before the frame line
     double fieldArcmin = 30.0;
     int tickArcmin = 2;
-    bool mirrored = false;  // east to the right; the frame line says "mirrored"
+    bool mirrored = false;         // east to the right; the frame line says "mirrored"
     std::vector<ChartStar> stars;  // at most one isVariable
     // Fainter stars of the field already left out while the source was read.
     std::size_t starsLeftOutBefore = 0;

@@ -222,9 +222,8 @@ std::vector<std::string> chooseComparisons(const chart::ChartModel& table,
             s.mag < std::lround(low * 10.0) || s.mag > std::lround(high * 10.0)) {
             continue;
         }
-        const std::size_t length = request.labels == LabelStyle::letters
-                                       ? letterLength
-                                       : std::to_string(s.mag).size();
+        const std::size_t length =
+            request.labels == LabelStyle::letters ? letterLength : std::to_string(s.mag).size();
         const Box label = labelBox(i, length);
         if (label.left <= chart::kDotLeft || label.left >= chart::kDotRight ||
             label.top <= kLabelTopMin || label.top >= kLabelTopMax || label.right > kFrameRight) {
@@ -275,15 +274,14 @@ std::vector<std::string> chooseComparisons(const chart::ChartModel& table,
         request.most, static_cast<std::size_t>((faintest - brightest) / kStepTenths + 1));
     std::vector<const Candidate*> chosen;
     for (std::size_t aim = 0; aim < most; ++aim) {
-        const double target =
-            most == 1 ? brightest
-                      : brightest + (faintest - brightest) * static_cast<double>(aim) /
-                                        static_cast<double>(most - 1);
+        const double target = most == 1
+                                  ? brightest
+                                  : brightest + (faintest - brightest) * static_cast<double>(aim) /
+                                                    static_cast<double>(most - 1);
         const Candidate* best = nullptr;
         for (const Candidate& c : candidates) {
             const bool apart = std::all_of(chosen.begin(), chosen.end(), [&](const Candidate* o) {
-                return std::abs(o->tenths - c.tenths) >= kStepTenths &&
-                       !overlap(o->label, c.label);
+                return std::abs(o->tenths - c.tenths) >= kStepTenths && !overlap(o->label, c.label);
             });
             if (!apart) {
                 continue;
@@ -303,9 +301,10 @@ std::vector<std::string> chooseComparisons(const chart::ChartModel& table,
               [](const Candidate* a, const Candidate* b) { return a->position < b->position; });
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         const int i = chosen[k]->position;
-        fields[static_cast<std::size_t>(i)] = request.labels == LabelStyle::letters
-                                                  ? letterFor(k)
-                                                  : std::to_string(table.stars[static_cast<std::size_t>(i)].mag);
+        fields[static_cast<std::size_t>(i)] =
+            request.labels == LabelStyle::letters
+                ? letterFor(k)
+                : std::to_string(table.stars[static_cast<std::size_t>(i)].mag);
     }
     return fields;
 }

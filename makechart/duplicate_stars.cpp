@@ -60,8 +60,7 @@ std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
                  ++q, ++compared) {
                 std::size_t keep = order[p];
                 std::size_t drop = order[q];
-                if (gone[drop] ||
-                    separationArcsec(stars[keep], stars[drop]) >= kDuplicateArcsec) {
+                if (gone[drop] || separationArcsec(stars[keep], stars[drop]) >= kDuplicateArcsec) {
                     continue;
                 }
                 if (!brighterOrFirst(stars[keep], stars[drop]) ||

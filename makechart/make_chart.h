@@ -18,7 +18,7 @@ struct MadeChart {
     double limit = 0.0;  // the limit asked for, at most the faintest the source has
     int tickArcmin = 0;
     bool mirrored = false;  // east to the right
-    std::string source;  // the source's description
+    std::string source;     // the source's description
 };
 
 // The file name for a chart: the name upper-cased, spaces as underscores, and

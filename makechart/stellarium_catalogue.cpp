@@ -457,8 +457,8 @@ void scanHipLines(const std::filesystem::path& path, const std::vector<std::int3
         going = each(text, number);
     };
     std::vector<char> block(kBlockBytes);
-    std::string carried;     // the start of a line that runs on into the next block
-    bool overlong = false;   // that line is longer than kLongestLine
+    std::string carried;    // the start of a line that runs on into the next block
+    bool overlong = false;  // that line is longer than kLongestLine
     bool carrying = false;
     while (going && in) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -473,7 +473,8 @@ void scanHipLines(const std::filesystem::path& path, const std::vector<std::int3
                 finish(std::string_view(block.data() + start, stop - start),
                        stop - start > kLongestLine);
             } else {
-                const std::size_t room = kLongestLine + 1 - std::min(kLongestLine + 1, carried.size());
+                const std::size_t room =
+                    kLongestLine + 1 - std::min(kLongestLine + 1, carried.size());
                 carried.append(block.data() + start, std::min(room, stop - start));
                 overlong = overlong || carried.size() > kLongestLine;
                 carrying = true;

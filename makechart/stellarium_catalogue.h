@@ -48,8 +48,8 @@ class StarZoneFile {
     std::size_t recordBytes() const;
 
     // Hands each star of one zone down to faintestMag to each.
-    void readZone(std::size_t zone, const Zone& geometry, double largestOffset,
-                  double faintestMag, const std::function<void(CatalogueStar&)>& each) const;
+    void readZone(std::size_t zone, const Zone& geometry, double largestOffset, double faintestMag,
+                  const std::function<void(CatalogueStar&)>& each) const;
     // Appends the stars of one zone down to faintestMag.
     void readZone(std::size_t zone, const ZoneLevel& grid, double faintestMag,
                   std::vector<CatalogueStar>& out) const;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -136,7 +136,8 @@ void toEpoch2000(CatalogueStar& star, const std::array<std::string, kCells>& cel
     const double cosDec = std::cos(star.decDeg * M_PI / 180.0);
     const double dec = star.decDeg + star.pmDecMas * years * masToDeg;
     if (cosDec > 1e-6 && dec > -90.0 && dec < 90.0) {
-        star.raDeg = std::fmod(star.raDeg + star.pmRaMas * years * masToDeg / cosDec + 360.0, 360.0);
+        star.raDeg =
+            std::fmod(star.raDeg + star.pmRaMas * years * masToDeg / cosDec + 360.0, 360.0);
         star.decDeg = dec;
     }
 }
@@ -385,8 +386,7 @@ void TableCatalogue::readRows(const std::function<void(CatalogueStar&)>& each) c
         }
         if (parser.entry_pos > kLongestField) {
             throw DataError(path_.string() + ": line " + std::to_string(line) +
-                            " has a field longer than " + std::to_string(kLongestField) +
-                            " bytes");
+                            " has a field longer than " + std::to_string(kLongestField) + " bytes");
         }
     };
     while (in) {
@@ -400,7 +400,9 @@ void TableCatalogue::readRows(const std::function<void(CatalogueStar&)>& each) c
             }
             const void* found = std::memchr(block.data() + start, '\n', got - start);
             const std::size_t end =
-                found == nullptr ? got : static_cast<std::size_t>(static_cast<const char*>(found) - block.data()) + 1;
+                found == nullptr
+                    ? got
+                    : static_cast<std::size_t>(static_cast<const char*>(found) - block.data()) + 1;
             if (!comment) {
                 feed(block.data() + start, end - start);
                 lineOpen = found == nullptr;

@@ -48,26 +48,44 @@ TEST(DuplicateStars, OneStarForEachPointTheSkyShows) {
     };
     const Case cases[] = {
         {"two parts of one Hipparcos star, 0.2\" apart: their joint light",
-         {star(10, 20, 3.75, 7, 4, "HD 2"), star(10, 20 + 2 * a, 2.40, 7, 1, "HD 1")}, 1,
-         combinedMagnitude(2.40, 3.75), "HD 1"},
-        {"the same record twice", {star(10, 20, 5.0, 7, 1, "HD 1"), star(10, 20, 5.0, 7, 1, "HD 1")},
-         1, 5.0, "HD 1"},
-        {"parts 0.6\" apart stay two", {star(10, 20, 5.0, 7, 1, "A"), star(10, 20 + 6 * a, 6.0, 7, 2, "B")},
-         2, 5.0, "A"},
+         {star(10, 20, 3.75, 7, 4, "HD 2"), star(10, 20 + 2 * a, 2.40, 7, 1, "HD 1")},
+         1,
+         combinedMagnitude(2.40, 3.75),
+         "HD 1"},
+        {"the same record twice",
+         {star(10, 20, 5.0, 7, 1, "HD 1"), star(10, 20, 5.0, 7, 1, "HD 1")},
+         1,
+         5.0,
+         "HD 1"},
+        {"parts 0.6\" apart stay two",
+         {star(10, 20, 5.0, 7, 1, "A"), star(10, 20 + 6 * a, 6.0, 7, 2, "B")},
+         2,
+         5.0,
+         "A"},
         {"one name twice, 0.4\" apart: the brighter kept",
-         {star(10, 20, 9.0, 0, 0, "S1"), star(10, 20 + 4 * a, 8.5, 0, 0, "S1")}, 1, 8.5, "S1"},
-        {"two names 0.1\" apart stay two", {star(10, 20, 9.0, 0, 0, "S1"), star(10, 20 + a, 9.0, 0, 0, "S2")},
-         2, 9.0, "S1"},
-        {"no names and no numbers stay", {star(10, 20, 9.0, 0, 0, ""), star(10, 20, 9.0, 0, 0, "")}, 2,
-         9.0, ""},
+         {star(10, 20, 9.0, 0, 0, "S1"), star(10, 20 + 4 * a, 8.5, 0, 0, "S1")},
+         1,
+         8.5,
+         "S1"},
+        {"two names 0.1\" apart stay two",
+         {star(10, 20, 9.0, 0, 0, "S1"), star(10, 20 + a, 9.0, 0, 0, "S2")},
+         2,
+         9.0,
+         "S1"},
+        {"no names and no numbers stay",
+         {star(10, 20, 9.0, 0, 0, ""), star(10, 20, 9.0, 0, 0, "")},
+         2,
+         9.0,
+         ""},
     };
     for (const Case& c : cases) {
         std::vector<CatalogueStar> stars = c.stars;
         mergeDuplicates(stars);
         ASSERT_EQ(stars.size(), c.left) << c.what;
-        const auto first = std::min_element(
-            stars.begin(), stars.end(),
-            [](const CatalogueStar& x, const CatalogueStar& y) { return x.magnitude < y.magnitude; });
+        const auto first = std::min_element(stars.begin(), stars.end(),
+                                            [](const CatalogueStar& x, const CatalogueStar& y) {
+                                                return x.magnitude < y.magnitude;
+                                            });
         EXPECT_NEAR(first->magnitude, c.magnitude, 1e-9) << c.what;
         EXPECT_EQ(first->identifier, c.name) << c.what;
     }

@@ -29,12 +29,9 @@ TEST(ComparisonSequence, RangesAsTheVariableTableWritesThem) {
         std::optional<double> minimum;
     };
     const Case cases[] = {
-        {"5.8 - 15.2 V", 5.8, 15.2},
-        {"10.92 (0.67) V", 10.92, 11.59},
-        {"6.2 - <14.0 p", 6.2, 14.0},
-        {"3.0", 3.0, std::nullopt},
-        {"", std::nullopt, std::nullopt},
-        {"V", std::nullopt, std::nullopt},
+        {"5.8 - 15.2 V", 5.8, 15.2},      {"10.92 (0.67) V", 10.92, 11.59},
+        {"6.2 - <14.0 p", 6.2, 14.0},     {"3.0", 3.0, std::nullopt},
+        {"", std::nullopt, std::nullopt}, {"V", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         std::optional<double> maximum;
@@ -193,8 +190,9 @@ TEST(ComparisonSequence, NoLabelOverADot) {
     // Two stars side by side in the home view: the left one's label would
     // cover the right one's dot, so only the right one is labelled.
     const std::vector<Placed> placed = {
-        {9000, 9000, 90, false},  {0, 0, 130, false},       {18000, 18000, 130, false},
-        {3000, 3000, 95, false},  {3000 + 1500, 3000, 100, false},
+        {9000, 9000, 90, false},         {0, 0, 130, false},
+        {18000, 18000, 130, false},      {3000, 3000, 95, false},
+        {3000 + 1500, 3000, 100, false},
     };
     chart::ChartModel table;
     std::vector<SequenceStar> stars;
@@ -247,15 +245,16 @@ TEST(ComparisonSequence, RAndChartOpensWithItsSequence) {
         mags.push_back(c.stars[k].mag);
         const chart::ScreenPoint p = chart::mapStar(c, i, 1);
         const int r = chart::starRadius(c, i, radiusPerMag);
-        labels.push_back({p.x + r + 3, p.y - 3, p.x + r + 3 + 8 * static_cast<int>(letter.size()),
-                          p.y + 5});
+        labels.push_back(
+            {p.x + r + 3, p.y - 3, p.x + r + 3 + 8 * static_cast<int>(letter.size()), p.y + 5});
         // No other dot under the label.
         for (int j = 1; j <= c.starCount; ++j) {
             if (j == i) {
                 continue;
             }
             const chart::ScreenPoint q = chart::mapStar(c, j, 1);
-            const int rq = std::max(chart::starRadius(c, j, radiusPerMag), j == c.variableStar ? 8 : 0);
+            const int rq =
+                std::max(chart::starRadius(c, j, radiusPerMag), j == c.variableStar ? 8 : 0);
             const Box& l = labels.back();
             EXPECT_FALSE(l.left < q.x + rq + 1 && q.x - rq < l.right && l.top < q.y + rq + 1 &&
                          q.y - rq < l.bottom)

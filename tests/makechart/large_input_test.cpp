@@ -5,11 +5,10 @@
 // under 100 MB (1 GB under AddressSanitizer, whose shadow memory and quarantine
 // of freed blocks count too; the plain build's bound is the one that matters).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
