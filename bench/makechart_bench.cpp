@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "makechart/make_chart.h"
 #include "makechart/stellarium_catalogue.h"
@@ -38,20 +39,8 @@ void BM_ReadZoneFile(benchmark::State& state) {
 // stars_2 holds 28-byte Hipparcos and Tycho records, stars_3 10-byte ones.
 BENCHMARK(BM_ReadZoneFile)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
-// The floor: every zone file's bytes read once into memory.
-void BM_ReadCatalogueFilesOnce(benchmark::State& state) {
-    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
-        state.SkipWithError("stellarium-data not installed");
-        return;
-    }
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(kStars)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("stars_", 0) == 0 && name.find("_hip_") == std::string::npos &&
-            entry.path().extension() == ".cat") {
-            files.push_back(entry.path());
-        }
-    }
+// The floor: files read once, whole, into memory.
+void readOnce(benchmark::State& state, const std::vector<std::filesystem::path>& files) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
@@ -66,7 +55,43 @@ void BM_ReadCatalogueFilesOnce(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(files.size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
+
+std::vector<std::filesystem::path> zoneFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kStars)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("stars_", 0) == 0 && name.find("_hip_") == std::string::npos &&
+            entry.path().extension() == ".cat") {
+            files.push_back(entry.path());
+        }
+    }
+    return files;
+}
+
+// Every zone file of the catalogue.
+void BM_ReadCatalogueFilesOnce(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    readOnce(state, zoneFiles());
+}
 BENCHMARK(BM_ReadCatalogueFilesOnce)->Unit(benchmark::kMillisecond);
+
+// Every file a named chart reads: the zone files, the names and motions of the
+// Hipparcos stars and the variable table.
+void BM_ReadChartFilesOnce(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    std::vector<std::filesystem::path> files = zoneFiles();
+    for (const char* name : {"cross-id.dat", "hip_pm.dat", "gcvs_hip_part.dat"}) {
+        files.push_back(kStars / name);
+    }
+    readOnce(state, files);
+}
+BENCHMARK(BM_ReadChartFilesOnce)->Unit(benchmark::kMillisecond);
 
 void BM_MakeChart60(benchmark::State& state) {
     if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {

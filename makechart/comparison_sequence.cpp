@@ -33,6 +33,7 @@ constexpr int kNeighbourTenths = 20;
 constexpr int kStepTenths = 2;
 constexpr double kAboveMaximum = 0.5;
 constexpr double kSameStarArcsec = 3.0;
+constexpr std::int32_t kLastHip = 120416;
 
 const char* const kAlphabet = "ABCDEFGHJKLMNPQRSTUWXYZ";
 
@@ -54,8 +55,9 @@ std::string letterFor(std::size_t k) {  // k from 0
 }  // namespace
 
 void KnownVariables::addHip(std::int32_t hip) {
-    if (hip > 0) {
-        hips_.insert(std::upper_bound(hips_.begin(), hips_.end(), hip), hip);
+    if (hip > 0 && hip <= kLastHip) {
+        hips_.resize(static_cast<std::size_t>(kLastHip) + 1, false);
+        hips_[static_cast<std::size_t>(hip)] = true;
     }
 }
 
@@ -65,10 +67,9 @@ void KnownVariables::addHipsOf(const std::filesystem::path& table) {
     bool lineStart = true;
     std::int64_t number = 0;
     bool digits = false;
-    std::vector<std::int32_t> found;
     auto finish = [&]() {
-        if (digits && number > 0 && number <= 120416) {
-            found.push_back(static_cast<std::int32_t>(number));
+        if (digits) {
+            addHip(static_cast<std::int32_t>(number));
         }
         number = 0;
         digits = false;
@@ -108,10 +109,6 @@ void KnownVariables::addHipsOf(const std::filesystem::path& table) {
             }
         }
     }
-    std::sort(found.begin(), found.end());
-    std::vector<std::int32_t> merged;
-    std::merge(hips_.begin(), hips_.end(), found.begin(), found.end(), std::back_inserter(merged));
-    hips_ = std::move(merged);
 }
 
 void KnownVariables::addPlace(double raDeg, double decDeg) {
@@ -119,7 +116,8 @@ void KnownVariables::addPlace(double raDeg, double decDeg) {
 }
 
 bool KnownVariables::contains(const CatalogueStar& star) const {
-    if (star.hip > 0 && std::binary_search(hips_.begin(), hips_.end(), star.hip)) {
+    if (star.hip > 0 && static_cast<std::size_t>(star.hip) < hips_.size() &&
+        hips_[static_cast<std::size_t>(star.hip)]) {
         return true;
     }
     const Vec3 u = unitVector(star.raDeg, star.decDeg);

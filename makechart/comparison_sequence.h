@@ -31,7 +31,7 @@ class KnownVariables {
     bool contains(const CatalogueStar& star) const;
 
   private:
-    std::vector<std::int32_t> hips_;  // kept sorted
+    std::vector<bool> hips_;  // by Hipparcos number
     std::vector<SkyPoint> places_;
 };
 

@@ -209,21 +209,29 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
             records_.reset();
         }
     }
-    if (type_ == 0) {
-        int faintestStep = 0;
-        if (records_) {
-            const unsigned char* r = records_->data() + dataOffset_;
-            for (long long i = 0; i < records; ++i, r += 28) {
-                faintestStep = std::max<int>(faintestStep, r[13]);
-            }
-        } else {
-            forEachRecord(0, records, [&](const unsigned char* r, long long) {
-                faintestStep = std::max<int>(faintestStep, r[13]);
-                return true;
-            });
-        }
-        faintest_ = (magMin_ + static_cast<double>(faintestStep) * magRange_ / magSteps_) / 1000.0;
+}
+
+double StarZoneFile::faintestMagnitude() const {
+    if (type_ != 0 || faintestKnown_) {
+        return faintest_;
     }
+    // The Hipparcos files' scale reaches far beyond their stars: their faintest
+    // star is looked for, once, when first asked.
+    int faintestStep = 0;
+    if (records_) {
+        const unsigned char* r = records_->data() + dataOffset_;
+        for (long long i = 0; i < starCount_; ++i, r += 28) {
+            faintestStep = std::max<int>(faintestStep, r[13]);
+        }
+    } else {
+        forEachRecord(0, starCount_, [&](const unsigned char* r, long long) {
+            faintestStep = std::max<int>(faintestStep, r[13]);
+            return true;
+        });
+    }
+    faintest_ = (magMin_ + static_cast<double>(faintestStep) * magRange_ / magSteps_) / 1000.0;
+    faintestKnown_ = true;
+    return faintest_;
 }
 
 std::size_t StarZoneFile::recordBytes() const {
@@ -714,12 +722,18 @@ double StellariumCatalogue::faintestMagnitude() const {
     // The Hipparcos files hold a few stars far fainter than the rest of them;
     // the catalogue's reach is that of its fainter files, where there are any.
     double faintest = -100.0;
-    double faintestHipparcos = -100.0;
     for (const StarZoneFile& file : files_) {
-        (file.type() == 0 ? faintestHipparcos : faintest) =
-            std::max(file.type() == 0 ? faintestHipparcos : faintest, file.faintestMagnitude());
+        if (file.type() != 0) {
+            faintest = std::max(faintest, file.faintestMagnitude());
+        }
     }
-    return faintest > -100.0 ? faintest : faintestHipparcos;
+    if (faintest > -100.0) {
+        return faintest;
+    }
+    for (const StarZoneFile& file : files_) {
+        faintest = std::max(faintest, file.faintestMagnitude());
+    }
+    return faintest;
 }
 
 std::string StellariumCatalogue::description() const {

@@ -43,7 +43,7 @@ class StarZoneFile {
     double brightestMagnitude() const { return magMin_ / 1000.0; }
     // The faintest star the file holds: the end of the magnitude scale, except in
     // the Hipparcos files, whose scale reaches far beyond their stars.
-    double faintestMagnitude() const { return faintest_; }
+    double faintestMagnitude() const;
     long long starCount() const { return starCount_; }
     std::size_t recordBytes() const;
 
@@ -73,7 +73,8 @@ class StarZoneFile {
     int magRange_ = 0;  // millimagnitudes
     int magSteps_ = 1;
     long long starCount_ = 0;
-    double faintest_ = 0.0;
+    mutable double faintest_ = 0.0;
+    mutable bool faintestKnown_ = false;  // for a Hipparcos file, once looked for
     long long dataOffset_ = 0;  // byte offset of the first record
     // The record number of each zone's first record, and one more entry for the
     // end; a zone's size is the difference of two neighbours.
