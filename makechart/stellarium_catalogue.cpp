@@ -279,14 +279,15 @@ void StarZoneFile::forEachRecord(
     }
 }
 
-void StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale,
-                          CatalogueStar& star) const {
+bool StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale,
+                          CatalogueStar& star, const Cone* cone) const {
     double x0 = 0.0;
     double x1 = 0.0;
     double dx0 = 0.0;
     double dx1 = 0.0;
     int mag = 0;
-    star = CatalogueStar{};
+    star.hip = 0;
+    star.component = 0;
     if (type_ == 0) {
         // hip:24 signed, component id byte, x0, x1, B-V byte, mag byte,
         // spectral index (16 bits), dx0, dx1, parallax.
@@ -320,6 +321,14 @@ void StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
         mag = bits.field(43, 5, false);
     }
     const Vec3 v = zone.centre + (scale * x0) * zone.axis0 + (scale * x1) * zone.axis1;
+    const double magnitude = (magMin_ + static_cast<double>(mag) * magRange_ / magSteps_) / 1000.0;
+    // Most stars of a zone lie outside a chart's cone: they are passed over
+    // before their place and motion are worked out.
+    if (cone != nullptr && (magnitude > cone->faintestMag ||
+                            dot(v, cone->target) < cone->cosRadius * std::sqrt(dot(v, v)))) {
+        return false;
+    }
+    star.identifier.clear();
     toRaDec(v, star.raDeg, star.decDeg);
     // The motion is written along the zone's axes; turn it to the star's east and
     // north directions.
@@ -336,8 +345,9 @@ void StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
     star.pmRaMas = dot(motion, east) / length * kMasPerRadian;
     star.pmDecMas = dot(motion, north) / length * kMasPerRadian;
     star.hasMagnitude = true;
-    star.magnitude = (magMin_ + static_cast<double>(mag) * magRange_ / magSteps_) / 1000.0;
+    star.magnitude = magnitude;
     star.source = star.hip > 0 ? StarSource::hipparcos : StarSource::catalogue;
+    return true;
 }
 
 void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double largest,
@@ -350,6 +360,21 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
     forEachRecord(first, count, [&](const unsigned char* r, long long) {
         decode(r, geometry, scale, star);
         if (star.magnitude <= faintestMag) {
+            each(star);
+        }
+        return true;
+    });
+}
+
+void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double largest,
+                            const Cone& cone,
+                            const std::function<void(CatalogueStar&)>& each) const {
+    const long long first = zoneStarts_.at(zone);
+    const long long count = zoneStarts_.at(zone + 1) - first;
+    const double scale = largest / largestPosition(type_);
+    CatalogueStar star;
+    forEachRecord(first, count, [&](const unsigned char* r, long long) {
+        if (decode(r, geometry, scale, star, &cone)) {
             each(star);
         }
         return true;
@@ -693,13 +718,10 @@ void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg
             continue;  // every star of the file is fainter than asked for
         }
         const double largest = largestOffset(file.level());
+        const StarZoneFile::Cone cone{target, cosRadius, faintestMag};
         for (std::size_t z : zonesNear(file.level(), target, radius)) {
-            file.readZone(z, zoneGeometry(file.level(), z), largest, faintestMag,
-                          [&](CatalogueStar& s) {
-                              if (dot(unitVector(s.raDeg, s.decDeg), target) >= cosRadius) {
-                                  sink.take(s);
-                              }
-                          });
+            file.readZone(z, zoneGeometry(file.level(), z), largest, cone,
+                          [&](CatalogueStar& s) { sink.take(s); });
         }
     }
 }

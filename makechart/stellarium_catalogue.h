@@ -59,8 +59,23 @@ class StarZoneFile {
     bool findHip(std::int32_t hip, CatalogueStar& out) const;
 
   private:
-    void decode(const unsigned char* record, const Zone& zone, double scale,
-                CatalogueStar& star) const;
+  public:
+    // The stars a chart asks for: within acos(cosRadius) of target, down to
+    // faintestMag.
+    struct Cone {
+        Vec3 target;
+        double cosRadius = 1.0;
+        double faintestMag = 0.0;
+    };
+    // Hands each star of one zone inside the cone to each.
+    void readZone(std::size_t zone, const Zone& geometry, double largestOffset, const Cone& cone,
+                  const std::function<void(CatalogueStar&)>& each) const;
+
+  private:
+    // Decodes a record; with a cone, false (and the star unfinished) for a
+    // record outside it.
+    bool decode(const unsigned char* record, const Zone& zone, double scale, CatalogueStar& star,
+                const Cone* cone = nullptr) const;
     // Calls each(record) for count records from the first one of the file,
     // reading a block at a time (or from the kept copy of a small file).
     void forEachRecord(long long first, long long count,
@@ -75,7 +90,7 @@ class StarZoneFile {
     long long starCount_ = 0;
     mutable double faintest_ = 0.0;
     mutable bool faintestKnown_ = false;  // for a Hipparcos file, once looked for
-    long long dataOffset_ = 0;  // byte offset of the first record
+    long long dataOffset_ = 0;            // byte offset of the first record
     // The record number of each zone's first record, and one more entry for the
     // end; a zone's size is the difference of two neighbours.
     std::vector<long long> zoneStarts_;
