@@ -12,6 +12,7 @@
 
 #include "catalogue_source.h"
 #include "geodesic_grid.h"
+#include "hipparcos_tables.h"
 
 namespace makechart {
 
@@ -99,36 +100,6 @@ class StarZoneFile {
     std::shared_ptr<const MappedFile> records_;
 };
 
-struct CrossIds {
-    std::int32_t hip = 0;
-    std::string component;  // "" or the component's letter
-    std::int32_t sao = 0;
-    std::int32_t hd = 0;
-    std::int32_t hr = 0;
-};
-
-// The lines of cross-id.dat (HIP number, component letter, SAO, HD and HR
-// numbers, tab separated, one line per component) for the Hipparcos numbers
-// asked for (in any order), components in file order. One pass that reads only
-// each line's first number and takes the other lines apart only where it is
-// asked for; throws DataError naming the file and line for such a line that is
-// not of this layout.
-std::vector<CrossIds> lookUpCrossIds(const std::filesystem::path& path,
-                                     const std::vector<std::int32_t>& hips);
-struct ProperMotion {
-    std::int32_t hip = 0;
-    double raMas = 0.0;  // along the parallel
-    double decMas = 0.0;
-};
-// The lines of hip_pm.dat (HIP number and the two proper motions in mas a year)
-// for the Hipparcos numbers asked for, as lookUpCrossIds reads; the pass ends
-// when every number has been found.
-std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
-                                           const std::vector<std::int32_t>& hips);
-// Reads the component letters file (one letter a line; line k names component
-// k); at most 256 lines of 8 characters are kept.
-std::vector<std::string> readComponentLetters(const std::filesystem::path& path);
-
 class StellariumCatalogue : public CatalogueSource {
   public:
     // Opens every zone file of the installed folder and of the user's folder
@@ -155,8 +126,5 @@ class StellariumCatalogue : public CatalogueSource {
     std::vector<StarZoneFile> files_;
     std::vector<ZoneLevel> grids_;  // by level, made when first needed
 };
-
-// The best legend for a Hipparcos star: HD, else SAO, else HIP.
-std::string bestIdentifier(std::int32_t hip, const CrossIds* ids);
 
 }  // namespace makechart
