@@ -25,6 +25,7 @@ packages=(
   libcups2-dev cups cups-daemon cups-client
   desktop-file-utils appstream dpkg-dev
   libgif-dev emscripten chromium python3-websocket
+  lintian
 )
 
 install_missing() {
@@ -54,9 +55,11 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# A pass that finds no tests fails: a build folder configured without them
+# must never pass for a tested one.
 run_tests() {
   local dir="$1"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 --no-tests=error
 }
 
 # The browser build: the generators built for this machine, then both programs
@@ -88,11 +91,15 @@ case "${1:-}" in
   test)
     install_missing
     build_web
-    configure_and_build build -DCMAKE_BUILD_TYPE=Release -DLYRAN_WEB_TESTS=ON \
-      -DLYRAN_WEB_DIR="$here/build-web"
+    # Everything the tests need is set here: the build folder keeps what an
+    # earlier run set (run turns the tests and benchmarks off).
+    configure_and_build build -DCMAKE_BUILD_TYPE=Release -DLYRAN_SANITIZE=OFF \
+      -DLYRAN_BUILD_TESTS=ON -DLYRAN_BUILD_BENCH=ON -DLYRAN_BUILD_SDL=ON \
+      -DLYRAN_WEB_TESTS=ON -DLYRAN_WEB_DIR="$here/build-web"
     run_tests build
     echo "== the same suite with AddressSanitizer and UndefinedBehaviorSanitizer =="
-    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLYRAN_SANITIZE=ON -DLYRAN_BUILD_BENCH=OFF
+    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLYRAN_SANITIZE=ON \
+      -DLYRAN_BUILD_TESTS=ON -DLYRAN_BUILD_BENCH=OFF -DLYRAN_BUILD_SDL=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize
     ;;
   *)
