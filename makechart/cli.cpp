@@ -22,7 +22,7 @@ const char* const kHelpText =
     "                       catalogue reaches magnitude 13.5)\n"
     "  --limit MAG          faintest magnitude (default: the faintest the source has)\n"
     "  --epoch 2000|1950    chart epoch (default 2000)\n"
-    "  --mirror             east and west reversed, as a star diagonal shows the field\n"
+    "  --mirror             east and west reversed, as a star diagonal shows them\n"
     "  --comparisons N      at most N comparison stars in the lettering (default 12;\n"
     "                       0 for none)\n"
     "  --labels magnitudes|letters\n"
