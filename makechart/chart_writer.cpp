@@ -115,6 +115,7 @@ ChartText makeChartText(Chart chart) {
     // may move stars of equal magnitude, so the lines are ordered once more to
     // find where skyplot will hold the variable.
     std::vector<ChartStar> written;
+    std::vector<std::string> letters;  // by table position, 1 to count
     written.reserve(stars.size());
     for (std::size_t k : order) {
         written.push_back(stars[k]);
@@ -131,11 +132,21 @@ ChartText makeChartText(Chart chart) {
         if (count > 1) {
             chart::orderStars(state);
         }
+        std::vector<SequenceStar> sequenceStars(static_cast<std::size_t>(count));
         for (int i = 1; i <= count; ++i) {
             const std::size_t k = std::stoul(state.starLegend[static_cast<std::size_t>(i)]);
             if (written[k].isVariable) {
                 result.variablePosition = i;
             }
+            sequenceStars[static_cast<std::size_t>(i - 1)] = {magnitudeTenths(written[k]),
+                                                              written[k].knownVariable};
+        }
+        // The comparison stars, chosen on the table and home view skyplot will
+        // make of these lines.
+        if (count > 1 && chart.sequence.most > 0) {
+            chart::computeHomeView(state);
+            letters =
+                chooseComparisons(state, sequenceStars, result.variablePosition, chart.sequence);
         }
     }
 
@@ -153,7 +164,8 @@ ChartText makeChartText(Chart chart) {
     }
     char line[96] = {};
     if (chart.frameLine.empty()) {
-        std::snprintf(line, sizeof line, "frame %g' x %g'", chart.fieldArcmin, chart.fieldArcmin);
+        std::snprintf(line, sizeof line, "frame %g' x %g'%s", chart.fieldArcmin, chart.fieldArcmin,
+                      chart.mirrored ? " mirrored" : "");
         chart.frameLine = line;
     }
     if (chart.scaleLine.empty()) {
@@ -174,7 +186,13 @@ ChartText makeChartText(Chart chart) {
     }
     // Placed right after the star lines (it has no spaces, so it ends them).
     t += "reletter=";
-    t.append(written.size(), '=');
+    for (std::size_t i = 1; i <= written.size(); ++i) {
+        if (i < letters.size() && !letters[i].empty()) {
+            t += letters[i];
+            ++result.comparisons;
+        }
+        t += '=';
+    }
     if (result.variablePosition > 0) {
         t += '@';
         t += std::to_string(result.variablePosition);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue_source.h"
+#include "comparison_sequence.h"
 #include "projection.h"
 
 namespace makechart {
@@ -23,26 +24,32 @@ struct ChartStar {
     StarSource source = StarSource::catalogue;
     std::string legend;
     bool isVariable = false;
+    bool knownVariable = false;  // in a variable catalogue: never a comparison star
 };
 
 struct Chart {
     std::vector<std::string> headings;  // lines before the frame line
     double fieldArcmin = 30.0;
     int tickArcmin = 2;
-    // The frame line and the line after it; when empty, the field's size and
-    // the scale alone.
+    // The frame line and the line after it; when empty, the field's size (and
+    // "mirrored") and the scale alone.
     std::string frameLine;
     std::string scaleLine;
+    bool mirrored = false;         // east to the right; the frame line says "mirrored"
     std::vector<ChartStar> stars;  // at most one isVariable
-    // Stars of the field left out before (keepBrightest, or while reading).
+    // Stars of the field left out before: while the source was read, and by
+    // keepBrightest.
     std::size_t starsLeftOutBefore = 0;
+    SequenceRequest sequence;  // the comparison stars to choose; none by default
 };
 
 struct ChartText {
     std::string text;              // CR LF line ends
     std::size_t starsWritten = 0;  // star lines
-    std::size_t starsLeftOut = 0;  // the faintest, beyond kMostStars
+    std::size_t starsLeftOut = 0;  // the faintest, beyond kMostStars (those left out while
+                                   // reading included)
     int variablePosition = 0;      // the @n written; 0 for none
+    std::size_t comparisons = 0;   // comparison stars in the lettering line
 };
 
 // The magnitude field: tenths without a point; 0 when unknown; a star brighter

@@ -7,6 +7,9 @@
 
 #include "angles.h"
 #include "chart_headings.h"
+#include "comparison_sequence.h"
+#include "duplicate_stars.h"
+#include "field_stars.h"
 #include "geodesic_grid.h"
 #include "stellarium_catalogue.h"
 #include "target_lookup.h"
@@ -18,6 +21,9 @@ namespace {
 
 // A catalogue star this close to the target is the target.
 constexpr double kSameStarArcsec = 3.0;
+// The brightest stars of the field kept while reading: room for the chart's
+// most, and for the duplicates merged afterwards.
+constexpr std::size_t kKeptStars = 2 * kMostStars;
 
 double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
     const Vec3 u = unitVector(ra1, dec1);
@@ -83,11 +89,21 @@ MadeChart composeChart(const Options& o) {
     CatalogueStar target;
     std::string title;
     ChartDescription description;
+    // The variables no comparison star may be, and the sequence to choose.
+    KnownVariables known;
+    SequenceRequest sequence;
+    sequence.most = o.comparisons;
+    sequence.labels = o.letterLabels ? LabelStyle::letters : LabelStyle::magnitudes;
+    if (o.comparisons > 0) {
+        known.addHipsOf(o.starsDir / "gcvs_hip_part.dat");
+    }
+    const std::vector<std::filesystem::path> variableFiles = variableFilesFor(o);
     if (!o.hasPosition) {
         const Target t =
-            lookUpTarget(o.name, {o.starsDir, variableFilesFor(o), !o.variableFiles.empty()}, warn);
+            lookUpTarget(o.name, {o.starsDir, variableFiles, !o.variableFiles.empty()}, warn);
         if (t.hip > 0) {
-            if (!openCatalogue().findHip(t.hip, target)) {
+            // Named later with the field's other stars.
+            if (!openCatalogue().findHip(t.hip, target, false)) {
                 throw DataError(t.name + ": its star HIP " + std::to_string(t.hip) +
                                 " is in none of the star files of " + o.starsDir.string());
             }
@@ -105,6 +121,8 @@ MadeChart composeChart(const Options& o) {
         description.type = t.type;
         description.range = t.range;
         target.identifier = t.name;
+        sequence.maximum = t.maximum;
+        sequence.minimum = t.minimum;
     } else {
         target.raDeg = o.raDeg;
         target.decDeg = o.decDeg;
@@ -136,12 +154,27 @@ MadeChart composeChart(const Options& o) {
     // The cone holds the square's corners, with room for the stars' motion
     // between 1950 and 2000.
     const double radiusDeg = std::atan(std::sqrt(2.0) * std::tan(half)) * 180.0 / M_PI + 0.2;
-    std::vector<CatalogueStar> found =
-        source->starsInCone(target.raDeg, target.decDeg, radiusDeg, limit);
+    // The variables of the user's catalogues in the field: no comparison star
+    // is one of them.
+    if (o.comparisons > 0 && !variableFiles.empty()) {
+        for (const CatalogueVariable& v :
+             variablesInCone(variableFiles, target.raDeg, target.decDeg, radiusDeg, warn)) {
+            known.addPlace(v.raDeg, v.decDeg);
+        }
+    }
+    // Only the stars the chart can hold are kept while the source is read.
+    FieldStars field({target.raDeg, target.decDeg}, half, kKeptStars,
+                     table == nullptr ? target.hip : 0);
+    source->readCone(target.raDeg, target.decDeg, radiusDeg, limit, field);
+    std::vector<CatalogueStar> found = field.takeStars();
+    source->nameStars(found);
+    mergeDuplicates(found);
 
     Chart chart;
     chart.fieldArcmin = made.fieldArcmin;
     chart.tickArcmin = made.tickArcmin;
+    chart.mirrored = o.mirror;
+    made.mirrored = o.mirror;
     // In the catalogue the variable is its own Hipparcos star; in a table, and
     // for a position, it is the star nearest to the place within a few
     // arcseconds.
@@ -165,7 +198,11 @@ MadeChart composeChart(const Options& o) {
     }
     if (!targetIndex) {
         // Fainter than the limit, or missing from the table: the target is added.
-        found.push_back(target);
+        std::vector<CatalogueStar> one{target};
+        if (table == nullptr) {
+            source->nameStars(one);  // for its motion; its legend is its own name
+        }
+        found.push_back(one.front());
         targetIndex = found.size() - 1;
     }
     // The chart is centred on the marked star's place at the chart's epoch.
@@ -182,11 +219,12 @@ MadeChart composeChart(const Options& o) {
             continue;
         }
         ChartStar c;
-        c.point = chartPoint(xi, eta, made.fieldArcmin);
+        c.point = chartPoint(xi, eta, made.fieldArcmin, o.mirror);
         c.hasMagnitude = s.hasMagnitude;
         c.magnitude = s.magnitude;
         c.source = s.source;
         c.legend = s.identifier;
+        c.knownVariable = known.contains(s);
         if (isTarget) {
             c.isVariable = true;
             if (!target.identifier.empty()) {
@@ -198,7 +236,7 @@ MadeChart composeChart(const Options& o) {
 
     // The headings say what the chart holds: the stars kept, the faintest of
     // them and how many were left out.
-    chart.starsLeftOutBefore = keepBrightest(chart.stars);
+    chart.starsLeftOutBefore = field.leftOut() + keepBrightest(chart.stars);
     for (const ChartStar& s : chart.stars) {
         if (s.hasMagnitude && !s.isVariable) {
             made.faintestHeld = std::max(made.faintestHeld.value_or(s.magnitude), s.magnitude);
@@ -213,10 +251,13 @@ MadeChart composeChart(const Options& o) {
     description.starsLeftOut = chart.starsLeftOutBefore;
     description.source =
         table != nullptr ? "table " + o.table.filename().string() : "Stellarium catalogue";
+    description.mirrored = o.mirror;
     const ChartHeadings headings = composeHeadings(description);
     chart.headings = headings.headings;
     chart.frameLine = headings.frameLine;
     chart.scaleLine = headings.scaleLine;
+    sequence.depth = made.limit;
+    chart.sequence = sequence;
     made.chart = makeChartText(std::move(chart));
     made.path = o.output.empty() ? std::filesystem::path(chartFileName(title)) : o.output;
     return made;

@@ -20,7 +20,8 @@ struct MadeChart {
     double limit = 0.0;                  // the limit asked for, at most the faintest the source has
     std::optional<double> faintestHeld;  // the faintest field star written
     int tickArcmin = 0;
-    std::string source;  // the source's description
+    bool mirrored = false;  // east to the right
+    std::string source;     // the source's description
     // Lines of the catalogues read that do not fit their layout, one each.
     std::vector<std::string> warnings;
 };

@@ -90,6 +90,9 @@ std::string chartSummary(const MadeChart& made) {
         line += to;
     }
     line += field;
+    if (made.chart.comparisons > 0) {
+        line += ", " + std::to_string(made.chart.comparisons) + " comparison stars";
+    }
     if (made.chart.starsLeftOut > 0) {
         line += ", " + std::to_string(made.chart.starsLeftOut) + " fainter stars left out";
     }
