@@ -16,17 +16,19 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cat > "$scratch/targets.txt" <<'TARGETS'
+# Each has comparison stars of its range in the package's stars (to 10.5):
+# the brightest variables (Algol, delta Cep, Polaris) have none in 2 degrees.
 # A Mira: chi Cyg, 3.3 to 14.2 in 408 days.
 chi Cygni
-# An eclipsing binary: Algol.
-Algol
-# A Cepheid: delta Cep, the type's own star.
-delta Cephei
+# An eclipsing binary of the Algol type: U Cep, 6.75 to 9.24.
+U Cep
+# A Cepheid: CD Cyg, 8.35 to 9.56 in 17 days.
+CD Cyg
 # A dwarf nova by its position: SS Cyg, which the package's variable table
 # does not hold (its J2000 place from the GCVS).
 21:42:42.80 +43:35:09.9 SS Cyg
-# Near the pole: Polaris, 44' from it.
-Polaris
+# Near the pole: R Oct, a Mira 3.6 degrees from the south pole.
+R Oct
 # Across 0h: R Cas, a Mira at 23h58m.
 R Cas
 TARGETS

@@ -5,8 +5,8 @@ import sys
 from webtest import (Browser, PageServer, WEB_DIR, difference, headless_skyplot, report,
                      settled, require_browser, type_keys)
 
-# The picker lists the sample charts by name; CHI_CYG.CHT, the fullest, is the third.
-TO_CHART = "{Down}{Down}"
+# The picker lists the sample charts by name; CHI_CYG.CHT, the fullest, is the second.
+TO_CHART = "{Down}"
 CHART = TO_CHART + "{Tab} "
 
 CASES = [

@@ -12,8 +12,8 @@ from webtest import (Browser, EXAMPLES, PageServer, WEB_DIR, difference, report,
                      read_ppms)
 import subprocess
 
-# The third sample chart, CHI_CYG.CHT.
-TO_CHART = "{Down}{Down}"
+# The second sample chart, CHI_CYG.CHT.
+TO_CHART = "{Down}"
 CHART = TO_CHART + "{Tab} "
 # Letters the second and fourth stars as comparisons and saves the lettering.
 RELETTER_AND_SAVE = CHART + "R{Down}C{Down}{Down}C{Enter}{Esc}Y"
