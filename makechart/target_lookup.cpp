@@ -80,12 +80,17 @@ void takeHipVariable(Target& t, const VariableStar& v) {
 
 Target lookUpTarget(std::string_view name, const LookupFiles& files,
                     const std::function<void(const std::string&)>& warn) {
+    // The star catalogue's variable table is searched, not read whole: a
+    // chart is made in a few milliseconds, and so is the look-up.
     const std::filesystem::path hipTablePath = files.starsDir / "gcvs_hip_part.dat";
-    std::vector<VariableStar> hipTable;
     std::error_code ec;
-    if (std::filesystem::exists(hipTablePath, ec) || files.variableFiles.empty()) {
-        hipTable = readVariableTable(hipTablePath);
+    const bool haveTable = std::filesystem::exists(hipTablePath, ec);
+    if (!haveTable && files.variableFiles.empty()) {
+        throw DataError(hipTablePath.string() + ": cannot be opened");
     }
+    auto tableEntry = [&](std::string_view n) -> std::optional<VariableStar> {
+        return haveTable ? findVariableIn(hipTablePath, n) : std::nullopt;
+    };
     std::vector<std::unique_ptr<VariableFile>> userFiles;
     for (const std::filesystem::path& p : files.variableFiles) {
         try {
@@ -106,13 +111,8 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
         }
         return std::nullopt;
     };
-    auto byHip = [&](std::int32_t hip) -> const VariableStar* {
-        for (const VariableStar& v : hipTable) {
-            if (v.hip == hip) {
-                return &v;
-            }
-        }
-        return nullptr;
+    auto byHip = [&](std::int32_t hip) -> std::optional<VariableStar> {
+        return haveTable ? variableOfHip(hipTablePath, hip) : std::nullopt;
     };
 
     // What the star catalogue's data know of the name: a catalogue number, a
@@ -120,7 +120,7 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
     // a Hipparcos star.
     std::optional<std::int32_t> hip;
     std::string spelled;  // the data's own spelling of the name
-    const VariableStar* packaged = nullptr;
+    std::optional<VariableStar> packaged;
     std::vector<NamedStar> proper;
     bool properRead = false;
     if (const std::optional<CatalogueNumber> number = parseCatalogueNumber(name)) {
@@ -131,7 +131,7 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
                             " in " + crossIds.string() + "; --ra and --dec chart any position");
         }
         spelled = number->catalogue + " " + std::to_string(number->number);
-    } else if ((packaged = findVariable(hipTable, name)) != nullptr) {
+    } else if ((packaged = tableEntry(name))) {
         hip = packaged->hip;
     } else {
         proper = readStarNames(properNamesFile(files.starsDir));
@@ -147,14 +147,14 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
             spelled = std::string(name);
         }
     }
-    if (hip && packaged == nullptr) {
+    if (hip && !packaged) {
         packaged = byHip(*hip);
     }
 
     // The user's catalogues come first, under the name as typed or as the
     // variable table writes it (one pass over each file).
     std::vector<std::string> names = {std::string(name)};
-    if (packaged != nullptr) {
+    if (packaged) {
         names.push_back(packaged->name);
     }
     Target t;
@@ -163,12 +163,12 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
         // The same variable in the star catalogue's table is its Hipparcos star.
         if (hip) {
             t.hip = *hip;
-        } else if (const VariableStar* v = findVariable(hipTable, u->name); v != nullptr) {
+        } else if (const std::optional<VariableStar> v = tableEntry(u->name)) {
             t.hip = v->hip;
         }
         return t;
     }
-    if (packaged != nullptr) {
+    if (packaged) {
         takeHipVariable(t, *packaged);
         return t;
     }
@@ -183,6 +183,8 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
 
     // Unknown: the closest names of every source.
     CloseNames close(nameKey(name));
+    const std::vector<VariableStar> hipTable =
+        haveTable ? readVariableTable(hipTablePath) : std::vector<VariableStar>();
     for (const VariableStar& v : hipTable) {
         close.offer(v.name, nameKey(v.name));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "catalogue_source.h"
@@ -181,10 +182,11 @@ std::string nameKey(std::string_view name) {
     return withoutLeadingZeros(key);
 }
 
-std::string catalogueNameKey(std::string_view name) {
-    // The catalogues write Greek letters in ASCII abbreviations and
-    // constellations as abbreviations: only the GCVS's own spellings of chi
-    // and xi, letter case, spaces, points and zeros differ.
+namespace {
+
+// The key of a name whose Greek letters are spelled out; other bytes above
+// 0x7f stay as they are.
+std::string spelledNameKey(std::string_view name) {
     std::string key;
     bool gap = false;  // spaces since the last character kept
     for (char c : name) {
@@ -198,11 +200,7 @@ std::string catalogueNameKey(std::string_view name) {
         gap = false;
         if (c >= 'A' && c <= 'Z') {
             key += static_cast<char>(c - 'A' + 'a');
-        } else if (c == '.') {
-            continue;
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            return nameKey(name);  // Greek letters in UTF-8
-        } else {
+        } else if (c != '.') {
             key += c;
         }
     }
@@ -214,76 +212,150 @@ std::string catalogueNameKey(std::string_view name) {
     return withoutLeadingZeros(key);
 }
 
-std::vector<VariableStar> readVariableTable(const std::filesystem::path& path) {
-    std::ifstream in(path);
+}  // namespace
+
+std::string catalogueNameKey(std::string_view name) {
+    // The catalogues write Greek letters in ASCII abbreviations (the package's
+    // table in UTF-8) and constellations as abbreviations: only the GCVS's own
+    // spellings of chi and xi, letter case, spaces, points and zeros differ.
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return spelledNameKey(spelledOut(name));
+        }
+    }
+    return spelledNameKey(name);
+}
+
+namespace {
+
+// One entry of the table: HIP, name, type, max, 0 for a minimum or 1 for an
+// amplitude, min or amplitude, second minimum, photometric system, epoch,
+// period...
+VariableStar parseTableLine(std::string_view line, int lineNumber,
+                            const std::filesystem::path& path) {
+    std::vector<std::string> columns;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = line.find('\t', start);
+        columns.emplace_back(line.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    VariableStar v;
+    if (columns.size() < 8 ||
+        std::from_chars(columns[0].data(), columns[0].data() + columns[0].size(), v.hip).ec !=
+            std::errc() ||
+        v.hip <= 0 || columns[1].empty()) {
+        throw DataError(path.string() + ": line " + std::to_string(lineNumber) +
+                        " is not a variable star entry");
+    }
+    v.name = spelledOut(columns[1]);
+    v.type = columns[2];
+    const std::string& max = columns[3];
+    const std::string& min = columns[5];
+    const std::string& system = columns[7];
+    const bool amplitude = columns[4] == "1";
+    auto number = [](const std::string& text) -> std::optional<double> {
+        double value = 0.0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || r.ec != std::errc()) {
+            return std::nullopt;
+        }
+        return value;
+    };
+    v.maximum = number(max);
+    const std::optional<double> second = number(min);
+    if (amplitude && v.maximum && second) {
+        v.minimum = *v.maximum + *second;
+    } else if (!amplitude) {
+        v.minimum = second;
+    }
+    if (columns.size() > 9) {
+        v.periodDays = number(columns[9]).value_or(0.0);
+    }
+    if (!max.empty()) {
+        v.range = max;
+        if (!min.empty()) {
+            v.range += amplitude ? "(" + min + ")" : "-" + min;
+        }
+        v.range += system;
+    }
+    return v;
+}
+
+// The table's data lines with their numbers, from one read of the file; each
+// returns false to stop.
+template <typename Each>
+void forEachTableLine(const std::filesystem::path& path, Each each) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw DataError(path.string() + ": cannot be opened");
     }
-    std::vector<VariableStar> table;
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
         }
+        ++number;
+        std::string_view line(text.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        start = end + 1;
         if (line.empty() || line[0] == '#') {
             continue;
         }
-        // HIP, name, type, max, 0 for a minimum or 1 for an amplitude, min or
-        // amplitude, second minimum, photometric system, epoch, period...
-        std::vector<std::string> columns;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t end = line.find('\t', start);
-            columns.push_back(line.substr(start, end == std::string::npos ? end : end - start));
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
+        if (!each(line, number)) {
+            return;
         }
-        VariableStar v;
-        if (columns.size() < 8 ||
-            std::from_chars(columns[0].data(), columns[0].data() + columns[0].size(), v.hip).ec !=
-                std::errc() ||
-            v.hip <= 0 || columns[1].empty()) {
-            throw DataError(path.string() + ": line " + std::to_string(lineNumber) +
-                            " is not a variable star entry");
-        }
-        v.name = spelledOut(columns[1]);
-        v.type = columns[2];
-        const std::string& max = columns[3];
-        const std::string& min = columns[5];
-        const std::string& system = columns[7];
-        const bool amplitude = columns[4] == "1";
-        auto number = [](const std::string& text) -> std::optional<double> {
-            double value = 0.0;
-            const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (text.empty() || r.ec != std::errc()) {
-                return std::nullopt;
-            }
-            return value;
-        };
-        v.maximum = number(max);
-        const std::optional<double> second = number(min);
-        if (amplitude && v.maximum && second) {
-            v.minimum = *v.maximum + *second;
-        } else if (!amplitude) {
-            v.minimum = second;
-        }
-        if (columns.size() > 9) {
-            v.periodDays = number(columns[9]).value_or(0.0);
-        }
-        if (!max.empty()) {
-            v.range = max;
-            if (!min.empty()) {
-                v.range += amplitude ? "(" + min + ")" : "-" + min;
-            }
-            v.range += system;
-        }
-        table.push_back(std::move(v));
     }
+}
+
+}  // namespace
+
+std::vector<VariableStar> readVariableTable(const std::filesystem::path& path) {
+    std::vector<VariableStar> table;
+    forEachTableLine(path, [&](std::string_view line, int number) {
+        table.push_back(parseTableLine(line, number, path));
+        return true;
+    });
     return table;
+}
+
+std::optional<VariableStar> findVariableIn(const std::filesystem::path& path,
+                                           std::string_view name) {
+    const std::string key = nameKey(name);
+    std::optional<VariableStar> found;
+    forEachTableLine(path, [&](std::string_view line, int number) {
+        // Only the name is looked at until it matches.
+        const std::size_t a = line.find('\t');
+        const std::size_t b = a == std::string_view::npos ? a : line.find('\t', a + 1);
+        if (b == std::string_view::npos || catalogueNameKey(line.substr(a + 1, b - a - 1)) != key) {
+            return true;
+        }
+        found = parseTableLine(line, number, path);
+        return false;
+    });
+    return found;
+}
+
+std::optional<VariableStar> variableOfHip(const std::filesystem::path& path, std::int32_t hip) {
+    std::optional<VariableStar> found;
+    forEachTableLine(path, [&](std::string_view line, int number) {
+        std::int32_t first = 0;
+        const auto r = std::from_chars(line.data(), line.data() + line.size(), first);
+        if (r.ec != std::errc() || first != hip) {
+            return true;
+        }
+        found = parseTableLine(line, number, path);
+        return false;
+    });
+    return found;
 }
 
 const VariableStar* findVariable(const std::vector<VariableStar>& table, std::string_view name,

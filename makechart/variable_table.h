@@ -24,6 +24,12 @@ struct VariableStar {
 
 // Reads the table; throws DataError naming the file when it cannot.
 std::vector<VariableStar> readVariableTable(const std::filesystem::path& path);
+// The entry of the table whose name matches (as nameKey compares names), or of
+// a Hipparcos number, from one read of the file that takes apart only the
+// entry found.
+std::optional<VariableStar> findVariableIn(const std::filesystem::path& path,
+                                           std::string_view name);
+std::optional<VariableStar> variableOfHip(const std::filesystem::path& path, std::int32_t hip);
 
 // The name with letter case, spaces, Greek spellings, constellation names and
 // leading zeros forgiven: "CHI  cyg", "khi Cyg", "χ Cyg" and "chi Cygni" all
