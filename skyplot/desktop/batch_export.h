@@ -29,6 +29,10 @@ ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options);
 // drawChartForExport, then the BMP image that P then B would write.
 ExportResult renderChartBmp(SkyplotState& s, const ExportOptions& options);
 
+// drawChartForExport, then the chart's page as a PDF document (pdf) or as SVG
+// text, on the options' paper or the system's.
+ExportResult renderChartPage(SkyplotState& s, const ExportOptions& options, bool pdf);
+
 // The whole export: checks the output name, renders, converts to PNG when the
 // name ends in ".png", and writes the file in one step. Reports an error as one
 // line "skyplot: ..." on err; returns the exit status.

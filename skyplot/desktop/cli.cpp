@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 #include <vector>
@@ -14,6 +15,7 @@ constexpr std::string_view kHelp =
     "usage: skyplot [FOLDER]\n"
     "       skyplot --user-folder\n"
     "       skyplot --export CHART [OPTION]... -o OUT\n"
+    "       skyplot --print CHART [OPTION]...\n"
     "Variable-star chart plotter. Without FOLDER it works in the current folder;\n"
     "with FOLDER it works there, as if started in it: the picker lists the chart\n"
     "files (*.CHT) found there, and lettering and BMP files are written there.\n"
@@ -28,9 +30,10 @@ constexpr std::string_view kHelp =
     "\n"
     "Batch export: writes the picture the chart screen shows, without the panel\n"
     "and without a window, as a 16-colour BMP file (OUT.bmp: the bytes P then B\n"
-    "writes) or an 8-bit paletted PNG (OUT.png). Each option does what its key does:\n"
+    "writes), an 8-bit paletted PNG (OUT.png), or a printable page of vectors\n"
+    "(OUT.pdf, OUT.svg). Each option does what its key does:\n"
     "  --export CHART     the chart file to draw\n"
-    "  -o, --output OUT   the file to write; its name ends in .bmp or .png\n"
+    "  -o, --output OUT   the file to write; its name ends in .bmp, .png, .pdf or .svg\n"
     "  --force            replace OUT when it exists\n"
     "  --mode MODE        labels: none (N), mags (M), legends (L), both (B) or\n"
     "                     comparisons (C); default: as the chart loads\n"
@@ -42,11 +45,20 @@ constexpr std::string_view kHelp =
     "  --pan RIGHT,DOWN   Right (Left when negative) pressed RIGHT times, then\n"
     "                     Down (Up when negative) DOWN times; after --flip too\n"
     "                     each step moves the picture the way the arrow points\n"
+    "  --paper a4|letter  the sheet of a PDF or SVG page or a print; default: the\n"
+    "                     system's paper size (libpaper), else A4\n"
+    "\n"
+    "  --print CHART      prints the chart, with the options above, through the\n"
+    "                     configured printer: the large print's ESC/P stream to\n"
+    "                     a raw queue or the printer device, the PDF page to a\n"
+    "                     queue with a driver\n"
     "\n"
     "Printing goes to the CUPS queue named by LYRAN_PRINTER or by printer in the\n"
     "configuration file ($XDG_CONFIG_HOME/lyran/skyplot.conf, by default\n"
-    "~/.config/lyran/skyplot.conf), as one raw job; without a queue to the printer\n"
-    "device /dev/lp0 or /dev/usb/lp0.\n"
+    "~/.config/lyran/skyplot.conf): as one raw ESC/P job when the queue is raw,\n"
+    "as one PDF page when it has a driver (printer-format = escp|pdf in the\n"
+    "configuration decides instead); without a queue to the printer device\n"
+    "/dev/lp0 or /dev/usb/lp0.\n"
     "\n"
     "Exit status: 0 done, 1 bad data or a file that could not be read or written,\n"
     "2 bad usage.\n";
@@ -63,6 +75,8 @@ enum OptionId {
     kOptUserFolder,
     kOptHelp,
     kOptVersion,
+    kOptPaper,
+    kOptPrint,
 };
 
 const option kOptions[] = {
@@ -78,6 +92,8 @@ const option kOptions[] = {
     {"user-folder", no_argument, nullptr, kOptUserFolder},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
+    {"paper", required_argument, nullptr, kOptPaper},
+    {"print", required_argument, nullptr, kOptPrint},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -124,6 +140,7 @@ std::string quoted(std::string_view text) {
 // What the scan of the options saw, for the checks that need all of them.
 struct OptionsSeen {
     bool exporting = false;
+    bool printing = false;
     bool help = false;
     bool version = false;
     bool haveOutput = false;
@@ -174,6 +191,14 @@ std::string readZoom(std::string_view arg, ExportOptions& ex) {
     return {};
 }
 
+std::string readPaper(std::string_view arg, ExportOptions& ex) {
+    ex.paper = paperNamed(arg);
+    if (!ex.paper) {
+        return "--paper " + quoted(arg) + ": not a4 or letter";
+    }
+    return {};
+}
+
 std::string readPan(std::string_view arg, ExportOptions& ex) {
     const std::size_t comma = arg.find(',');
     const std::optional<int> right = comma == std::string_view::npos
@@ -200,6 +225,13 @@ std::string takeOption(int c, std::string_view arg, char* const argv[], CommandL
             seen.exporting = true;
             ex.chart = arg;
             return {};
+        case kOptPrint:
+            seen.printing = true;
+            ex.chart = arg;
+            return {};
+        case kOptPaper:
+            seen.exportOnly.push_back("--paper");
+            return readPaper(arg, ex);
         case 'o':
             seen.haveOutput = true;
             ex.output = arg;
@@ -280,6 +312,30 @@ std::string checkExport(const CommandLine& line, const OptionsSeen& seen,
     return {};
 }
 
+// A print from the command line needs a chart, and writes no file.
+std::string checkPrint(const CommandLine& line, const OptionsSeen& seen,
+                       const std::vector<std::string_view>& operands) {
+    if (seen.exporting) {
+        return "--print and --export do not go together";
+    }
+    if (line.userFolder) {
+        return "--print and --user-folder do not go together";
+    }
+    if (!operands.empty()) {
+        return "--print takes no FOLDER: " + quoted(operands.front());
+    }
+    for (const std::string_view option : {"--output", "--force"}) {
+        if (std::find(seen.exportOnly.begin(), seen.exportOnly.end(), option) !=
+            seen.exportOnly.end()) {
+            return std::string(option) + " goes only with --export";
+        }
+    }
+    if (line.exportOptions.chart.empty()) {
+        return "--print needs a chart file";
+    }
+    return {};
+}
+
 // The window: at most one FOLDER, and not beside --user-folder; no export
 // option.
 std::string checkRun(CommandLine& line, const OptionsSeen& seen,
@@ -324,6 +380,9 @@ ParsedCommandLine parseCommandLine(int argc, char* const argv[]) {
             line.action = CommandLine::Action::Help;
         } else if (seen.version) {
             line.action = CommandLine::Action::Version;
+        } else if (seen.printing) {
+            error = checkPrint(line, seen, operands);
+            line.action = CommandLine::Action::Print;
         } else if (seen.exporting) {
             error = checkExport(line, seen, operands);
             line.action = CommandLine::Action::Export;
