@@ -48,7 +48,8 @@ class SchedulerConnection {
         const std::string server = options_.server.empty() ? cupsServer() : options_.server;
         int port = 0;
         schedulerAddress(server, host_, port);
-        name_ = server;
+        name_ = server.empty() || server.front() == '/' ? server
+                                                         : host_ + ":" + std::to_string(port);
         const int timeout_ms = static_cast<int>(
             std::min<long long>(options_.stallTimeout.count(), 24LL * 3600 * 1000));
         http_ = httpConnect2(host_.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
@@ -102,6 +103,14 @@ class SchedulerConnection {
     Clock::time_point waitStart_{};
 };
 
+// The URI by which the scheduler knows a queue.
+std::string queueUri(const std::string& queue) {
+    char uri[HTTP_MAX_URI] = {};
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.c_str());
+    return uri;
+}
+
 // The cause of a failed request, from the scheduler's answer.
 std::string requestCause(const SchedulerConnection& connection, const std::string& queue) {
     if (connection.timedOut()) {
@@ -137,7 +146,7 @@ class CupsPrinterChannel : public PrinterChannel {
             return false;
         }
         http_t* http = connection_.http();
-        jobId_ = cupsCreateJob(http, options_.queue.c_str(), kJobTitle, 0, nullptr);
+        jobId_ = createJob();
         if (jobId_ <= 0 || connection_.timedOut()) {
             cause_ = requestCause(connection_, options_.queue);
             jobId_ = 0;
@@ -222,6 +231,27 @@ class CupsPrinterChannel : public PrinterChannel {
     std::string failureCause() const override { return cause_; }
 
   private:
+    // Create-Job on this connection, so its waits stay bounded (libcups's
+    // cupsCreateJob first looks the queue up through a connection of its own,
+    // which waits a minute and more for a silent scheduler). The job's id, or 0.
+    int createJob() {
+        ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     queueUri(options_.queue).c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobTitle);
+        const std::string resource = "/printers/" + options_.queue;
+        ipp_t* response = cupsDoRequest(connection_.http(), request, resource.c_str());
+        int id = 0;
+        if (response != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+            ipp_attribute_t* job = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+            id = job != nullptr ? ippGetInteger(job, 0) : 0;
+        }
+        ippDelete(response);
+        return id;
+    }
+
     // A cancel is worth one short try: after a timeout every wait ends at once.
     void cancelJob() {
         if (connection_.http() != nullptr && jobId_ > 0 && !connection_.timedOut()) {
@@ -252,11 +282,9 @@ CupsQueueInfo queryCupsQueue(const CupsPrinterOptions& options) {
         info.cause = connection.notRunning();
         return info;
     }
-    char uri[HTTP_MAX_URI] = {};
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", options.queue.c_str());
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 queueUri(options.queue).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-make-and-model");
     ipp_t* response = cupsDoRequest(connection.http(), request, "/");

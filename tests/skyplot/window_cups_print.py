@@ -166,7 +166,7 @@ def probe(chart, mode, expected, env):
     winlib.check(result.returncode == 0, "the print probe failed: " + result.stderr)
     with open(expected, "rb") as f:
         stream = f.read()
-    return result.stdout.strip(), stream
+    return result.stdout.strip().split("\n")[0], stream
 
 
 def main():
