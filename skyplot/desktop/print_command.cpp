@@ -34,8 +34,7 @@ int runCommandLinePrint(const ExportOptions& options, const PagePrintSettings& s
     }
     if (printThrough(state, 0, settings) != 0) {
         err << "skyplot: printer error: "
-            << (state.printerFailure.empty() ? "the printer failed" : state.printerFailure)
-            << "\n";
+            << (state.printerFailure.empty() ? "the printer failed" : state.printerFailure) << "\n";
         return 1;
     }
     return 0;

@@ -48,8 +48,8 @@ class SchedulerConnection {
         const std::string server = options_.server.empty() ? cupsServer() : options_.server;
         int port = 0;
         schedulerAddress(server, host_, port);
-        name_ = server.empty() || server.front() == '/' ? server
-                                                         : host_ + ":" + std::to_string(port);
+        name_ =
+            server.empty() || server.front() == '/' ? server : host_ + ":" + std::to_string(port);
         const int timeout_ms = static_cast<int>(
             std::min<long long>(options_.stallTimeout.count(), 24LL * 3600 * 1000));
         http_ = httpConnect2(host_.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
@@ -202,10 +202,9 @@ class CupsPrinterChannel : public PrinterChannel {
                     status > 0x00ff) {
                     ok = false;
                     cause_ = connection_.timedOut() ? connection_.silent()
-                             : response == nullptr
-                                 ? "the scheduler " + connection_.name() +
-                                       " did not confirm the job"
-                                 : requestCause(connection_, options_.queue);
+                             : response == nullptr  ? "the scheduler " + connection_.name() +
+                                                         " did not confirm the job"
+                                                   : requestCause(connection_, options_.queue);
                 }
             }
             if (!ok) {
@@ -288,15 +287,15 @@ CupsQueueInfo queryCupsQueue(const CupsPrinterOptions& options) {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-make-and-model");
     ipp_t* response = cupsDoRequest(connection.http(), request, "/");
-    if (response == nullptr || connection.timedOut() || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    if (response == nullptr || connection.timedOut() ||
+        cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         info.cause = requestCause(connection, options.queue);
         ippDelete(response);
         return info;
     }
     info.found = true;
     // CUPS names a queue without a driver "Local Raw Printer".
-    ipp_attribute_t* model =
-        ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT);
+    ipp_attribute_t* model = ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT);
     const char* name = model != nullptr ? ippGetString(model, 0, nullptr) : nullptr;
     info.raw = name != nullptr && std::string(name) == "Local Raw Printer";
     ippDelete(response);

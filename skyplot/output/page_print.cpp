@@ -83,9 +83,8 @@ int printThrough(SkyplotState& s, int printMode, const PagePrintSettings& settin
 }
 
 std::function<int(SkyplotState&, int)> pagePrinterFor(PagePrintSettings settings) {
-    return [settings](SkyplotState& s, int printMode) {
-        return printThrough(s, printMode, settings);
-    };
+    return
+        [settings](SkyplotState& s, int printMode) { return printThrough(s, printMode, settings); };
 }
 
 }  // namespace skyplot
