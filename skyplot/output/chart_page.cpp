@@ -158,15 +158,15 @@ void addLabels(ChartPage& page, const chart::ChartModel& c, const PageView& view
     const double inset = 0.4;
     const PageBox area{page.frame.left + inset, page.frame.top + inset, page.frame.right - inset,
                        page.frame.bottom - inset};
-    PlacementGrid grid(area, 4.0);
+    PlacementGrid grid(area);
     const double ring = page.dotFill ? page.ring_mm : page.outline_mm / 2;
     for (const PageStar& s : page.stars) {
-        const double r = s.radius + ring;
-        grid.add({s.x - r, s.y - r, s.x + r, s.y + r}, s.index);
+        grid.addDisc(s.x, s.y, s.radius + ring);
     }
     if (page.variable) {
         const PageStar& v = *page.variable;
-        grid.add({v.x - v.radius, v.y - v.radius, v.x + v.radius, v.y + v.radius}, v.index);
+        // The X is kept clear by every label, the variable's own included.
+        grid.addBox({v.x - v.radius, v.y - v.radius, v.x + v.radius, v.y + v.radius});
     }
     const double ascent = font.ascent() * kLabelSize;
     const double height = (font.ascent() + font.descent()) * kLabelSize;
@@ -177,13 +177,16 @@ void addLabels(ChartPage& page, const chart::ChartModel& c, const PageView& view
         }
         const std::string latin1 = printable(text);
         const double width = font.width(latin1, false) * kLabelSize;
-        const std::optional<PlacedLabel> placed =
-            placeLabel(grid, s.index, s.x, s.y, s.radius + ring, width, height);
+        double reach = s.radius + ring;
+        if (page.variable && page.variable->index == s.index) {
+            reach = std::max(reach, page.variable->radius);
+        }
+        const std::optional<PlacedLabel> placed = placeLabel(grid, s.x, s.y, reach, width, height);
         if (!placed) {
             ++page.labelsLeftOut;
             continue;
         }
-        grid.add(placed->box, 0);
+        grid.addBox(placed->box);
         PageLabel label;
         label.index = s.index;
         label.box = placed->box;

@@ -3,6 +3,7 @@
 // that a leader line ties to the star.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -10,27 +11,31 @@
 
 namespace skyplot {
 
-// Boxes already on the page, looked up through a grid of square cells.
+// What is taken on the page, as a bitmap of small square cells: a cell is
+// taken when anything placed there reaches into it, so a box whose cells are
+// all free meets nothing placed (the test errs on the safe side, by at most a
+// cell).
 class PlacementGrid {
   public:
-    PlacementGrid(PageBox area, double cell_mm);
-    // Adds a box that labels must keep clear of; owner is its star (0 none).
-    void add(const PageBox& box, int owner);
-    // True when box lies inside the area and meets no box of another owner.
-    bool isFree(const PageBox& box, int owner) const;
+    static constexpr double kCell_mm = 0.15;
+
+    explicit PlacementGrid(PageBox area);
+    void addBox(const PageBox& box);
+    void addDisc(double x, double y, double radius);
+    // True when box lies inside the area and meets nothing added.
+    bool isFree(const PageBox& box) const;
 
   private:
-    struct Entry {
-        PageBox box;
-        int owner = 0;
-    };
-    int columnOf(double x) const;
-    int rowOf(double y) const;
+    // The cells a box reaches into, clamped to the area.
+    void cellRange(const PageBox& box, int& column1, int& row1, int& column2, int& row2) const;
+    void take(int row, int column1, int column2);
+    bool anyTaken(int row, int column1, int column2) const;
+
     PageBox area_;
-    double cell_ = 4.0;
     int columns_ = 1;
     int rows_ = 1;
-    std::vector<std::vector<Entry>> cells_;
+    int words_ = 1;  // 64-bit words per row
+    std::vector<std::uint64_t> bits_;
 };
 
 struct PlacedLabel {
@@ -38,10 +43,10 @@ struct PlacedLabel {
     std::optional<PageLine> leader;
 };
 
-// The first free spot for a label of width x height beside a dot of `radius`
-// at (x, y), or nothing when every candidate is taken. The spot found is not
-// added to the grid.
-std::optional<PlacedLabel> placeLabel(const PlacementGrid& grid, int owner, double x, double y,
-                                      double radius, double width, double height);
+// The first free spot for a label of width x height beside a dot that reaches
+// `radius` from (x, y), or nothing when every candidate is taken. The spot
+// found is not added to the grid.
+std::optional<PlacedLabel> placeLabel(const PlacementGrid& grid, double x, double y, double radius,
+                                      double width, double height);
 
 }  // namespace skyplot

@@ -3,7 +3,10 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <numbers>
 
 namespace skyplot {
@@ -106,7 +109,143 @@ void showText(cairo_t* cr, const PageText& text) {
     cairo_show_text(cr, text.text.c_str());
 }
 
-void drawPage(cairo_t* cr, const ChartPage& page) {
+void addDisc(cairo_t* cr, double x, double y, double radius) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x, y, radius, 0, 2 * std::numbers::pi);
+}
+
+// The dots as glyphs of a font of discs: glyph g is a disc of radius
+// discRadii[g] millimetres about its origin at font size kDiscFontSize. The PDF holds each
+// disc once (a Type 3 font) and places it with two numbers a star.
+const cairo_user_data_key_t kDiscRadiiKey{};
+// The disc font's size in millimetres: every disc lies well within its em
+// square, as the glyph boxes of a PDF font expect.
+constexpr double kDiscFontSize = 40.0;
+
+cairo_status_t renderDisc(cairo_scaled_font_t* font, unsigned long glyph, cairo_t* cr,
+                          cairo_text_extents_t* extents) {
+    const auto* radii = static_cast<const std::vector<double>*>(
+        cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &kDiscRadiiKey));
+    if (radii == nullptr || glyph >= radii->size()) {
+        return CAIRO_STATUS_USER_FONT_ERROR;
+    }
+    const double r = (*radii)[glyph] / kDiscFontSize;
+    cairo_arc(cr, 0, 0, r, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    *extents = {-r, -r, 2 * r, 2 * r, 0.0, 0.0};
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Shows glyphs in the current colour, as a text with no characters: the
+// discs are not text for a reader that copies the page's text.
+void showDiscs(cairo_t* cr, const std::vector<cairo_glyph_t>& glyphs) {
+    if (glyphs.empty()) {
+        return;
+    }
+    const cairo_text_cluster_t cluster{0, static_cast<int>(glyphs.size())};
+    cairo_show_text_glyphs(cr, "", 0, glyphs.data(), static_cast<int>(glyphs.size()), &cluster, 1,
+                           cairo_text_cluster_flags_t{});
+}
+
+struct DiscFont {
+    std::vector<double> radii;
+    std::map<double, unsigned long> glyphOf;
+    unsigned long glyph(double radius) {
+        const auto [it, added] = glyphOf.try_emplace(radius, radii.size());
+        if (added) {
+            radii.push_back(radius);
+        }
+        return it->second;
+    }
+};
+
+// Shows the white rings (as discs one ring wider than the dots) of a set of
+// dots none of which touches another, then their black discs.
+// The first layer lies on white paper, where the rings show nothing.
+void fillRun(cairo_t* cr, const ChartPage& page, const std::vector<const PageStar*>& run,
+             DiscFont& discs, bool onPaper) {
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(run.size());
+    if (!onPaper) {
+        for (const PageStar* s : run) {
+            glyphs.push_back({discs.glyph(s->radius + page.ring_mm), s->x, s->y});
+        }
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        showDiscs(cr, glyphs);
+        glyphs.clear();
+    }
+    for (const PageStar* s : run) {
+        glyphs.push_back({discs.glyph(s->radius), s->x, s->y});
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    showDiscs(cr, glyphs);
+}
+
+// Dots in table order, brightest first; a filled dot's white ring keeps it
+// apart from the dots drawn before it, as the screen's black ring does. Only
+// the order of dots that touch matters, so each dot goes into a layer above
+// that of every earlier dot it may touch, and each layer is drawn as one show
+// of white ring glyphs and one of black disc glyphs: the picture of the table
+// order in a few hundred drawing operations and two numbers a dot. Whether two
+// dots may touch is judged by the cells of a fine grid that both reach into,
+// which errs only towards more layers. Outlines are one colour, one stroke.
+void drawDots(cairo_t* cr, const ChartPage& page, DiscFont& discs) {
+    if (!page.dotFill) {
+        cairo_set_line_width(cr, page.outline_mm);
+        for (const PageStar& s : page.stars) {
+            addDisc(cr, s.x, s.y, s.radius);
+        }
+        cairo_stroke(cr);
+        return;
+    }
+    constexpr double kCell = 0.5;
+    const double left = page.frame.left - 10.0;
+    const double top = page.frame.top - 10.0;
+    const int columns = static_cast<int>((page.frame.right - left + 10.0) / kCell) + 1;
+    const int rows = static_cast<int>((page.frame.bottom - top + 10.0) / kCell) + 1;
+    std::vector<int> highest(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    std::vector<std::vector<const PageStar*>> layers;
+    for (const PageStar& s : page.stars) {
+        const double reach = s.radius + page.ring_mm;
+        const int c1 = std::clamp(static_cast<int>((s.x - reach - left) / kCell), 0, columns - 1);
+        const int c2 = std::clamp(static_cast<int>((s.x + reach - left) / kCell), 0, columns - 1);
+        const int r1 = std::clamp(static_cast<int>((s.y - reach - top) / kCell), 0, rows - 1);
+        const int r2 = std::clamp(static_cast<int>((s.y + reach - top) / kCell), 0, rows - 1);
+        int layer = 0;
+        for (int r = r1; r <= r2; ++r) {
+            const int* row =
+                &highest[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns)];
+            layer = std::max(layer, *std::max_element(row + c1, row + c2 + 1));
+        }
+        for (int r = r1; r <= r2; ++r) {
+            int* row = &highest[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns)];
+            std::fill(row + c1, row + c2 + 1, layer + 1);
+        }
+        if (static_cast<std::size_t>(layer) >= layers.size()) {
+            layers.resize(static_cast<std::size_t>(layer) + 1);
+        }
+        layers[static_cast<std::size_t>(layer)].push_back(&s);
+    }
+
+    cairo_font_face_t* face = cairo_user_font_face_create();
+    cairo_user_font_face_set_render_glyph_func(face, renderDisc);
+    cairo_font_face_set_user_data(face, &kDiscRadiiKey, &discs.radii, nullptr);
+    cairo_save(cr);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, kDiscFontSize);
+    // Every radius has its glyph before the font draws one.
+    for (const PageStar& s : page.stars) {
+        discs.glyph(s.radius + page.ring_mm);
+        discs.glyph(s.radius);
+    }
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        fillRun(cr, page, layers[i], discs, i == 0);
+    }
+    cairo_restore(cr);
+    cairo_font_face_destroy(face);
+}
+
+void drawPage(cairo_t* cr, const ChartPage& page, DiscFont& discs) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     for (const PageText& t : page.headings) {
@@ -120,26 +259,7 @@ void drawPage(cairo_t* cr, const ChartPage& page) {
         strokeLine(cr, tick);
     }
 
-    // Dots in table order, brightest first; a filled dot's white ring keeps
-    // it apart from the dots drawn before it, as the screen's black ring does.
-    if (page.dotFill) {
-        cairo_set_line_width(cr, page.ring_mm);
-        for (const PageStar& s : page.stars) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, s.x, s.y, s.radius + page.ring_mm / 2, 0, 2 * std::numbers::pi);
-            cairo_set_source_rgb(cr, 0, 0, 0);
-            cairo_fill_preserve(cr);
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_stroke(cr);
-        }
-    } else {
-        cairo_set_line_width(cr, page.outline_mm);
-        for (const PageStar& s : page.stars) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, s.x, s.y, s.radius, 0, 2 * std::numbers::pi);
-            cairo_stroke(cr);
-        }
-    }
+    drawDots(cr, page, discs);
     cairo_set_source_rgb(cr, 0, 0, 0);
 
     if (page.variable) {
@@ -175,6 +295,8 @@ std::unique_ptr<PageFont> makeCairoPageFont() {
 std::vector<std::uint8_t> pdfFromPage(const ChartPage& page, const std::string& title,
                                       PagePlacement placement, std::string& error) {
     std::vector<std::uint8_t> bytes;
+    // The disc font's radii are read when the document is finished.
+    DiscFont discs;
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(appendBytes, &bytes, page.paper.width_mm * kPointsPerMm,
                                             page.paper.height_mm * kPointsPerMm);
@@ -185,7 +307,7 @@ std::vector<std::uint8_t> pdfFromPage(const ChartPage& page, const std::string& 
     cairo_scale(cr, kPointsPerMm, kPointsPerMm);
     cairo_translate(cr, placement.offsetX_mm, 0.0);
     cairo_scale(cr, placement.scale, placement.scale);
-    drawPage(cr, page);
+    drawPage(cr, page, discs);
     cairo_show_page(cr);
     const cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);

@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "display/headless.h"
+#include "skyplot/output/indexed_png.h"
+#include "skyplot/output/output_file.h"
 #include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/chart_screen.h"
-#include "skyplot/output/indexed_png.h"
 #include "skyplot/screens/output_dialog.h"
-#include "skyplot/output/output_file.h"
 #include "support/scratch_folder.h"
 
 namespace skyplot::testing {

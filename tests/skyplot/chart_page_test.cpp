@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -226,10 +227,11 @@ TEST(ChartPage, LabelsKeepClearOfEachOtherAndOfTheDots) {
             EXPECT_FALSE(overlap(label.box, page.labels[b].box))
                 << label.text.text << " and " << page.labels[b].text.text;
         }
+        // No label reaches into a dot, its own included.
         for (const PageStar& dot : page.stars) {
-            const PageBox disc{dot.x - dot.radius, dot.y - dot.radius, dot.x + dot.radius,
-                               dot.y + dot.radius};
-            EXPECT_TRUE(dot.index == label.index || !overlap(label.box, disc))
+            const double nearestX = std::clamp(dot.x, label.box.left, label.box.right);
+            const double nearestY = std::clamp(dot.y, label.box.top, label.box.bottom);
+            EXPECT_GE(std::hypot(nearestX - dot.x, nearestY - dot.y), dot.radius)
                 << label.text.text << " covers the dot of star " << dot.index;
         }
         EXPECT_TRUE(label.box.left >= page.frame.left && label.box.right <= page.frame.right &&

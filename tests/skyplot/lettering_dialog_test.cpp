@@ -1,7 +1,5 @@
 // The lettering save dialog on the chart screen: the panel question, only Y
 // or N taken, and a failed save that the user sees and acknowledges.
-#include "skyplot/screens/reletter.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "skyplot/screens/chart_screen.h"
 #include "skyplot/output/printer.h"
+#include "skyplot/screens/chart_screen.h"
 #include "skyplot/support/chart_fixture.h"
 #include "skyplot/support/output_fixture.h"
 
