@@ -304,7 +304,7 @@ std::string checkExport(const CommandLine& line, const OptionsSeen& seen,
         return "--export takes no FOLDER: " + quoted(operands.front());
     }
     if (!seen.haveOutput || ex.output.empty()) {
-        return "--export needs an output file: -o OUT.bmp or -o OUT.png";
+        return "--export needs an output file: -o OUT.bmp, OUT.png, OUT.pdf or OUT.svg";
     }
     if (ex.chart.empty()) {
         return "--export needs a chart file";
