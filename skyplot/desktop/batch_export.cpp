@@ -74,7 +74,7 @@ void pressKey(SkyplotState& s, std::int16_t code, int count) {
 
 }  // namespace
 
-ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options) {
+ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options, bool draw) {
     const std::string& chart = options.chart;
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(chart, ec);
@@ -137,7 +137,9 @@ ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options) {
 
     // The redraw without the panel that precedes an output.
     computeRadiusPerMag(s);
-    drawChart(s);
+    if (draw) {
+        drawChart(s);
+    }
     return {};
 }
 
@@ -150,7 +152,8 @@ ExportResult renderChartBmp(SkyplotState& s, const ExportOptions& options) {
 }
 
 ExportResult renderChartPage(SkyplotState& s, const ExportOptions& options, bool pdf) {
-    ExportResult result = drawChartForExport(s, options);
+    // The page is laid out from the chart and the view; it needs no picture.
+    ExportResult result = drawChartForExport(s, options, false);
     if (!result.error.empty()) {
         return result;
     }

@@ -23,8 +23,9 @@ struct ExportResult {
 
 // Sets up the state on its (headless) screen as start-up and the chart load do,
 // applies the options through the same operations as their keys, and draws the
-// chart as the redraw before an output does. No bytes in the result.
-ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options);
+// chart as the redraw before an output does (unless draw is false: the view
+// and dot sizes are set all the same). No bytes in the result.
+ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options, bool draw = true);
 
 // drawChartForExport, then the BMP image that P then B would write.
 ExportResult renderChartBmp(SkyplotState& s, const ExportOptions& options);

@@ -155,6 +155,12 @@ void addStars(ChartPage& page, const chart::ChartModel& c, const PageView& view,
 
 void addLabels(ChartPage& page, const chart::ChartModel& c, const PageView& view,
                const PageFont& font) {
+    const bool anyLabel = std::any_of(page.stars.begin(), page.stars.end(), [&](const PageStar& s) {
+        return !labelTextOf(c, s.index, view.displayMode).empty();
+    });
+    if (!anyLabel) {
+        return;
+    }
     const double inset = 0.4;
     const PageBox area{page.frame.left + inset, page.frame.top + inset, page.frame.right - inset,
                        page.frame.bottom - inset};

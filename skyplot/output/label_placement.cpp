@@ -8,8 +8,8 @@ namespace skyplot {
 
 namespace {
 
-// The gap between a dot's edge and its label: more than the two cells' worth
-// by which the grid's test errs, so a diagonal spot clears its own dot.
+// The gap between a dot's edge and its label: more than a cell's diagonal,
+// by which the grid's test errs, so no spot meets its own dot in the grid.
 constexpr double kGap_mm = 0.5;
 constexpr int kRings = 3;
 
@@ -103,15 +103,22 @@ void PlacementGrid::addBox(const PageBox& box) {
 }
 
 void PlacementGrid::addDisc(double x, double y, double radius) {
-    // Each row of cells takes the disc's widest extent within the row.
-    const int row1 = cellAt(y - radius - area_.top, rows_ - 1);
-    const int row2 = cellAt(y + radius - area_.top, rows_ - 1);
+    // In cell units. Each row of cells takes the disc's widest extent within
+    // the row.
+    const double perCell = 1.0 / kCell_mm;
+    const double cx = (x - area_.left) * perCell;
+    const double cy = (y - area_.top) * perCell;
+    const double r = radius * perCell;
+    const int row1 = std::max(0, static_cast<int>(std::floor(cy - r)));
+    const int row2 = std::min(rows_ - 1, static_cast<int>(std::floor(cy + r)));
     for (int row = row1; row <= row2; ++row) {
-        const double top = area_.top + row * kCell_mm;
-        const double nearest = std::clamp(y, top, top + kCell_mm) - y;
-        const double half = std::sqrt(std::max(0.0, radius * radius - nearest * nearest));
-        take(row, cellAt(x - half - area_.left, columns_ - 1),
-             cellAt(x + half - area_.left, columns_ - 1));
+        const double nearest = std::clamp(cy, static_cast<double>(row), row + 1.0) - cy;
+        const double half = std::sqrt(std::max(0.0, r * r - nearest * nearest));
+        const int c1 = std::max(0, static_cast<int>(std::floor(cx - half)));
+        const int c2 = std::min(columns_ - 1, static_cast<int>(std::floor(cx + half)));
+        if (c1 <= c2) {
+            take(row, c1, c2);
+        }
     }
 }
 

@@ -17,7 +17,7 @@ namespace skyplot {
 // cell).
 class PlacementGrid {
   public:
-    static constexpr double kCell_mm = 0.15;
+    static constexpr double kCell_mm = 0.3;
 
     explicit PlacementGrid(PageBox area);
     void addBox(const PageBox& box);

@@ -9,6 +9,8 @@
 #include <map>
 #include <numbers>
 
+#include "skyplot/output/dot_layers.h"
+
 namespace skyplot {
 
 namespace {
@@ -182,13 +184,11 @@ void fillRun(cairo_t* cr, const ChartPage& page, const std::vector<const PageSta
 }
 
 // Dots in table order, brightest first; a filled dot's white ring keeps it
-// apart from the dots drawn before it, as the screen's black ring does. Only
-// the order of dots that touch matters, so each dot goes into a layer above
-// that of every earlier dot it may touch, and each layer is drawn as one show
-// of white ring glyphs and one of black disc glyphs: the picture of the table
-// order in a few hundred drawing operations and two numbers a dot. Whether two
-// dots may touch is judged by the cells of a fine grid that both reach into,
-// which errs only towards more layers. Outlines are one colour, one stroke.
+// apart from the dots drawn before it, as the screen's black ring does. The
+// dots go in layers (dot_layers.h), each drawn as one show of white ring
+// glyphs and one of black disc glyphs: the picture of the table order in a few
+// hundred drawing operations and two numbers a dot. Outlines are one colour,
+// one stroke.
 void drawDots(cairo_t* cr, const ChartPage& page, DiscFont& discs) {
     if (!page.dotFill) {
         cairo_set_line_width(cr, page.outline_mm);
@@ -198,34 +198,7 @@ void drawDots(cairo_t* cr, const ChartPage& page, DiscFont& discs) {
         cairo_stroke(cr);
         return;
     }
-    constexpr double kCell = 0.5;
-    const double left = page.frame.left - 10.0;
-    const double top = page.frame.top - 10.0;
-    const int columns = static_cast<int>((page.frame.right - left + 10.0) / kCell) + 1;
-    const int rows = static_cast<int>((page.frame.bottom - top + 10.0) / kCell) + 1;
-    std::vector<int> highest(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
-    std::vector<std::vector<const PageStar*>> layers;
-    for (const PageStar& s : page.stars) {
-        const double reach = s.radius + page.ring_mm;
-        const int c1 = std::clamp(static_cast<int>((s.x - reach - left) / kCell), 0, columns - 1);
-        const int c2 = std::clamp(static_cast<int>((s.x + reach - left) / kCell), 0, columns - 1);
-        const int r1 = std::clamp(static_cast<int>((s.y - reach - top) / kCell), 0, rows - 1);
-        const int r2 = std::clamp(static_cast<int>((s.y + reach - top) / kCell), 0, rows - 1);
-        int layer = 0;
-        for (int r = r1; r <= r2; ++r) {
-            const int* row =
-                &highest[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns)];
-            layer = std::max(layer, *std::max_element(row + c1, row + c2 + 1));
-        }
-        for (int r = r1; r <= r2; ++r) {
-            int* row = &highest[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns)];
-            std::fill(row + c1, row + c2 + 1, layer + 1);
-        }
-        if (static_cast<std::size_t>(layer) >= layers.size()) {
-            layers.resize(static_cast<std::size_t>(layer) + 1);
-        }
-        layers[static_cast<std::size_t>(layer)].push_back(&s);
-    }
+    const std::vector<std::vector<const PageStar*>> layers = dotLayers(page);
 
     cairo_font_face_t* face = cairo_user_font_face_create();
     cairo_user_font_face_set_render_glyph_func(face, renderDisc);
