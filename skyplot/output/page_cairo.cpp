@@ -2,10 +2,12 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 
@@ -261,7 +263,16 @@ void drawPage(cairo_t* cr, const ChartPage& page, DiscFont& discs) {
 
 }  // namespace
 
+// cairo and fontconfig keep their font caches for the life of the program;
+// they are given back when it ends, so that leak checkers see nothing left.
+void releaseFontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 std::unique_ptr<PageFont> makeCairoPageFont() {
+    static const bool registered = std::atexit(releaseFontCaches) == 0;
+    (void)registered;
     return std::make_unique<CairoPageFont>();
 }
 
