@@ -276,6 +276,11 @@ TEST(ChartPage, TableAndFooterSayWhatTheChartSays) {
     EXPECT_NEAR(page.scaleBar.front().x2 - page.scaleBar.front().x1,
                 3000.0 * s.viewScale * page.pixel_mm, 1e-5);
 
+    // The frame line makechart writes for a mirrored chart.
+    s.frameLine = "frame 30' x 30' mirrored";
+    page = layOutChartPage(s, view, {a4Paper(), "2026-01-02"}, *font);
+    EXPECT_EQ(page.footer.front().text, "mags 8.5 to 14.0   N, mirrored");
+
     // Unflipped, a frame line without the word: only the letter.
     s.frameLine = "frame 15' x 15'";
     view.flipSign = 1;
