@@ -16,7 +16,7 @@ import time
 SOURCE_DIR = os.environ["LYRAN_SOURCE_DIR"]
 BINARY_DIR = os.environ["LYRAN_BINARY_DIR"]
 PROBE = os.path.join(BINARY_DIR, "tests", "skyplot_print_probe")
-CHART = os.path.join(SOURCE_DIR, "examples", "V1822LYR.CHT")
+CHART = os.path.join(SOURCE_DIR, "tests", "skyplot", "fixtures", "charts", "V1822LYR.CHT")
 
 
 def fail(message):

@@ -13,6 +13,8 @@ import xml.etree.ElementTree as ElementTree
 from PIL import Image, ImageChops, ImageFilter, ImageFont
 
 SOURCE_DIR = os.environ["LYRAN_SOURCE_DIR"]
+# The invented charts the tests use (tests/skyplot/fixtures/charts/make_charts.py).
+TEST_CHARTS = os.path.join(SOURCE_DIR, "tests", "skyplot", "fixtures", "charts")
 BINARY_DIR = os.environ["LYRAN_BINARY_DIR"]
 PROGRAM = os.path.join(BINARY_DIR, "skyplot", "skyplot")
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -33,7 +35,7 @@ def run(args, **kwargs):
 
 
 def export(chart, options, out, env):
-    run([PROGRAM, "--export", os.path.join(SOURCE_DIR, "examples", chart)] + options +
+    run([PROGRAM, "--export", os.path.join(TEST_CHARTS, chart)] + options +
         ["-o", out, "--force"], env=env)
 
 
@@ -112,7 +114,7 @@ def main():
             export(chart, options + ["--paper", paper], pdf, env)
             export(chart, options + ["--paper", paper], svg, env)
 
-            with open(os.path.join(SOURCE_DIR, "examples", chart), encoding="latin-1") as f:
+            with open(os.path.join(TEST_CHARTS, chart), encoding="latin-1") as f:
                 lines = [" ".join(line.split()) for line in f.read().splitlines()]
             frame = next(i for i, line in enumerate(lines) if "frame" in line[:6])
             text = " ".join(run(["pdftotext", pdf, "-"]).split())
