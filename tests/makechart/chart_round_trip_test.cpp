@@ -148,6 +148,15 @@ TEST(ChartRoundTrip, ADwarfNovaFromTheUsersCatalogue) {
     EXPECT_EQ(m.state.starLegend.at(static_cast<std::size_t>(m.state.variableStar)), "61 Cyg B");
     EXPECT_EQ(m.state.epochLine.rfind("61 Cyg B BY 6.030(0.050)V RA 21 06 55.", 0), 0u)
         << m.state.epochLine;
+    // 61 Cyg A moves 5" a year: its catalogue star, brought to 2000.0, is there too.
+    Options a =
+        options({"61 Cyg A", "--field", "20", "--variables", (fixtures / "vsx.dat").string(), "-o",
+                 (folder.path() / "A.CHT").string()});
+    makeChart(a);
+    Loaded n(folder.path() / "A.CHT");
+    ASSERT_GT(n.state.variableStar, 0);
+    EXPECT_EQ(n.variable().code, static_cast<std::int16_t>(StarSource::hipparcos));
+    EXPECT_EQ(n.variable().mag, 52);
 }
 
 TEST(ChartRoundTrip, Epoch1950AndAPositionTarget) {
