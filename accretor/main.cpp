@@ -5,7 +5,7 @@
 
 #include "demo_screen.h"
 #include "display/display.h"
-#include "display/sdl_backend.h"
+#include "display/window_module.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto backend = display::makeSdlBackend("accretor");
+        auto backend = display::openWindowBackend("accretor");
         display::Display screen(*backend);
         accretor::AccretorState state;
         accretor::runAccretor(screen, state);

@@ -10,7 +10,7 @@
 #include "skyplot/desktop/config.h"
 #include "skyplot/output/cups_channel.h"
 #include "display/display.h"
-#include "display/sdl_backend.h"
+#include "display/window_module.h"
 #include "skyplot/screens/startup.h"
 
 namespace {
@@ -52,7 +52,7 @@ int runWindow(const skyplot::CommandLine& line) {
         }
     }
 
-    auto backend = display::makeSdlBackend("skyplot");
+    auto backend = display::openWindowBackend("skyplot");
     display::Display screen(*backend);
     skyplot::SkyplotState state(screen);
     state.fontSearchDirs = std::move(fontDirs);

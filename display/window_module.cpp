@@ -1,0 +1,43 @@
+#include "window_module.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace display {
+
+namespace {
+
+// The module's folder as seen from the running executable's folder: the
+// installed bin/ and lib/lyran/modules/, and the build tree's program folders
+// and its lib/lyran/modules/, stand alike.
+std::filesystem::path moduleFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path(LYRAN_MODULE_FROM_BIN)
+              : exe.parent_path() / LYRAN_MODULE_FROM_BIN;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> openWindowBackend(const std::string& title) {
+    // Kept loaded until the process ends: the backend's code lives there.
+    const std::filesystem::path file = moduleFolder() / kWindowModuleName;
+    void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* why = ::dlerror();
+        throw std::runtime_error(std::string("cannot open the window: ") +
+                                 (why != nullptr ? why : file.string()));
+    }
+    const auto entry =
+        reinterpret_cast<OpenWindowEntry>(::dlsym(module, kWindowModuleEntry));
+    if (entry == nullptr) {
+        throw std::runtime_error(std::string("cannot open the window: ") + kWindowModuleName +
+                                 " has no " + kWindowModuleEntry);
+    }
+    return std::unique_ptr<Backend>(entry(title.c_str()));
+}
+
+}  // namespace display
