@@ -7,6 +7,7 @@
 
 #include "chart/chart_lines.h"
 #include "chart/chart_text.h"
+#include "chart/lettering_scan.h"
 #include "base/numbers.h"
 #include "chart/star_table.h"
 
@@ -53,10 +54,10 @@ void readStarFields(std::string_view line, StarLine& out) {
     const std::string_view codeText = field();
     const std::string_view legend =
         at == std::string_view::npos ? std::string_view() : line.substr(at);
-    out.record.x = num::roundToInt32(numberFromText(xText));
-    out.record.y = num::roundToInt32(numberFromText(yText));
-    out.record.mag = num::roundToInt16(numberFromText(magText));
-    out.record.code = num::roundToInt16(numberFromText(codeText));
+    out.record.x = roundedInt32FromText(xText);
+    out.record.y = roundedInt32FromText(yText);
+    out.record.mag = roundedInt16FromText(magText);
+    out.record.code = roundedInt16FromText(codeText);
     out.magText.assign(magText.substr(0, kKeptFieldBytes));
     out.legend.assign(legend.substr(0, kKeptFieldBytes));
 }
@@ -107,41 +108,18 @@ float scaleFromLine(std::string_view line) {
     return scale < 0.00001f ? kDefaultScale : scale;
 }
 
-// The epoch test over a whole line: a text found only past a cut line's head
-// stands beyond position 32767, where the 16-bit position saturates.
+// The epoch test over a whole line: for a cut line, from the positions its
+// reader found in the whole trimmed text (a 16-bit position saturates).
 bool passesEpochTest(const ChartLine& line) {
     const std::string_view trimmed = trimmedStart(line);
-    auto position = [&](std::string_view what, LinePattern pattern) -> std::int16_t {
-        const std::size_t at = positionOf(trimmed, what);
-        if (at == 0 && line.cut && line.pastHead[pattern]) {
-            return std::numeric_limits<std::int16_t>::max();
-        }
-        return num::clampToInt16(static_cast<long long>(at));
+    auto position = [&](std::string_view what, int k) -> std::int16_t {
+        const std::uint64_t at = line.cut ? line.epochAt[k] : positionOf(trimmed, what);
+        return static_cast<std::int16_t>(
+            std::min<std::uint64_t>(at, std::numeric_limits<std::int16_t>::max()));
     };
-    const std::int16_t p = position("1950", k1950);
-    const std::int16_t q = position("2000", k2000);
+    const std::int16_t p = position("1950", 0);
+    const std::int16_t q = position("2000", 1);
     return static_cast<std::int16_t>(p | q) > 16;
-}
-
-// Fills starLetter from the lettering line: every "=" after the marker that is
-// followed by another "=" opens a field running up to it. Fields beyond the
-// last star have no entry and are ignored.
-void readLettering(ChartModel& s, std::string_view line, std::size_t markerAt) {
-    std::size_t eq = markerAt + 8;  // the "=" that ends "reletter="
-    int k = 0;
-    while (k < s.starCount) {
-        const std::size_t next = line.find('=', eq + 1);
-        if (next == std::string::npos) {
-            break;
-        }
-        ++k;
-        s.starLetter[static_cast<std::size_t>(k)].assign(line.substr(eq + 1, next - eq - 1));
-        eq = next;
-    }
-    const std::size_t at = line.find('@');
-    if (at != std::string::npos) {
-        s.variableStar = num::roundToInt16(numberFromText(line.substr(at + 1)));
-    }
 }
 
 // The second pass: frame line, frame-next line, the star lines into the table
@@ -174,17 +152,24 @@ int readChartBody(ChartModel& s, const std::string& fileName, LoadListener& list
         }
     }
 
+    // Each later line is read as a stream up to the first that holds the
+    // marker, so fields and the "@" entry count however long the line is.
     s.variableStar = 0;
     s.fileHasLettering = false;
     s.letteringAvailable = false;
-    while (file.read(line)) {
-        const std::size_t markerAt = line.text.find("reletter=");
-        if (markerAt != std::string_view::npos || (line.cut && line.pastHead[kLetteringMarker])) {
+    while (true) {
+        LetteringScan scan(static_cast<std::size_t>(s.starCount), kKeptFieldBytes);
+        if (!file.readPieces([&scan](std::string_view piece) { scan.feed(piece); })) {
+            break;
+        }
+        if (scan.found()) {
             s.fileHasLettering = true;
             s.letteringAvailable = true;
-            // A marker past a cut line's head leaves its fields unread.
-            if (markerAt != std::string_view::npos) {
-                readLettering(s, line.text, markerAt);
+            for (std::size_t k = 0; k < scan.fields().size(); ++k) {
+                s.starLetter[k + 1] = scan.fields()[k];
+            }
+            if (scan.hasVariable()) {
+                s.variableStar = num::roundToInt16(scan.variableValue());
             }
             break;
         }
