@@ -1,5 +1,5 @@
-// The text console over the pixels, the keyboard and the bell, and presenting
-// the shown page: the Display members that work on text cells and keystrokes.
+// The text console over the pixels: the Display members that work on text
+// cells, the cursor and the text window.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -194,148 +194,6 @@ void Display::clearScreen(int which) {
     cursorColumn_ = 1;
 }
 
-// ---------------------------------------------------------------- keyboard
-
-namespace {
-
-// The longest sleep between two looks at the host's events during a pause: the
-// window still answers promptly, and a slow animation wakes rarely.
-constexpr std::uint64_t kNapUs = 10000;
-
-}  // namespace
-
-void Display::pump() {
-    const bool running = backend_->pumpKeys(keys_);
-    // The buffer holds kKeyBufferSize keystrokes, an extended key (0 and its
-    // scan code) counting as one; keystrokes that find it full are lost, so a
-    // held key cannot queue up work that goes on long after it is let go.
-    if (keys_.size() > kKeyBufferSize) {
-        std::size_t at = 0;
-        std::size_t strokes = 0;
-        while (at < keys_.size() && strokes < kKeyBufferSize) {
-            at += keys_[at] == 0 && at + 1 < keys_.size() ? 2 : 1;
-            ++strokes;
-        }
-        keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(at), keys_.end());
-    }
-    if (!running) {
-        throw QuitRequested();
-    }
-}
-
-std::string Display::takeKeystroke() {
-    std::string out;
-    if (keys_.empty()) {
-        return out;
-    }
-    out.push_back(static_cast<char>(keys_.front()));
-    keys_.pop_front();
-    if (out[0] == '\0' && !keys_.empty()) {
-        out.push_back(static_cast<char>(keys_.front()));
-        keys_.pop_front();
-    }
-    return out;
-}
-
-std::string Display::pollKey() {
-    // A drawing polls once per star: one clock read serves both throttles.
-    const std::uint64_t now = backend_->ticksUs();
-    presentAt(now, false);
-    if (pumpDue_ || now - lastPumpUs_ >= backend_->pumpIntervalUs()) {
-        pumpDue_ = false;
-        lastPumpUs_ = now;
-        pump();
-    }
-    return takeKeystroke();
-}
-
-char Display::waitKey() {
-    present(true);
-    pump();
-    while (keys_.empty()) {
-        backend_->waitForInput(10);
-        pump();
-    }
-    char c = static_cast<char>(keys_.front());
-    keys_.pop_front();
-    return c;
-}
-
-std::string Display::awaitKey() {
-    present(true);
-    while (true) {
-        std::string k = pollKey();
-        if (!k.empty()) {
-            return k;
-        }
-        backend_->waitForInput(10);
-        pumpDue_ = true;  // input may have arrived: fetch it at once
-    }
-}
-
-void Display::beep() {
-    backend_->beep();
-}
-
-void Display::present(bool force) {
-    presentAt(backend_->ticksUs(), force);
-}
-
-void Display::presentAt(std::uint64_t nowUs, bool force) {
-    if (!force && presented_ && nowUs - lastPresentUs_ < backend_->presentIntervalUs()) {
-        return;
-    }
-    Frame frame;
-    frame.pixels = pages_[static_cast<std::size_t>(shownPage_)].data();
-    frame.width = width_;
-    frame.height = height_;
-    frame.palette = &palette_;
-    backend_->present(frame, force);
-    presented_ = true;
-    lastPresentUs_ = nowUs;
-}
-
-void Display::presentFrame() {
-    std::uint64_t now = backend_->ticksUs();
-    const std::uint64_t interval = backend_->frameIntervalUs();
-    if (framePresented_ && interval > 0) {
-        const std::uint64_t due = lastFrameUs_ + interval;
-        while (now < due) {
-            backend_->sleepUs(static_cast<std::int64_t>(std::min(due - now, kNapUs)));
-            pump();
-            now = backend_->ticksUs();
-        }
-    }
-    presentAt(now, true);
-    framePresented_ = true;
-    lastFrameUs_ = now;
-}
-
-void Display::sleepMs(double ms) {
-    present(false);
-    if (!(ms > 0)) {
-        pump();
-        return;
-    }
-    // Whole milliseconds and the microseconds left over, each within 32 bits.
-    const double capped = std::min(ms, 3.6e6);
-    const double whole = std::floor(capped);
-    const std::uint64_t total =
-        static_cast<std::uint64_t>(num::floorToInt32(whole)) * 1000u +
-        static_cast<std::uint64_t>(num::roundToInt32((capped - whole) * 1000.0));
-    const std::uint64_t end = backend_->ticksUs() + total;
-    pump();
-    while (true) {
-        std::uint64_t now = backend_->ticksUs();
-        if (now >= end) {
-            break;
-        }
-        // Sleep in slices so the window keeps answering while a long pause runs.
-        backend_->sleepUs(static_cast<std::int64_t>(std::min(end - now, kNapUs)));
-        pump();
-        present(false);
-    }
-}
 
 // ---------------------------------------------------------------- inspection
 
@@ -354,3 +212,4 @@ std::string Display::rowText(int row, int pageIndex) const {
 }
 
 }  // namespace display
+

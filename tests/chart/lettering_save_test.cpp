@@ -22,6 +22,7 @@
 
 #include "chart/chart_file.h"
 #include "chart/chart_model.h"
+#include "support/file_bytes.h"
 #include "support/scratch_folder.h"
 
 namespace chart {
@@ -29,15 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using skyplot::testing::readBytes;
+using skyplot::testing::writeBytes;
 
 // A chart model, working in a temporary folder of its
 // own (the chart file is named relative to the current directory).

@@ -119,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         s.variableStar = static_cast<std::int16_t>(seed % (static_cast<unsigned>(s.starCount) + 1));
         const std::int16_t change = choice == 2 ? 2 : 1;
-        const skyplot::LetteringSaveResult result =
-            skyplot::writeLettering(chartPath(), skyplot::buildLetteringLine(s), change);
+        const chart::LetteringSaveResult result =
+            chart::writeLettering(chartPath(), chart::buildLetteringLine(s), change);
         check(result.saved);
 
         std::vector<std::string> letters;

@@ -24,6 +24,7 @@
 #include "display/headless.h"
 #include "skyplot/screens/reletter.h"
 #include "skyplot/state.h"
+#include "support/file_bytes.h"
 #include "support/scratch_folder.h"
 
 namespace skyplot {
@@ -31,15 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using skyplot::testing::readBytes;
+using skyplot::testing::writeBytes;
 
 // A headless chart screen over a state, working in a temporary folder of its
 // own (the chart file is named relative to the current directory).

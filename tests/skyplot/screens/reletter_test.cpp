@@ -14,6 +14,7 @@
 
 #include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/chart_render.h"
+#include "support/file_bytes.h"
 #include "support/chart_fixture.h"
 #include "support/scratch_folder.h"
 
@@ -300,10 +301,7 @@ TEST_F(ReletterTest, VariableMarkerMovesWithV) {
     EXPECT_EQ(s.variableStar, 3);
 }
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using skyplot::testing::readBytes;
 
 // A whole editing session on a chart file: load, edit, save, load again. The
 // chart's magnitudes tie, so the letters only come back on the right stars
