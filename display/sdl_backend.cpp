@@ -3,6 +3,7 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -308,12 +310,13 @@ class SdlBackend : public Backend {
     bool quit_ = false;
     // Set by a key pressed with Left Alt: the text it would type is dropped.
     bool altHeld_ = false;
+    std::string title_;
     bool audioTried_ = false;
     SDL_AudioDeviceID audio_ = 0;
     std::vector<std::int16_t> tone_;
 };
 
-SdlBackend::SdlBackend(const std::string& title) {
+SdlBackend::SdlBackend(const std::string& title) : title_(title) {
     const HostLibraryCalls hostCalls;
     // A renderer named through SDL's own SDL_RENDER_DRIVER is taken as asked.
     // Otherwise OpenGL is used only when a graphics processor draws it; where
@@ -744,10 +747,40 @@ void SdlBackend::sleepUs(std::int64_t us) {
     }
 }
 
+// ALSA reports a missing sound card on stderr, several lines for each device
+// it tries. SDL loads the same library when its sound starts: a handler that
+// says nothing, set first, keeps a machine without sound quiet.
+void quietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsaMessages() {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (alsa == nullptr) {
+        return;  // no ALSA: nothing will speak
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    const auto setHandler =
+        reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr) {
+        setHandler(&quietAlsaHandler);
+    }
+}
+
 void SdlBackend::openAudio() {
     audioTried_ = true;
+    silenceAlsaMessages();
+    // No sound device means a silent bell. Only when the user named a sound
+    // system (SDL_AUDIODRIVER) and it cannot be had does one line say so.
+    const char* named = SDL_getenv("SDL_AUDIODRIVER");
+    const auto noSound = [&] {
+        if (named != nullptr && *named != '\0') {
+            std::fprintf(stderr, "%s: no sound through %s: %s\n", title_.c_str(), named,
+                         SDL_GetError());
+        }
+    };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;  // no sound: the bell stays silent
+        noSound();
+        return;
     }
     SDL_AudioSpec want{};
     want.freq = 44100;
@@ -758,6 +791,7 @@ void SdlBackend::openAudio() {
     SDL_AudioSpec have{};
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (audio_ == 0) {
+        noSound();
         return;
     }
     // A square wave with 5 ms ramps at both ends, so the tone starts and stops
