@@ -27,10 +27,12 @@ bool isFrameLine(std::string_view trimmed) {
 // screen's right edge, and the editor shows fewer.
 constexpr std::size_t kKeptFieldBytes = 256;
 
+// A star line's fields; the texts are views into the line, valid until the
+// next read, and are copied only into the table.
 struct StarLine {
     StarRecord record;
-    std::string magText;
-    std::string legend;
+    std::string_view magText;
+    std::string_view legend;
 };
 
 // Reads the fields of a star line from its trimmed text. Fields are separated
@@ -58,8 +60,8 @@ void readStarFields(std::string_view line, StarLine& out) {
     out.record.y = roundedInt32FromText(yText);
     out.record.mag = roundedInt16FromText(magText);
     out.record.code = roundedInt16FromText(codeText);
-    out.magText.assign(magText.substr(0, kKeptFieldBytes));
-    out.legend.assign(legend.substr(0, kKeptFieldBytes));
+    out.magText = magText.substr(0, kKeptFieldBytes);
+    out.legend = legend.substr(0, kKeptFieldBytes);
 }
 
 std::string upperCaseAscii(std::string_view text) {

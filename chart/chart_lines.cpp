@@ -41,8 +41,9 @@ ChartLines::ChartLines(const std::string& fileName, std::function<void()> poll)
     // A small file needs no large block (a file that grows is read in more).
     constexpr std::size_t kSmallestBlock = 4096;
     const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
-    block_.resize(
-        static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, kSmallestBlock, kBlockBytes)));
+    blockSize_ =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, kSmallestBlock, kBlockBytes));
+    block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
 }
 
 ChartLines::~ChartLines() {
@@ -63,7 +64,7 @@ bool ChartLines::fill() {
     }
     ssize_t got = 0;
     do {
-        got = ::read(fd_, block_.data(), block_.size());
+        got = ::read(fd_, block_.get(), blockSize_);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
         // The end of the file; a failing read ends the text as well.
@@ -73,9 +74,9 @@ bool ChartLines::fill() {
     sincePoll_ += static_cast<std::uint64_t>(got);
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
-    const void* mark = std::memchr(block_.data(), kDosEndOfFile, end_);
+    const void* mark = std::memchr(block_.get(), kDosEndOfFile, end_);
     if (mark != nullptr) {
-        end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.data());
+        end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.get());
         textEnded_ = true;
     }
     return end_ > 0;
@@ -89,7 +90,7 @@ bool ChartLines::read(ChartLine& line) {
     bool any = false;
     while (pos_ < end_ || fill()) {
         any = true;
-        const char* start = block_.data() + pos_;
+        const char* start = block_.get() + pos_;
         const std::size_t available = end_ - pos_;
         const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
         const std::size_t n =
@@ -123,7 +124,7 @@ bool ChartLines::readPieces(const std::function<void(std::string_view)>& sink) {
     bool pendingReturn = false;
     while (pos_ < end_ || fill()) {
         any = true;
-        const char* start = block_.data() + pos_;
+        const char* start = block_.get() + pos_;
         const std::size_t available = end_ - pos_;
         const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
         const std::size_t n =

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,7 +88,9 @@ class ChartLines {
 
     int fd_ = -1;
     std::function<void()> poll_;
-    std::vector<char> block_;
+    // Not zeroed first: every byte used has been read into it.
+    std::unique_ptr<char[]> block_;
+    std::size_t blockSize_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool textEnded_ = false;
