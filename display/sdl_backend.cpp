@@ -474,6 +474,43 @@ void SdlBackend::layoutSurface(const SDL_Surface* target, int width, int height)
     mapping(area_.h, height, nullptr, firstRow_);
 }
 
+// The first index where the rows differ (width when they are the same), and
+// one past the last, compared eight bytes at a time.
+std::size_t firstDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t width) {
+    std::size_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        std::uint64_t wa = 0;
+        std::uint64_t wb = 0;
+        std::memcpy(&wa, a + i, 8);
+        std::memcpy(&wb, b + i, 8);
+        if (wa != wb) {
+            break;
+        }
+    }
+    while (i < width && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+std::size_t endOfDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t left,
+                            std::size_t width) {
+    std::size_t end = width;
+    for (; end >= left + 8; end -= 8) {
+        std::uint64_t wa = 0;
+        std::uint64_t wb = 0;
+        std::memcpy(&wa, a + end - 8, 8);
+        std::memcpy(&wb, b + end - 8, 8);
+        if (wa != wb) {
+            break;
+        }
+    }
+    while (end > left && a[end - 1] == b[end - 1]) {
+        --end;
+    }
+    return end;
+}
+
 void SdlBackend::paintSurface(const std::uint8_t* previous) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (target == nullptr || target->format->BytesPerPixel != 4 || frameWidth_ <= 0 ||
@@ -522,15 +559,11 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
         std::size_t right = width;
         if (previous != nullptr) {
             const std::uint8_t* old = previous + static_cast<std::size_t>(y) * width;
-            while (left < width && src[left] == old[left]) {
-                ++left;
-            }
+            left = firstDifference(src, old, width);
             if (left == width) {
                 continue;
             }
-            while (right > left && src[right - 1] == old[right - 1]) {
-                --right;
-            }
+            right = endOfDifference(src, old, left, width);
         }
         const int from = firstColumn_[left];
         const int to = firstColumn_[right];
