@@ -219,8 +219,8 @@ class Display {
     // marks every pixel of the whole screen; null unless the viewport is the
     // whole screen (every coordinate is then the page's own).
     std::uint8_t* wholeDrawnPage() {
-        const bool whole = viewport_.x1 == 0 && viewport_.y1 == 0 &&
-                           viewport_.x2 == width_ - 1 && viewport_.y2 == height_ - 1;
+        const bool whole = viewport_.x1 == 0 && viewport_.y1 == 0 && viewport_.x2 == width_ - 1 &&
+                           viewport_.y2 == height_ - 1;
         return whole ? drawn() : nullptr;
     }
     const TextCell& cell(int row, int column, int pageIndex = -1) const;
@@ -248,6 +248,9 @@ class Display {
     void scrollWindow();
     void clearRows(int top, int bottom);
     void pump();
+    // Pumps when the backend's pump interval has passed since the last one
+    // (or a pump is due at once).
+    void pumpIfDue(std::uint64_t nowUs);
     void presentAt(std::uint64_t nowUs, bool force);
     std::string takeKeystroke();
     std::vector<TextCell>& cells(int pageIndex) { return cells_.at(pageIndex); }
