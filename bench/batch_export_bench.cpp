@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "skyplot/desktop/batch_export.h"
-#include "skyplot/output/bmp_export.h"
 #include "display/display.h"
 #include "display/headless.h"
+#include "skyplot/desktop/batch_export.h"
+#include "skyplot/output/bmp_export.h"
 #include "skyplot/output/indexed_png.h"
 #include "support/crowded_chart.h"
 

@@ -23,10 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include "skyplot/screens/chart_load.h"
+#include "chart/star_table.h"
 #include "display/display.h"
 #include "display/headless.h"
-#include "chart/star_table.h"
+#include "skyplot/screens/chart_load.h"
 #include "support/crowded_chart.h"
 
 // Heap accounting for the whole program: bytes in use and their peak.

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/numbers.h"
 #include "chart/chart_lines.h"
 #include "chart/chart_text.h"
 #include "chart/lettering_scan.h"
-#include "base/numbers.h"
 #include "chart/star_table.h"
 
 namespace chart {

@@ -408,8 +408,7 @@ std::string headingEquivalent(std::string_view text) {
     return headingEquivalent(text, text, text.size());
 }
 
-std::string headingEquivalent(std::string_view first, std::string_view last,
-                              std::uint64_t length) {
+std::string headingEquivalent(std::string_view first, std::string_view last, std::uint64_t length) {
     if (length <= kWide + kEnd + 80) {
         return std::string(first.substr(0, static_cast<std::size_t>(length)));
     }

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace chart {
 
 // A line longer than this is cut: its first kLineHeadBytes are kept (a run of
@@ -142,8 +141,7 @@ std::string headingEquivalent(std::string_view text);
 
 // The same from the start and the end of a longer text of the given length
 // (first and last hold at least what is kept of each end).
-std::string headingEquivalent(std::string_view first, std::string_view last,
-                              std::uint64_t length);
+std::string headingEquivalent(std::string_view first, std::string_view last, std::uint64_t length);
 
 // The line with its runs of spaces reduced to one (trimmed first when asked),
 // kept as headingEquivalent keeps it; exact for a cut line too.

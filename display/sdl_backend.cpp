@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "frame_pixels.h"
 #include "base/numbers.h"
+#include "frame_pixels.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LYRAN_LEAK_CHECKER 1

@@ -31,8 +31,7 @@ std::unique_ptr<Backend> openWindowBackend(const std::string& title) {
         throw std::runtime_error(std::string("cannot open the window: ") +
                                  (why != nullptr ? why : file.string()));
     }
-    const auto entry =
-        reinterpret_cast<OpenWindowEntry>(::dlsym(module, kWindowModuleEntry));
+    const auto entry = reinterpret_cast<OpenWindowEntry>(::dlsym(module, kWindowModuleEntry));
     if (entry == nullptr) {
         throw std::runtime_error(std::string("cannot open the window: ") + kWindowModuleName +
                                  " has no " + kWindowModuleEntry);

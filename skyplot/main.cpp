@@ -4,13 +4,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "display/display.h"
+#include "display/window_module.h"
 #include "skyplot/desktop/batch_export.h"
 #include "skyplot/desktop/chart_folder.h"
 #include "skyplot/desktop/cli.h"
 #include "skyplot/desktop/config.h"
 #include "skyplot/output/cups_channel.h"
-#include "display/display.h"
-#include "display/window_module.h"
 #include "skyplot/screens/startup.h"
 
 namespace {

@@ -4,16 +4,16 @@
 #include <cctype>
 #include <system_error>
 
+#include "display/display.h"
+#include "display/headless.h"
 #include "skyplot/output/bmp_export.h"
+#include "skyplot/output/indexed_png.h"
+#include "skyplot/output/output_file.h"
 #include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/chart_render.h"
 #include "skyplot/screens/chart_screen.h"
-#include "display/display.h"
-#include "display/headless.h"
 #include "skyplot/screens/glyph_font.h"
-#include "skyplot/output/indexed_png.h"
 #include "skyplot/screens/output_dialog.h"
-#include "skyplot/output/output_file.h"
 #include "skyplot/screens/startup.h"
 
 namespace skyplot {

@@ -124,9 +124,8 @@ std::vector<std::uint8_t> capturePaletteIndices(SkyplotState& s, int& width) {
     width = std::clamp<int>(s.plotRight, 0, 640);
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * kRows);
     // Bottom row first, as the file is written and the grey area grows.
-    std::uint8_t* page = s.screen.width() == 640 && s.screen.height() == kRows
-                             ? s.screen.wholeDrawnPage()
-                             : nullptr;
+    std::uint8_t* page =
+        s.screen.width() == 640 && s.screen.height() == kRows ? s.screen.wholeDrawnPage() : nullptr;
     for (int y = kRows - 1; y >= 0; --y) {
         std::uint8_t* out = indices.data() + static_cast<std::ptrdiff_t>(y) * width;
         if (page == nullptr) {

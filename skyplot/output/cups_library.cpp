@@ -32,11 +32,11 @@ bool cupsLibraryLoaded() {
 
 // Each call: the library's function when there is one, otherwise the answer
 // of a scheduler that cannot be reached.
-#define LYRAN_CUPS_FORWARD(name, fallback, ...)                                              \
-    static auto* const forward = skyplot::cupsFunction<decltype(name)>(#name);               \
-    if (forward == nullptr) {                                                                \
-        return fallback;                                                                     \
-    }                                                                                        \
+#define LYRAN_CUPS_FORWARD(name, fallback, ...)                                \
+    static auto* const forward = skyplot::cupsFunction<decltype(name)>(#name); \
+    if (forward == nullptr) {                                                  \
+        return fallback;                                                       \
+    }                                                                          \
     return forward(__VA_ARGS__)
 
 extern "C" {

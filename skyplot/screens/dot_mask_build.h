@@ -10,7 +10,7 @@
 namespace skyplot {
 
 struct BuiltDotMask {
-    bool valid = false;  // false: this radius is drawn with circles and fills
+    bool valid = false;                 // false: this radius is drawn with circles and fills
     std::vector<display::Box> cleared;  // set to colour 0
     std::vector<display::Box> painted;  // then set to colour 15
     int reach = 0;                      // no box reaches further from the centre

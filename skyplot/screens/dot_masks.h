@@ -23,7 +23,7 @@ struct DotMask {
     // Relative to the centre, neighbouring rows of equal span joined.
     std::span<const display::Box> clearedBoxes;  // set to colour 0
     std::span<const display::Box> paintedBoxes;  // then set to colour 15
-    int reach = 0;  // no box reaches further than this from the centre
+    int reach = 0;                               // no box reaches further than this from the centre
 };
 
 // The mask of a filled dot of radius r; not valid for radii outside the table

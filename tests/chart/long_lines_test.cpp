@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
 #include "chart/chart_file.h"
 #include "chart/chart_lines.h"
 #include "chart/chart_text.h"
-#include "base/numbers.h"
 #include "support/scratch_folder.h"
 
 namespace chart {
@@ -90,8 +90,8 @@ TEST_F(LongLines, HeadingsOverAMebibyteKeepTheRowsOfTheWholeReducedLine) {
         {"", "frame" + repeated("ab  ", 262154), "SCALE 0.5"},
         {"the chart for 2000" + repeated("cd   ", 300000) + "  ", "frame",
          repeated("  x", 600000) + "  "},
-        {repeated(" ", kMiB - 3) + "epoch 2000 " + repeated("e  ", 400000), " frame" +
-         repeated(" ", 3 * kMiB) + "end", repeated(" ", 2 * kMiB)},
+        {repeated(" ", kMiB - 3) + "epoch 2000 " + repeated("e  ", 400000),
+         " frame" + repeated(" ", 3 * kMiB) + "end", repeated(" ", 2 * kMiB)},
         // Runs of spaces filling the whole head and the end.
         {"", "frame" + repeated(" ", 3 * kMiB) + "y" + repeated(" ", kMiB), "z"},
     };
@@ -150,8 +150,7 @@ TEST_F(LongLines, EveryLetteringFieldAndTheVariableCountToTheEndOfTheLine) {
                 k <= whole.fields.size() ? whole.fields[k - 1].substr(0, 256) : "";
             EXPECT_EQ(model.starLetter[k], expected) << k;
         }
-        EXPECT_EQ(model.variableStar,
-                  whole.hasVariable ? num::roundToInt16(whole.variable) : 0);
+        EXPECT_EQ(model.variableStar, whole.hasVariable ? num::roundToInt16(whole.variable) : 0);
     }
     ASSERT_EQ(load({"frame", "", "1 2 30 4", "5 6 10 7", "8 9 20 1",
                     "reletter=A=" + repeated("B", kMiB) + "=C=@2"}),

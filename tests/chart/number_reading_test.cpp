@@ -63,11 +63,30 @@ std::vector<std::string> randomTexts() {
         texts.push_back(text);
     }
     // Halves and near-halves at the edges of the fast reading.
-    for (const char* text :
-         {"2.5", "3.5", "-2.5", "-3.5", "2.500000", "2.5000001", "2.4999999", "0.5", "-0.5",
-          "2147483647.5", "2147483648", "-2147483648.5", "32767.5", "-32768.5", "1.000001",
-          "12345678.499999", "12345678.500001", "0000000000000000000000002.5", "+.5", "-.",
-          "5.e3", "5e", "5e+", "7.25E-1"}) {
+    for (const char* text : {"2.5",
+                             "3.5",
+                             "-2.5",
+                             "-3.5",
+                             "2.500000",
+                             "2.5000001",
+                             "2.4999999",
+                             "0.5",
+                             "-0.5",
+                             "2147483647.5",
+                             "2147483648",
+                             "-2147483648.5",
+                             "32767.5",
+                             "-32768.5",
+                             "1.000001",
+                             "12345678.499999",
+                             "12345678.500001",
+                             "0000000000000000000000002.5",
+                             "+.5",
+                             "-.",
+                             "5.e3",
+                             "5e",
+                             "5e+",
+                             "7.25E-1"}) {
         texts.emplace_back(text);
     }
     return texts;
@@ -100,10 +119,9 @@ TEST(NumberReading, ANumberFedInPiecesReadsAsTheWholeText) {
     }
     // Leading zeros beyond any buffer, digits beyond what a double holds.
     const std::vector<std::string> long_texts = {
-        std::string(3000000, '0') + "7.5", "0." + std::string(2000000, '0') + "3e2000003",
-        "-" + std::string(5000, '9') + "e-4990", std::string(400, '1') + "e-600",
-        "1" + std::string(1500, '0') + "1e-1500",
-        "2." + std::string(900, '0') + "1"};
+        std::string(3000000, '0') + "7.5",        "0." + std::string(2000000, '0') + "3e2000003",
+        "-" + std::string(5000, '9') + "e-4990",  std::string(400, '1') + "e-600",
+        "1" + std::string(1500, '0') + "1e-1500", "2." + std::string(900, '0') + "1"};
     for (const std::string& text : long_texts) {
         NumberScan scan;
         for (const char c : text) {

@@ -230,8 +230,7 @@ TEST_F(BmpExportTest, CaptureReadsThroughANarrowViewport) {
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
             const std::size_t i = static_cast<std::size_t>(y * 640 + x);
-            const std::uint8_t byte =
-                bmp[static_cast<std::size_t>(118 + (479 - y) * 320 + x / 2)];
+            const std::uint8_t byte = bmp[static_cast<std::size_t>(118 + (479 - y) * 320 + x / 2)];
             const int read = x % 2 == 0 ? byte >> 4 : byte & 15;
             const int expected = x < 300 ? kFileIndex[before[i]] : 0;
             ASSERT_EQ(read, expected) << "pixel (" << x << ", " << y << ")";
