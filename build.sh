@@ -3,14 +3,17 @@
 # skyplot on the bundled sample charts or runs the whole test suite.
 #
 #   ./build.sh run     install what is missing, build, start skyplot in examples/
-#   ./build.sh test    install what is missing, build, run every test, then the
-#                      whole suite again built with AddressSanitizer and
-#                      UndefinedBehaviorSanitizer
+#   ./build.sh web     install what is missing, build both programs for a web
+#                      page into build-web/ (serve it with
+#                      python3 -m http.server -d build-web)
+#   ./build.sh test    install what is missing, build (the web page too), run
+#                      every test, then the whole suite again built with
+#                      AddressSanitizer and UndefinedBehaviorSanitizer
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${LYRAN_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -21,6 +24,8 @@ packages=(
   liberfa-dev libcsv-dev stellarium-data
   libcups2-dev cups cups-daemon cups-client
   desktop-file-utils appstream dpkg-dev
+  libgif-dev emscripten chromium python3-websocket
+  lintian
 )
 
 install_missing() {
@@ -50,9 +55,25 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# A pass that finds no tests fails: a build folder configured without them
+# must never pass for a tested one.
 run_tests() {
   local dir="$1"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 --no-tests=error
+}
+
+# The browser build: the generators built for this machine, then both programs
+# with Debian's emscripten into build-web/.
+build_web() {
+  cmake -S . -B build-web-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DLYRAN_BUILD_TESTS=OFF \
+    -DLYRAN_BUILD_BENCH=OFF
+  cmake --build build-web-host -j "$jobs" --target psf2cpp make_glyph_font make_dot_masks
+  # Debian puts emscripten's JavaScript modules where a node from elsewhere
+  # does not look.
+  export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+  emcmake cmake -S . -B build-web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DLYRAN_HOST_TOOLS_DIR="$here/build-web-host/tools" -DLYRAN_WEB_OUTPUT_DIR="$here/build-web"
+  cmake --build build-web-cmake -j "$jobs"
 }
 
 case "${1:-}" in
@@ -62,16 +83,27 @@ case "${1:-}" in
     cd examples
     exec ../build/skyplot/skyplot
     ;;
+  web)
+    install_missing
+    build_web
+    echo "The page is in build-web/: python3 -m http.server -d build-web"
+    ;;
   test)
     install_missing
-    configure_and_build build -DCMAKE_BUILD_TYPE=Release
+    build_web
+    # Everything the tests need is set here: the build folder keeps what an
+    # earlier run set (run turns the tests and benchmarks off).
+    configure_and_build build -DCMAKE_BUILD_TYPE=Release -DLYRAN_SANITIZE=OFF \
+      -DLYRAN_BUILD_TESTS=ON -DLYRAN_BUILD_BENCH=ON -DLYRAN_BUILD_SDL=ON \
+      -DLYRAN_WEB_TESTS=ON -DLYRAN_WEB_DIR="$here/build-web"
     run_tests build
     echo "== the same suite with AddressSanitizer and UndefinedBehaviorSanitizer =="
-    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLYRAN_SANITIZE=ON -DLYRAN_BUILD_BENCH=OFF
+    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLYRAN_SANITIZE=ON \
+      -DLYRAN_BUILD_TESTS=ON -DLYRAN_BUILD_BENCH=OFF -DLYRAN_BUILD_SDL=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize
     ;;
   *)
-    echo "usage: ./build.sh run | test" >&2
+    echo "usage: ./build.sh run | web | test" >&2
     exit 2
     ;;
 esac

@@ -8,7 +8,7 @@
 #include "base/numbers.h"
 #include "chart/chart_lines.h"
 #include "chart/chart_text.h"
-#include "chart/lettering_scan.h"
+#include "chart/lettering_stream.h"
 #include "chart/star_table.h"
 
 namespace chart {
@@ -160,7 +160,7 @@ int readChartBody(ChartModel& s, const std::string& fileName, LoadListener& list
     s.fileHasLettering = false;
     s.letteringAvailable = false;
     while (true) {
-        LetteringScan scan(static_cast<std::size_t>(s.starCount), kKeptFieldBytes);
+        LetteringStream scan(static_cast<std::size_t>(s.starCount), kKeptFieldBytes);
         if (!file.readPieces([&scan](std::string_view piece) { scan.feed(piece); })) {
             break;
         }

@@ -1,7 +1,10 @@
 #include "chart/chart_text.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <system_error>
 
 #include "base/numbers.h"
@@ -12,6 +15,29 @@ namespace {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// The decimal number in [first, last) (digits, a point, an exponent), rounded
+// correctly. Where the C++ library cannot read floating-point numbers
+// (emscripten's), strtod does the same in the C locale, which the programs
+// never leave.
+std::errc readDecimal(const char* first, const char* last, double& value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return std::from_chars(first, last, value, std::chars_format::general).ec;
+#else
+    const std::string text(first, last);
+    char* end = nullptr;
+    errno = 0;
+    const double read = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) {
+        return std::errc::invalid_argument;
+    }
+    if (errno == ERANGE) {
+        return std::errc::result_out_of_range;
+    }
+    value = read;
+    return std::errc();
+#endif
 }
 
 }  // namespace
@@ -99,11 +125,10 @@ double numberFromText(std::string_view text) {
     double value = 0.0;
     const char* first = text.data() + mantissaStart;
     const char* last = text.data() + end;
-    const std::from_chars_result r =
-        std::from_chars(first, last, value, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
+    const std::errc error = readDecimal(first, last, value);
+    if (error == std::errc::result_out_of_range) {
         value = order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (r.ec != std::errc()) {
+    } else if (error != std::errc()) {
         value = 0.0;
     }
     return negative ? -value : value;

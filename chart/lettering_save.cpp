@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <limits>
@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "chart/chart_text.h"
 #include "chart/file_replace.h"
+#include "chart/lettering_scan.h"
 
 namespace chart {
 
@@ -38,9 +38,12 @@ std::string buildLetteringLine(const ChartModel& s) {
     return line;
 }
 
-fs::path letteringTempPath(const fs::path& chart) {
+fs::path letteringTempPath(const fs::path& chart, int alternative) {
     std::string name = chart.filename().string();
     name = name.size() >= 3 ? name.substr(0, name.size() - 3) + "tmp" : name + ".tmp";
+    if (alternative > 0) {
+        name = name.substr(0, name.size() - 3) + std::to_string(alternative) + ".tmp";
+    }
     return chart.parent_path() / name;
 }
 
@@ -62,6 +65,9 @@ LetteringFileOps LetteringFileOps::system() {
 
 namespace {
 
+// The reason of a save given up at the caller's request.
+constexpr const char* kAbandoned = "save abandoned";
+
 LetteringSaveResult failed(std::string reason) {
     return {false, std::move(reason)};
 }
@@ -70,320 +76,44 @@ std::string writeFailure(int error) {
     return error == ENOSPC || error == EDQUOT ? "disk full" : "write failed";
 }
 
-// The bytes from `from` to `to` of a chart give way to `insert`: every save is
-// one such change.
-struct Splice {
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::string insert;
-};
+// How a pass over the chart ended.
+enum class PassEnd { Done, Failed, Abandoned };
 
-// A star line has at least three spaces once trimmed.
-constexpr std::size_t kStarLineSpaces = 3;
-
-bool isStarLine(std::string_view trimmed) {
-    return static_cast<std::size_t>(std::count(trimmed.begin(), trimmed.end(), ' ')) >=
-           kStarLineSpaces;
+// Whether the caller wants the save given up (its carryOn said no).
+bool abandoned(const LetteringFileOps& ops) {
+    return ops.carryOn && !ops.carryOn();
 }
 
-// Reads a chart as the chart reader does, a piece at a time, and finds where a
-// save changes it: the line that ends the star list, and the lettering line
-// (the first line holding "reletter=" after the star lines; a heading, the
-// frame lines or a star's legend may hold the same text and are never taken
-// for it). Lines end at a line feed, a carriage return before it belonging to
-// the line end; the text ends at the first end-of-file mark. Only a few bytes
-// of each line are kept, so a chart of any size takes no more memory.
-class ChartScanner {
-  public:
-    void feed(std::string_view bytes) {
-        std::size_t i = 0;
-        while (i < bytes.size() && !ended_) {
-            if (lineOpen_ && lineSettled()) {
-                // Nothing more of this line's text matters: go straight to its
-                // end (or to an end-of-file mark), however long it is.
-                const std::string_view rest = bytes.substr(i);
-                const std::size_t stop = std::min(rest.find('\n'), rest.find(kEndOfText));
-                const std::size_t skipped = std::min(stop, rest.size());
-                if (skipped > 0) {
-                    position_ += skipped;
-                    lastByte_ = rest[skipped - 1];
-                    // A carriage return right before the line feed belongs to
-                    // the line end.
-                    pendingCr_ = lastByte_ == '\r';
-                    i += skipped;
-                    continue;
-                }
-            }
-            take(bytes[i]);
-            ++i;
-        }
-    }
-
-    // The change that writes `line` as the lettering (letteringChange 1) or
-    // takes the lettering line out (2); nothing when there is nothing to take
-    // out. Call once, after the last piece of the chart.
-    std::optional<Splice> finish(const std::string& line, std::int16_t letteringChange) {
-        // A last line without a line feed; a carriage return at its end
-        // belongs to the line end.
-        if (lineOpen_) {
-            endLine(pendingCr_ ? position_ - 1 : position_, position_);
-        }
-        ended_ = true;
-        const std::string eol = crLf_ ? "\r\n" : "\n";
-        // A lettering line never lands where it would join the star list: one
-        // that would read as a star line itself (the lines built here never
-        // do) goes after an empty line.
-        auto asTrailingLine = [&] { return isStarLine(trimSpaces(line)) ? eol + line : line; };
-
-        Splice splice;
-        if (lettering_) {
-            splice.from = lettering_->start;
-            if (letteringChange == 1) {
-                splice.to = lettering_->textEnd;
-                splice.insert = letteringEndsStars_ ? asTrailingLine() : line;
-            } else if (letteringEndsStars_ && nextLineIsStar_) {
-                // The next line would join the star list: an empty line stays
-                // in place of the lettering line and still ends it.
-                splice.to = lettering_->textEnd;
-            } else {
-                splice.to = lettering_->end;
-            }
-            return splice;
-        }
-        if (letteringChange != 1) {
-            // Nothing to delete: the chart stays as it is.
-            return std::nullopt;
-        }
-        // No lettering line (also when it went since the load): the line is
-        // added at the end of the text, before an end-of-file mark. A last
-        // line without a line end gets one first, so the lettering never joins
-        // it; a last line ending in a carriage return only needs the line feed.
-        splice.from = position_;
-        splice.to = position_;
-        if (lastByte_ == '\r') {
-            splice.insert = "\n";
-        } else if (position_ > 0 && lastByte_ != '\n') {
-            splice.insert = eol;
-        }
-        const bool starsRunToTheEnd =
-            phase_ == Phase::Heading || phase_ == Phase::FrameNext || phase_ == Phase::Stars;
-        splice.insert += starsRunToTheEnd ? asTrailingLine() : line;
-        splice.insert += eol;
-        return splice;
-    }
-
-  private:
-    struct LineSpan {
-        std::size_t start = 0;
-        std::size_t textEnd = 0;
-        std::size_t end = 0;
-    };
-    enum class Phase { Heading, FrameNext, Stars, Trailing, AfterLettering, Done };
-
-    // The DOS end-of-file mark: DOS programs read a text file up to its first one.
-    static constexpr char kEndOfText = '\x1a';
-    // The reader keeps a signed 16-bit count of stars: star lines past the
-    // 32767th are trailing lines to it, and so may hold its lettering line.
-    static constexpr std::size_t kMaxStarLines = 32767;
-    static constexpr std::string_view kMarker = "reletter=";
-    // For each start of the marker, the length of its longest proper start
-    // that it also ends with.
-    static constexpr std::array<std::size_t, kMarker.size()> kMarkerBorders = [] {
-        std::array<std::size_t, kMarker.size()> borders{};
-        for (std::size_t i = 1; i < kMarker.size(); ++i) {
-            std::size_t k = borders[i - 1];
-            while (k > 0 && kMarker[i] != kMarker[k]) {
-                k = borders[k - 1];
-            }
-            borders[i] = kMarker[i] == kMarker[k] ? k + 1 : k;
-        }
-        return borders;
-    }();
-
-    // Whether what is known of the line being read already decides everything
-    // its phase asks of it.
-    bool lineSettled() const {
-        switch (phase_) {
-            case Phase::Heading:
-                return head_.size() >= 6;  // the frame test
-            case Phase::FrameNext:
-            case Phase::Done:
-                return true;
-            case Phase::Stars:
-                // A star line needs no more; one that ends the list may still
-                // turn out to hold the lettering.
-                return innerSpaces_ >= kStarLineSpaces && starLines_ < kMaxStarLines;
-            case Phase::Trailing:
-                return hasMarker_;
-            case Phase::AfterLettering:
-                return innerSpaces_ >= kStarLineSpaces;
-        }
-        return false;
-    }
-
-    void take(char c) {
-        if (c == kEndOfText) {
-            ended_ = true;
-            return;
-        }
-        const std::size_t at = position_++;
-        if (c == '\n') {
-            if (!seenLineFeed_) {
-                seenLineFeed_ = true;
-                crLf_ = pendingCr_;
-            }
-            if (!lineOpen_) {
-                lineStart_ = at;
-                lineOpen_ = true;
-            }
-            endLine(pendingCr_ ? at - 1 : at, at + 1);
-            pendingCr_ = false;
-            lastByte_ = c;
-            return;
-        }
-        if (!lineOpen_) {
-            lineStart_ = at;
-            lineOpen_ = true;
-        }
-        // A carriage return belongs to the text unless a line feed follows.
-        if (pendingCr_) {
-            addToLine('\r');
-        }
-        pendingCr_ = c == '\r';
-        if (!pendingCr_) {
-            addToLine(c);
-        }
-        lastByte_ = c;
-    }
-
-    // One byte of a line's text.
-    void addToLine(char c) {
-        if (c == ' ') {
-            if (seenNonSpace_) {
-                ++pendingSpaces_;
-            }
-        } else {
-            innerSpaces_ += pendingSpaces_;
-            pendingSpaces_ = 0;
-            seenNonSpace_ = true;
-        }
-        // The first six bytes after the leading spaces tell a frame line.
-        if (seenNonSpace_ && head_.size() < 6) {
-            head_ += c;
-        }
-        // Knuth-Morris-Pratt: after a mismatch, carry on from the longest
-        // start of the marker that the bytes matched so far end with.
-        if (!hasMarker_) {
-            while (matched_ > 0 && c != kMarker[matched_]) {
-                matched_ = kMarkerBorders[matched_ - 1];
-            }
-            if (c == kMarker[matched_]) {
-                ++matched_;
-            }
-            hasMarker_ = matched_ == kMarker.size();
-        }
-    }
-
-    void endLine(std::size_t textEnd, std::size_t end) {
-        const LineSpan span{lineStart_, textEnd, end};
-        const std::string_view head = head_;
-        const bool frame =
-            head.substr(0, 5) == "frame" || (head.size() > 1 && head.substr(1, 5) == "frame");
-        const bool star = innerSpaces_ >= kStarLineSpaces;
-        switch (phase_) {
-            case Phase::Heading:
-                if (frame) {
-                    phase_ = Phase::FrameNext;
-                }
-                break;
-            case Phase::FrameNext:
-                // The line after the frame line, whatever it holds.
-                phase_ = Phase::Stars;
-                break;
-            case Phase::Stars:
-                if (star && starLines_ < kMaxStarLines) {
-                    ++starLines_;
-                    break;
-                }
-                phase_ = Phase::Trailing;
-                if (hasMarker_) {
-                    lettering_ = span;
-                    letteringEndsStars_ = true;
-                    phase_ = Phase::AfterLettering;
-                }
-                break;
-            case Phase::Trailing:
-                if (hasMarker_) {
-                    lettering_ = span;
-                    phase_ = Phase::AfterLettering;
-                }
-                break;
-            case Phase::AfterLettering:
-                nextLineIsStar_ = star;
-                phase_ = Phase::Done;
-                break;
-            case Phase::Done:
-                break;
-        }
-        lineOpen_ = false;
-        seenNonSpace_ = false;
-        pendingSpaces_ = 0;
-        innerSpaces_ = 0;
-        head_.clear();
-        matched_ = 0;
-        hasMarker_ = false;
-    }
-
-    std::size_t position_ = 0;  // bytes of text taken
-    bool ended_ = false;
-    char lastByte_ = '\0';
-    bool seenLineFeed_ = false;
-    bool crLf_ = true;  // CR LF unless the first line end is a bare line feed
-    bool pendingCr_ = false;
-
-    // The line being read.
-    bool lineOpen_ = false;
-    std::size_t lineStart_ = 0;
-    bool seenNonSpace_ = false;
-    std::size_t pendingSpaces_ = 0;
-    std::size_t innerSpaces_ = 0;
-    std::string head_;
-    std::size_t matched_ = 0;
-    bool hasMarker_ = false;
-
-    Phase phase_ = Phase::Heading;
-    std::size_t starLines_ = 0;
-    std::optional<LineSpan> lettering_;
-    bool letteringEndsStars_ = false;
-    bool nextLineIsStar_ = false;
-};
-
 // Reads the chart from offset on, handing each piece to take, up to length
-// bytes or the end of the file; false when a read fails or take does.
-bool readPieces(const LetteringFileOps& ops, int fd, std::size_t offset, std::size_t length,
-                const std::function<bool(std::string_view)>& take) {
+// bytes or the end of the file. Fails when a read fails or take does; asks
+// carryOn before each piece.
+PassEnd readPieces(const LetteringFileOps& ops, int fd, std::size_t offset, std::size_t length,
+                   const std::function<bool(std::string_view)>& take) {
     if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        return false;
+        return PassEnd::Failed;
     }
     std::vector<char> buffer(65536);
     while (length > 0) {
+        if (abandoned(ops)) {
+            return PassEnd::Abandoned;
+        }
         ssize_t n = ops.read(fd, buffer.data(), std::min(buffer.size(), length));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            return false;
+            return PassEnd::Failed;
         }
         if (n == 0) {
-            return true;
+            return PassEnd::Done;
         }
         const auto got = static_cast<std::size_t>(n);
         length -= got;
         if (!take(std::string_view(buffer.data(), got))) {
-            return false;
+            return PassEnd::Failed;
         }
     }
-    return true;
+    return PassEnd::Done;
 }
 
 // Writes all of text, carrying on after partial writes; sets errno on failure.
@@ -445,6 +175,9 @@ class LockedChart {
             if (Clock::now() > deadline) {
                 return "chart in use";
             }
+            if (abandoned(ops_)) {
+                return kAbandoned;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
@@ -458,40 +191,85 @@ class LockedChart {
     struct stat info_ {};
 };
 
-// Makes the temporary file: always a new file of our own. A regular file
-// already at the name is a leftover of a save that never finished, unless a
-// save is writing it now (it holds a lock on it): a leftover is removed, which
-// harms no other name linked to it. Anything else at the name is not ours.
-// Returns the descriptor, or -1 with the reason.
-int createTemp(const LetteringFileOps& ops, const fs::path& temp, std::string& reason) {
+// The extended attribute that marks a temporary file as one a save made. A
+// file at a temporary name that carries it, and that no save holds locked, is
+// what a save that never finished left: the next save removes it. Any other
+// file there is not ours and stays as it is.
+constexpr const char* kOwnTempMark = "user.lyran.lettering-save";
+
+// Alternatives to the temporary name after the first (M31.1.tmp to M31.9.tmp):
+// so few that saves killed before their rename, on a disk that keeps no
+// marks, leave at most ten files behind; after that a save fails until they go.
+constexpr int kTempAlternatives = 9;
+
+// Removes the file at the name when it is a temporary file of ours that no
+// save is writing. It stays locked here up to its removal, so no save can take
+// it up meanwhile.
+void removeOwnLeftover(const fs::path& temp) {
     struct stat existing {};
-    if (::lstat(temp.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) {
-            reason = "tmp name in use";
-            return -1;
-        }
-        int probe = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        bool live = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0;
-        bool leftover = probe >= 0 && !live && nameHoldsFile(temp, probe);
-        if (leftover) {
-            ::unlink(temp.c_str());
-        }
-        if (probe >= 0) {
-            ::close(probe);
-        }
-        if (!leftover) {
-            reason = "tmp name in use";
-            return -1;
+    if (::lstat(temp.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) {
+        return;
+    }
+    const int probe = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+        return;
+    }
+    // A save writing it holds its lock from before it marks it.
+    const bool idle = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
+    const bool marked = ::fgetxattr(probe, kOwnTempMark, nullptr, 0) >= 0;
+    if (idle && marked && nameHoldsFile(temp, probe)) {
+        ::unlink(temp.c_str());
+    }
+    ::close(probe);
+}
+
+// A temporary file made for one save: its name and descriptor.
+struct TempFile {
+    fs::path path;
+    int fd = -1;
+};
+
+// Makes the temporary file beside the chart: always a new file of our own,
+// under the first of the temporary names that is free once our own leftovers
+// are gone. Whatever else stands at a name (a user's file, a link, a folder, a
+// file another save is writing) is left alone. Locked, then marked as ours.
+// On failure the descriptor is -1 and reason says why.
+TempFile createTemp(const LetteringFileOps& ops, const fs::path& chart, std::string& reason) {
+    std::vector<fs::path> names;
+    for (int alternative = 0; alternative <= kTempAlternatives; ++alternative) {
+        fs::path name = letteringTempPath(chart, alternative);
+        if (name != chart) {
+            removeOwnLeftover(name);
+            names.push_back(std::move(name));
         }
     }
-    int fd = ops.open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                      0600);
-    if (fd < 0) {
-        reason = errno == EEXIST ? "tmp name in use" : "can't make tmp file";
-        return -1;
+    for (const fs::path& name : names) {
+        const int fd = ops.open(
+            name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            // A disk without extended attributes keeps no mark: a leftover
+            // there stays, one of the few names it may take.
+            static_cast<void>(::fsetxattr(fd, kOwnTempMark, "1", 1, 0));
+            return {name, fd};
+        }
+        if (errno != EEXIST) {
+            reason = "can't make tmp file";
+            return {};
+        }
     }
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    return fd;
+    reason = "tmp name in use";
+    return {};
+}
+
+// Whether the save may change the chart: the rename that replaces it needs
+// only the folder's permission, so the chart's own is checked as a write to it
+// would be, for the effective user. A chart with no write permission for
+// anybody is write-protected on purpose and is refused even to a user whose
+// writes ignore the permissions (root), as rm and the editors warn them.
+bool mayWrite(const fs::path& chart, const struct stat& info) {
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           ::faccessat(AT_FDCWD, chart.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // Writes the new content into the temporary file beside the chart and renames
@@ -500,15 +278,13 @@ int createTemp(const LetteringFileOps& ops, const fs::path& temp, std::string& r
 LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& chart,
                                  const LockedChart& locked, const Splice& splice) {
     const struct stat& old = locked.info();
-    fs::path temp = letteringTempPath(chart);
-    if (temp == chart) {
-        return failed("tmp name in use");
-    }
     std::string reason;
-    int fd = createTemp(ops, temp, reason);
-    if (fd < 0) {
+    const TempFile made = createTemp(ops, chart, reason);
+    if (made.fd < 0) {
         return failed(reason);
     }
+    const fs::path& temp = made.path;
+    const int fd = made.fd;
     // A second descriptor keeps the file (and its lock) while the first is
     // closed, so the name can be checked against it up to the rename.
     int pin = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -546,9 +322,18 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
         return true;
     };
     constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
-    if (!readPieces(ops, locked.fd(), 0, splice.from, put) || !put(splice.insert) ||
-        !readPieces(ops, locked.fd(), splice.to, kToTheEnd, put)) {
+    PassEnd copied = readPieces(ops, locked.fd(), 0, splice.from, put);
+    if (copied == PassEnd::Done && !put(splice.insert)) {
+        copied = PassEnd::Failed;
+    }
+    if (copied == PassEnd::Done) {
+        copied = readPieces(ops, locked.fd(), splice.to, kToTheEnd, put);
+    }
+    if (copied != PassEnd::Done) {
         ops.close(fd);
+        if (copied == PassEnd::Abandoned) {
+            return discard(kAbandoned);
+        }
         return discard(writeError != 0 ? writeFailure(writeError) : "can't read the chart");
     }
     if (ops.fsync(fd) != 0) {
@@ -569,6 +354,8 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
     if (ec) {
         return discard("rename failed");
     }
+    // The file is the chart now: it no longer carries the temporary file's mark.
+    ::fremovexattr(pin, kOwnTempMark);
     ::close(pin);
     // Make the rename itself durable; the chart is complete either way.
     syncFolderOf(chart);
@@ -603,14 +390,17 @@ LetteringSaveResult writeLettering(const fs::path& chart, const std::string& lin
     if (!reason.empty()) {
         return failed(reason);
     }
+    if (!mayWrite(target, locked.info())) {
+        return failed("chart is read-only");
+    }
     ChartScanner scanner;
     constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
-    const bool read = readPieces(ops, locked.fd(), 0, kToTheEnd, [&](std::string_view piece) {
+    const PassEnd read = readPieces(ops, locked.fd(), 0, kToTheEnd, [&](std::string_view piece) {
         scanner.feed(piece);
         return true;
     });
-    if (!read) {
-        return failed("can't read the chart");
+    if (read != PassEnd::Done) {
+        return failed(read == PassEnd::Abandoned ? kAbandoned : "can't read the chart");
     }
     std::optional<Splice> splice = scanner.finish(line, letteringChange);
     if (!splice) {

@@ -21,7 +21,9 @@ std::string buildLetteringLine(const ChartModel& s);
 
 // The temporary file of a rewrite: the chart name less its last three
 // characters, followed by "tmp" (M31.CHT gives M31.tmp), beside the chart.
-std::filesystem::path letteringTempPath(const std::filesystem::path& chart);
+// When that name is taken by a file the save did not make, an alternative
+// (1 to 9) puts its number before the "tmp": M31.1.tmp.
+std::filesystem::path letteringTempPath(const std::filesystem::path& chart, int alternative = 0);
 
 // The file operations the save uses. The defaults are the POSIX calls and
 // std::filesystem; a test replaces one to make it fail.
@@ -35,6 +37,10 @@ struct LetteringFileOps {
                        std::error_code& ec)>
         rename;
     std::function<bool(const std::filesystem::path& path, std::error_code& ec)> remove;
+    // Asked before each piece of the chart is read and while the save waits
+    // for another one: false gives the save up ("save abandoned"), leaving the
+    // chart as it was and no temporary file. Empty: the save always carries on.
+    std::function<bool()> carryOn;
 
     static LetteringFileOps system();
 };
@@ -51,10 +57,14 @@ struct LetteringSaveResult {
 // at the save decides, so a save that comes after another program's save
 // builds on it. Every save writes the whole new chart into the temporary file
 // and renames it over the chart, so the chart is always either the old file or
-// the new one; on failure no temporary file of ours is left. Saves of one
-// chart by several programs take turns (an advisory lock on the chart). A
-// chart that is a symbolic link keeps the link: the file it points to is
-// replaced, the temporary file made beside that file.
+// the new one; on failure no temporary file of ours is left. A file at the
+// temporary name that the save did not make is never removed nor written
+// through: the save takes another temporary name. A chart the user may not
+// write is refused ("chart is read-only"), although the rename would need only
+// the folder's permission. Saves of one chart by several programs take turns
+// (an advisory lock on the chart). A chart that is a symbolic link keeps the
+// link: the file it points to is replaced, the temporary file made beside that
+// file.
 LetteringSaveResult writeLettering(const std::filesystem::path& chart, const std::string& line,
                                    std::int16_t letteringChange,
                                    const LetteringFileOps& ops = LetteringFileOps::system());

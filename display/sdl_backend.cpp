@@ -23,6 +23,7 @@
 
 #include "base/numbers.h"
 #include "frame_pixels.h"
+#include "key_table.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LYRAN_LEAK_CHECKER 1
@@ -78,96 +79,6 @@ class HostLibraryCalls {
     HostLibraryCalls(const HostLibraryCalls&) = delete;
     HostLibraryCalls& operator=(const HostLibraryCalls&) = delete;
 };
-
-// How a host key becomes a keystroke: a character, or 0 followed by a scan code.
-struct KeyMapping {
-    SDL_Keycode key = SDLK_UNKNOWN;
-    std::uint8_t character = 0;     // non-zero: this character
-    std::uint8_t scanCode = 0;      // otherwise: 0, then this scan code
-    std::uint8_t ctrlScan = 0;      // with Ctrl held, when the PC gives another code
-    bool keypadNavigation = false;  // only while Num Lock is off
-};
-
-// Keys that produce no text: printable characters come from SDL's text events,
-// which already apply Shift, Caps Lock and the keyboard layout.
-constexpr std::array<KeyMapping, 35> kKeyTable = {{
-    {SDLK_TAB, 9, 0, 0, false},
-    {SDLK_RETURN, 13, 0, 0, false},
-    {SDLK_KP_ENTER, 13, 0, 0, false},
-    {SDLK_ESCAPE, 27, 0, 0, false},
-    {SDLK_BACKSPACE, 8, 0, 0, false},
-    // Ctrl with Home, End, PgUp, PgDn, Left and Right has codes of its own.
-    {SDLK_HOME, 0, 71, 119, false},
-    {SDLK_UP, 0, 72, 0, false},
-    {SDLK_PAGEUP, 0, 73, 132, false},
-    {SDLK_LEFT, 0, 75, 115, false},
-    {SDLK_RIGHT, 0, 77, 116, false},
-    {SDLK_END, 0, 79, 117, false},
-    {SDLK_DOWN, 0, 80, 0, false},
-    {SDLK_PAGEDOWN, 0, 81, 118, false},
-    {SDLK_INSERT, 0, 82, 0, false},
-    {SDLK_DELETE, 0, 83, 0, false},
-    {SDLK_F1, 0, 59, 0, false},
-    {SDLK_F2, 0, 60, 0, false},
-    {SDLK_F3, 0, 61, 0, false},
-    {SDLK_F4, 0, 62, 0, false},
-    {SDLK_F5, 0, 63, 0, false},
-    {SDLK_F6, 0, 64, 0, false},
-    {SDLK_F7, 0, 65, 0, false},
-    {SDLK_F8, 0, 66, 0, false},
-    {SDLK_F9, 0, 67, 0, false},
-    {SDLK_F10, 0, 68, 0, false},
-    // The keypad's digits type digits with Num Lock on (as text) and move
-    // the cursor with it off.
-    {SDLK_KP_7, 0, 71, 119, true},
-    {SDLK_KP_8, 0, 72, 0, true},
-    {SDLK_KP_9, 0, 73, 132, true},
-    {SDLK_KP_4, 0, 75, 115, true},
-    {SDLK_KP_6, 0, 77, 116, true},
-    {SDLK_KP_1, 0, 79, 117, true},
-    {SDLK_KP_2, 0, 80, 0, true},
-    {SDLK_KP_3, 0, 81, 118, true},
-    {SDLK_KP_0, 0, 82, 0, true},
-    {SDLK_KP_PERIOD, 0, 83, 0, true},
-}};
-
-const KeyMapping* findKey(SDL_Keycode key) {
-    for (const KeyMapping& mapping : kKeyTable) {
-        if (mapping.key == key) {
-            return &mapping;
-        }
-    }
-    return nullptr;
-}
-
-// The first character of UTF-8 text as a code point; 0 when malformed.
-std::uint32_t firstCodePoint(const char* text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    if (s[0] < 0x80) {
-        return s[0];
-    }
-    int extra = 0;
-    std::uint32_t cp = 0;
-    if ((s[0] & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = s[0] & 0x1Fu;
-    } else if ((s[0] & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = s[0] & 0x0Fu;
-    } else if ((s[0] & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = s[0] & 0x07u;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        if ((s[i] & 0xC0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (s[i] & 0x3Fu);
-    }
-    return cp;
-}
 
 // The name of the OpenGL renderer (GL_RENDERER), asked of a child process:
 // loading a driver in this process just to ask would keep it here, and a
@@ -671,30 +582,23 @@ void SdlBackend::handleKeyDown(const SDL_KeyboardEvent& event, KeyQueue& keys) {
         }
         return;
     }
-    const KeyMapping* mapping = findKey(key);
+    const KeyMapping* mapping = findKeyBySdlName(SDL_GetKeyName(key));
     if (mapping == nullptr) {
         return;
     }
     if (mapping->keypadNavigation && (mod & KMOD_NUM) != 0) {
         return;  // typed as a digit by the text event
     }
-    if (mapping->character != 0) {
-        keys.push_back(mapping->character);
-        return;
-    }
-    const bool ctrl = (mod & KMOD_CTRL) != 0;
-    keys.push_back(0);
-    keys.push_back(ctrl && mapping->ctrlScan != 0 ? mapping->ctrlScan : mapping->scanCode);
+    appendKeystroke(*mapping, (mod & KMOD_CTRL) != 0, keys);
 }
 
 void SdlBackend::handleText(const char* text, KeyQueue& keys) {
     if (altHeld_) {
         return;
     }
-    // The console shows Latin-1; other characters have no glyph and no code.
-    const std::uint32_t cp = firstCodePoint(text);
-    if (cp >= 32 && cp != 127 && cp < 256) {
-        keys.push_back(static_cast<std::uint8_t>(cp));
+    const std::uint8_t character = consoleCharacter(firstCodePoint(text));
+    if (character != 0) {
+        keys.push_back(character);
     }
 }
 

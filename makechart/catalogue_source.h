@@ -41,13 +41,28 @@ struct CatalogueStar {
     StarSource source = StarSource::catalogue;
 };
 
+// Receives the stars a source reads, one at a time, so that a source never
+// holds more than the stars the receiver keeps.
+class StarSink {
+  public:
+    virtual ~StarSink() = default;
+    virtual void take(CatalogueStar& star) = 0;
+};
+
 class CatalogueSource {
   public:
     virtual ~CatalogueSource() = default;
-    // The stars within radiusDeg of (raDeg, decDeg) down to faintestMag
-    // (stars without a magnitude are always included).
-    virtual std::vector<CatalogueStar> starsInCone(double raDeg, double decDeg, double radiusDeg,
-                                                   double faintestMag) = 0;
+    // Hands the stars within radiusDeg of (raDeg, decDeg) down to faintestMag
+    // (stars without a magnitude are always included) to the sink, without
+    // their names.
+    virtual void readCone(double raDeg, double decDeg, double radiusDeg, double faintestMag,
+                          StarSink& sink) = 0;
+    // Gives the stars kept from readCone their names (and where the source has
+    // better ones, their motions), all in one pass over the source's tables.
+    virtual void nameStars(std::vector<CatalogueStar>& stars) { (void)stars; }
+    // readCone and nameStars into one list: for small fields and tests.
+    std::vector<CatalogueStar> starsInCone(double raDeg, double decDeg, double radiusDeg,
+                                           double faintestMag);
     // The faintest magnitude the source reaches.
     virtual double faintestMagnitude() const = 0;
     // A few words for the chart's summary: "stellarium catalogue", "table X.csv".

@@ -78,6 +78,7 @@ ChartText makeChartText(Chart chart) {
         result.starsLeftOut = stars.size() - kMostStars;
         stars.resize(kMostStars);
     }
+    result.starsLeftOut += chart.starsLeftOutBefore;
     const auto count = static_cast<std::int16_t>(stars.size());
 
     // skyplot's own ordering, run on the star table it will build from these
@@ -108,6 +109,7 @@ ChartText makeChartText(Chart chart) {
     // may move stars of equal magnitude, so the lines are ordered once more to
     // find where skyplot will hold the variable.
     std::vector<ChartStar> written;
+    std::vector<std::string> letters;  // by table position, 1 to count
     written.reserve(stars.size());
     for (std::size_t k : order) {
         written.push_back(stars[k]);
@@ -118,17 +120,27 @@ ChartText makeChartText(Chart chart) {
         for (int i = 1; i <= count; ++i) {
             const ChartStar& s = written[static_cast<std::size_t>(i - 1)];
             chart::StarRecord record{s.point.x, s.point.y, magnitudeTenths(s),
-                                       static_cast<std::int16_t>(s.source)};
+                                     static_cast<std::int16_t>(s.source)};
             chart::storeStar(state, i, record, std::to_string(record.mag), std::to_string(i - 1));
         }
         if (count > 1) {
             chart::orderStars(state);
         }
+        std::vector<SequenceStar> sequenceStars(static_cast<std::size_t>(count));
         for (int i = 1; i <= count; ++i) {
             const std::size_t k = std::stoul(state.starLegend[static_cast<std::size_t>(i)]);
             if (written[k].isVariable) {
                 result.variablePosition = i;
             }
+            sequenceStars[static_cast<std::size_t>(i - 1)] = {magnitudeTenths(written[k]),
+                                                              written[k].knownVariable};
+        }
+        // The comparison stars, chosen on the table and home view skyplot will
+        // make of these lines.
+        if (count > 1 && chart.sequence.most > 0) {
+            chart::computeHomeView(state);
+            letters =
+                chooseComparisons(state, sequenceStars, result.variablePosition, chart.sequence);
         }
     }
 
@@ -145,7 +157,8 @@ ChartText makeChartText(Chart chart) {
         t += "\r\n";
     }
     char line[96] = {};
-    std::snprintf(line, sizeof line, "frame %g' x %g'\r\n", chart.fieldArcmin, chart.fieldArcmin);
+    std::snprintf(line, sizeof line, "frame %g' x %g'%s\r\n", chart.fieldArcmin, chart.fieldArcmin,
+                  chart.mirrored ? " mirrored" : "");
     t += line;
     std::snprintf(line, sizeof line, "SCALE %g\r\n", scaleForTick(chart.tickArcmin));
     t += line;
@@ -161,7 +174,13 @@ ChartText makeChartText(Chart chart) {
     }
     // Placed right after the star lines (it has no spaces, so it ends them).
     t += "reletter=";
-    t.append(written.size(), '=');
+    for (std::size_t i = 1; i <= written.size(); ++i) {
+        if (i < letters.size() && !letters[i].empty()) {
+            t += letters[i];
+            ++result.comparisons;
+        }
+        t += '=';
+    }
     if (result.variablePosition > 0) {
         t += '@';
         t += std::to_string(result.variablePosition);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue_source.h"
+#include "comparison_sequence.h"
 #include "projection.h"
 
 namespace makechart {
@@ -23,20 +24,27 @@ struct ChartStar {
     StarSource source = StarSource::catalogue;
     std::string legend;
     bool isVariable = false;
+    bool knownVariable = false;  // in a variable catalogue: never a comparison star
 };
 
 struct Chart {
     std::vector<std::string> headings;  // lines before the frame line
     double fieldArcmin = 30.0;
     int tickArcmin = 2;
+    bool mirrored = false;         // east to the right; the frame line says "mirrored"
     std::vector<ChartStar> stars;  // at most one isVariable
+    // Fainter stars of the field already left out while the source was read.
+    std::size_t starsLeftOutBefore = 0;
+    SequenceRequest sequence;  // the comparison stars to choose; none by default
 };
 
 struct ChartText {
     std::string text;              // CR LF line ends
     std::size_t starsWritten = 0;  // star lines
-    std::size_t starsLeftOut = 0;  // the faintest, beyond kMostStars
+    std::size_t starsLeftOut = 0;  // the faintest, beyond kMostStars (those left out while
+                                   // reading included)
     int variablePosition = 0;      // the @n written; 0 for none
+    std::size_t comparisons = 0;   // comparison stars in the lettering line
 };
 
 // The magnitude field: tenths without a point; 0 when unknown; a star brighter

@@ -22,6 +22,12 @@ const char* const kHelpText =
     "                       catalogue reaches magnitude 13.5)\n"
     "  --limit MAG          faintest magnitude (default: the faintest the source has)\n"
     "  --epoch 2000|1950    chart epoch (default 2000)\n"
+    "  --mirror             east and west reversed, as a star diagonal shows them\n"
+    "  --comparisons N      at most N comparison stars in the lettering (default 12;\n"
+    "                       0 for none)\n"
+    "  --labels magnitudes|letters\n"
+    "                       comparison labels: magnitudes in tenths (\"89\", the\n"
+    "                       default) or A, B, C...\n"
     "  --table FILE         stars from a CSV or TSV table instead of the catalogue\n"
     "  --ra-column C, --dec-column C, --mag-column C, --id-column C\n"
     "                       the table's columns, by header name or number\n"
@@ -51,6 +57,9 @@ enum OptionId {
     kForce,
     kHelp,
     kVersion,
+    kMirror,
+    kComparisons,
+    kLabels,
 };
 
 double number(const char* text, const char* what) {
@@ -84,6 +93,9 @@ Options parseCommandLine(int argc, char** argv) {
         {"force", no_argument, nullptr, kForce},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
+        {"mirror", no_argument, nullptr, kMirror},
+        {"comparisons", required_argument, nullptr, kComparisons},
+        {"labels", required_argument, nullptr, kLabels},
         {nullptr, 0, nullptr, 0},
     };
     Options o;
@@ -163,6 +175,27 @@ Options parseCommandLine(int argc, char** argv) {
                 break;
             case kForce:
                 o.force = true;
+                break;
+            case kMirror:
+                o.mirror = true;
+                break;
+            case kComparisons: {
+                const double n = number(optarg, "--comparisons");
+                if (!(n >= 0.0 && n <= 1000.0 && n == std::floor(n))) {
+                    throw UsageError("--comparisons must be a whole number, 0 to 1000: " +
+                                     std::string(optarg));
+                }
+                o.comparisons = static_cast<std::size_t>(n);
+                break;
+            }
+            case kLabels:
+                if (std::string_view(optarg) == "letters") {
+                    o.letterLabels = true;
+                } else if (std::string_view(optarg) == "magnitudes") {
+                    o.letterLabels = false;
+                } else {
+                    throw UsageError("--labels is magnitudes or letters: " + std::string(optarg));
+                }
                 break;
             case kHelp:
                 o.help = true;

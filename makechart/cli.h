@@ -34,6 +34,9 @@ struct Options {
     ChartEpoch epoch = ChartEpoch::j2000;
     std::filesystem::path output;
     bool force = false;
+    bool mirror = false;           // east-west reversed, as a star diagonal shows the field
+    std::size_t comparisons = 12;  // the most comparison stars; 0 for none
+    bool letterLabels = false;     // comparison stars lettered A, B, C... (else magnitudes)
 };
 
 // Throws UsageError for a line that cannot be followed.

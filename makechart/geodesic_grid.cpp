@@ -88,7 +88,119 @@ void subdivide(const std::array<Vec3, 3>& c, int levelsLeft, std::vector<std::ar
     subdivide({e0, e1, e2}, levelsLeft - 1, out, 4 * index + 3);
 }
 
+void fillFrame(Zone& z) {
+    const Vec3 north{0.0, 0.0, 1.0};
+    z.centre = normalized(z.corners[0] + z.corners[1] + z.corners[2]);
+    z.axis0 = normalized(cross(north, z.centre));
+    z.axis1 = cross(z.centre, z.axis0);
+    z.capCos = 1.0;
+    for (const Vec3& c : z.corners) {
+        z.capCos = std::min(z.capCos, dot(c, z.centre));
+    }
+}
+
+// The corners of child k of a triangle, as subdivide numbers them.
+std::array<Vec3, 3> child(const std::array<Vec3, 3>& c, std::size_t k) {
+    const Vec3 e0 = normalized(c[1] + c[2]);
+    const Vec3 e1 = normalized(c[2] + c[0]);
+    const Vec3 e2 = normalized(c[0] + c[1]);
+    switch (k) {
+        case 0:
+            return {c[0], e2, e1};
+        case 1:
+            return {e2, c[1], e0};
+        case 2:
+            return {e1, e0, c[2]};
+        default:
+            return {e0, e1, e2};
+    }
+}
+
+std::array<Vec3, 3> faceCorners(std::size_t face) {
+    const std::array<Vec3, 12> corners = icosahedronCorners();
+    return {corners[static_cast<std::size_t>(kFaces[face][0])],
+            corners[static_cast<std::size_t>(kFaces[face][1])],
+            corners[static_cast<std::size_t>(kFaces[face][2])]};
+}
+
+// The largest tangent-plane offset of any zone corner below a triangle.
+double largestBelow(const std::array<Vec3, 3>& c, int levelsLeft) {
+    if (levelsLeft == 0) {
+        Zone z;
+        z.corners = c;
+        fillFrame(z);
+        double largest = 0.0;
+        for (const Vec3& corner : z.corners) {
+            const double along = dot(corner, z.centre);
+            largest = std::max({largest, std::fabs(dot(corner, z.axis0)) / along,
+                                std::fabs(dot(corner, z.axis1)) / along});
+        }
+        return largest;
+    }
+    double largest = 0.0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        largest = std::max(largest, largestBelow(child(c, k), levelsLeft - 1));
+    }
+    return largest;
+}
+
+void descend(const std::array<Vec3, 3>& c, int levelsLeft, std::size_t index, Vec3 target,
+             double radius, std::vector<std::size_t>& out) {
+    Zone z;
+    z.corners = c;
+    fillFrame(z);
+    const double reach = std::min(M_PI, std::acos(std::clamp(z.capCos, -1.0, 1.0)) + radius + 1e-6);
+    if (dot(z.centre, target) < std::cos(reach)) {
+        return;
+    }
+    if (levelsLeft == 0) {
+        out.push_back(index);
+        return;
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        descend(child(c, k), levelsLeft - 1, 4 * index + k, target, radius, out);
+    }
+}
+
 }  // namespace
+
+Zone zoneGeometry(int level, std::size_t index) {
+    const auto perFace = static_cast<std::size_t>(zoneCount(level) / 20);
+    std::array<Vec3, 3> c = faceCorners(index / perFace);
+    std::size_t local = index % perFace;
+    for (int l = level - 1; l >= 0; --l) {
+        const std::size_t shift = 2 * static_cast<std::size_t>(l);
+        c = child(c, (local >> shift) & 3u);
+    }
+    Zone z;
+    z.corners = c;
+    fillFrame(z);
+    return z;
+}
+
+double largestOffset(int level) {
+    static std::array<double, kMaxZoneLevel + 1> known{};
+    double& value = known.at(static_cast<std::size_t>(level));
+    if (value == 0.0) {
+        for (std::size_t face = 0; face < 20; ++face) {
+            value = std::max(value, largestBelow(faceCorners(face), level));
+        }
+    }
+    return value;
+}
+
+std::vector<std::size_t> zonesNear(int level, Vec3 target, double radius) {
+    std::vector<std::size_t> out;
+    const auto perFace = static_cast<std::size_t>(zoneCount(level) / 20);
+    for (std::size_t face = 0; face < 20; ++face) {
+        std::vector<std::size_t> local;
+        descend(faceCorners(face), level, 0, target, radius, local);
+        for (std::size_t i : local) {
+            out.push_back(face * perFace + i);
+        }
+    }
+    return out;
+}
 
 ZoneLevel makeZoneLevel(int level) {
     const std::array<Vec3, 12> corners = icosahedronCorners();

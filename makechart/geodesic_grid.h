@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace makechart {
@@ -40,9 +41,20 @@ struct ZoneLevel {
     double largestOffset = 0.0;
 };
 
-// Levels 0 to kMaxZoneLevel.
-constexpr int kMaxZoneLevel = 9;
+// Levels 0 to kMaxZoneLevel. The catalogue's files use levels up to 7; level 8
+// still keeps a file's zone table near 10 MB.
+constexpr int kMaxZoneLevel = 8;
+// Every zone of a level at once (20 * 4^level of them; for tests and measuring).
 ZoneLevel makeZoneLevel(int level);
 long long zoneCount(int level);
+
+// One zone's geometry, made from its face without the rest of the level.
+Zone zoneGeometry(int level, std::size_t index);
+// ZoneLevel::largestOffset of a level, computed once per level and kept.
+double largestOffset(int level);
+// The zones of a level that may hold a point within radius (radians) of
+// target, ascending: found by descending from the faces, so only the zones
+// near the cone are ever made.
+std::vector<std::size_t> zonesNear(int level, Vec3 target, double radius);
 
 }  // namespace makechart

@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
         std::cout << made.path.string() << ": " << made.chart.starsWritten << " stars to "
                   << made.limit << ", field " << made.fieldArcmin << "' x " << made.fieldArcmin
                   << "', ticks every " << made.tickArcmin << "'";
+        if (made.chart.comparisons > 0) {
+            std::cout << ", " << made.chart.comparisons << " comparison stars";
+        }
         if (made.chart.starsLeftOut > 0) {
             std::cout << ", " << made.chart.starsLeftOut << " fainter stars left out";
         }

@@ -6,6 +6,9 @@
 #include <optional>
 
 #include "angles.h"
+#include "comparison_sequence.h"
+#include "duplicate_stars.h"
+#include "field_stars.h"
 #include "geodesic_grid.h"
 #include "stellarium_catalogue.h"
 #include "variable_table.h"
@@ -16,6 +19,9 @@ namespace {
 
 // A catalogue star this close to the target is the target.
 constexpr double kSameStarArcsec = 3.0;
+// The brightest stars of the field kept while reading: room for the chart's
+// most, and for the duplicates merged afterwards.
+constexpr std::size_t kKeptStars = 2 * kMostStars;
 
 std::string format(const char* pattern, double value) {
     char text[32] = {};
@@ -28,6 +34,13 @@ double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
     const Vec3 v = unitVector(ra2, dec2);
     const Vec3 c = cross(u, v);
     return std::atan2(std::sqrt(dot(c, c)), dot(u, v)) * 180.0 / M_PI * 3600.0;
+}
+
+// Every variable of a variable table, for the comparison sequence to avoid.
+void addKnownVariables(const std::vector<VariableStar>& variables, KnownVariables& known) {
+    for (const VariableStar& v : variables) {
+        known.addHip(v.hip);
+    }
 }
 
 }  // namespace
@@ -65,9 +78,15 @@ MadeChart composeChart(const Options& o) {
     CatalogueStar target;
     std::string title;
     std::vector<std::string> headings;
+    // The variables no comparison star may be, and the sequence to choose.
+    KnownVariables known;
+    SequenceRequest sequence;
+    sequence.most = o.comparisons;
+    sequence.labels = o.letterLabels ? LabelStyle::letters : LabelStyle::magnitudes;
     if (!o.hasPosition) {
         const std::filesystem::path tablePath = o.starsDir / "gcvs_hip_part.dat";
         const std::vector<VariableStar> variables = readVariableTable(tablePath);
+        addKnownVariables(variables, known);
         std::vector<std::string> near;
         const VariableStar* v = findVariable(variables, o.name, &near);
         if (v == nullptr) {
@@ -77,7 +96,8 @@ MadeChart composeChart(const Options& o) {
             }
             throw DataError(line);
         }
-        if (!openCatalogue().findHip(v->hip, target)) {
+        // Named later with the field's other stars.
+        if (!openCatalogue().findHip(v->hip, target, false)) {
             throw DataError(v->name + ": its star HIP " + std::to_string(v->hip) +
                             " is in none of the star files of " + o.starsDir.string());
         }
@@ -91,7 +111,11 @@ MadeChart composeChart(const Options& o) {
         }
         headings.push_back(heading);
         target.identifier = v->name;
+        parseRange(v->range, sequence.maximum, sequence.minimum);
     } else {
+        if (o.comparisons > 0) {
+            known.addHipsOf(o.starsDir / "gcvs_hip_part.dat");
+        }
         target.raDeg = o.raDeg;
         target.decDeg = o.decDeg;
         target.source = StarSource::position;
@@ -123,12 +147,19 @@ MadeChart composeChart(const Options& o) {
     // The cone holds the square's corners, with room for the stars' motion
     // between 1950 and 2000.
     const double radiusDeg = std::atan(std::sqrt(2.0) * std::tan(half)) * 180.0 / M_PI + 0.2;
-    std::vector<CatalogueStar> found =
-        source->starsInCone(target.raDeg, target.decDeg, radiusDeg, limit);
+    // Only the stars the chart can hold are kept while the source is read.
+    FieldStars field({target.raDeg, target.decDeg}, half, kKeptStars,
+                     table == nullptr ? target.hip : 0);
+    source->readCone(target.raDeg, target.decDeg, radiusDeg, limit, field);
+    std::vector<CatalogueStar> found = field.takeStars();
+    source->nameStars(found);
+    mergeDuplicates(found);
 
     Chart chart;
     chart.fieldArcmin = made.fieldArcmin;
     chart.tickArcmin = made.tickArcmin;
+    chart.mirrored = o.mirror;
+    made.mirrored = o.mirror;
     // In the catalogue the variable is its own Hipparcos star; in a table, and
     // for a position, it is the star nearest to the place within a few
     // arcseconds.
@@ -152,7 +183,11 @@ MadeChart composeChart(const Options& o) {
     }
     if (!targetIndex) {
         // Fainter than the limit, or missing from the table: the target is added.
-        found.push_back(target);
+        std::vector<CatalogueStar> one{target};
+        if (table == nullptr) {
+            source->nameStars(one);  // for its motion; its legend is its own name
+        }
+        found.push_back(one.front());
         targetIndex = found.size() - 1;
     }
     // The chart is centred on the marked star's place at the chart's epoch.
@@ -169,11 +204,12 @@ MadeChart composeChart(const Options& o) {
             continue;
         }
         ChartStar c;
-        c.point = chartPoint(xi, eta, made.fieldArcmin);
+        c.point = chartPoint(xi, eta, made.fieldArcmin, o.mirror);
         c.hasMagnitude = s.hasMagnitude;
         c.magnitude = s.magnitude;
         c.source = s.source;
         c.legend = s.identifier;
+        c.knownVariable = known.contains(s);
         if (isTarget) {
             c.isVariable = true;
             if (!target.identifier.empty()) {
@@ -188,6 +224,9 @@ MadeChart composeChart(const Options& o) {
     const std::string epoch = o.epoch == ChartEpoch::j2000 ? "(2000)" : "(1950)";
     headings.push_back(formatCentre(centre.raDeg, centre.decDeg) + " " + epoch);
     chart.headings = headings;
+    chart.starsLeftOutBefore = field.leftOut();
+    sequence.depth = made.limit;
+    chart.sequence = sequence;
     made.chart = makeChartText(std::move(chart));
     made.path = o.output.empty() ? std::filesystem::path(chartFileName(title)) : o.output;
     return made;

@@ -17,7 +17,8 @@ struct MadeChart {
     double fieldArcmin = 0.0;
     double limit = 0.0;  // the limit asked for, at most the faintest the source has
     int tickArcmin = 0;
-    std::string source;  // the source's description
+    bool mirrored = false;  // east to the right
+    std::string source;     // the source's description
 };
 
 // The file name for a chart: the name upper-cased, spaces as underscores, and

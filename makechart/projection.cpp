@@ -66,9 +66,9 @@ double scaleForTick(int tickArcmin) {
     return 60.0 / (tickArcmin * kUnitsPerArcmin);
 }
 
-ChartPoint chartPoint(double xi, double eta, double fieldArcmin) {
+ChartPoint chartPoint(double xi, double eta, double fieldArcmin, bool mirrored) {
     const double half = fieldArcmin * kUnitsPerArcmin / 2.0;
-    return {num::roundToInt32(half - xi * kUnitsPerRadian),
+    return {num::roundToInt32(mirrored ? half + xi * kUnitsPerRadian : half - xi * kUnitsPerRadian),
             num::roundToInt32(half - eta * kUnitsPerRadian)};
 }
 

@@ -44,6 +44,7 @@ struct ChartPoint {
     std::int32_t x = 0;
     std::int32_t y = 0;
 };
-ChartPoint chartPoint(double xi, double eta, double fieldArcmin);
+// Mirrored: east to the right, as the field looks through a star diagonal.
+ChartPoint chartPoint(double xi, double eta, double fieldArcmin, bool mirrored = false);
 
 }  // namespace makechart

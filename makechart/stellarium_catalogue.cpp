@@ -1,6 +1,11 @@
 #include "stellarium_catalogue.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -19,6 +24,10 @@ namespace {
 constexpr std::uint32_t kFileMagic = 0x835f040a;  // as read on a little-endian machine
 constexpr std::int32_t kLastHip = 120416;
 constexpr std::size_t kHeaderBytes = 32;
+// Records are read this many bytes at a time.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+// A zone file up to this size is mapped into memory.
+constexpr unsigned long long kMappedFileBytes = 8 << 20;
 constexpr double kMasPerRadian = 180.0 / M_PI * 3600.0 * 1000.0;
 // Proper motions in the files are in units of 0.1 milliarcseconds a year.
 constexpr double kMotionUnitRadians = 0.1 / kMasPerRadian;
@@ -90,6 +99,24 @@ const std::regex& zoneFileName() {
 
 }  // namespace
 
+MappedFile::MappedFile(const std::filesystem::path& path, std::size_t bytes) : bytes_(bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    void* p = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (p != MAP_FAILED) {
+        data_ = static_cast<const unsigned char*>(p);
+    }
+}
+
+MappedFile::~MappedFile() {
+    if (data_ != nullptr) {
+        ::munmap(const_cast<unsigned char*>(data_), bytes_);
+    }
+}
+
 StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -107,13 +134,15 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
     if (u32(header) != kFileMagic) {
         refuse(path, "not a star catalogue file (wrong magic number)");
     }
+    // Every field is checked as the unsigned number it is stored as; the
+    // magnitudes are signed numbers, taken from their bits only once in range.
     const std::uint32_t type = u32(header + 4);
     const std::uint32_t major = u32(header + 8);
     const std::uint32_t minor = u32(header + 12);
     const std::uint32_t level = u32(header + 16);
-    const std::int32_t magMin = i32(header + 20);
-    const std::int32_t magRange = i32(header + 24);
-    const std::int32_t magSteps = i32(header + 28);
+    const std::uint32_t magMinBits = u32(header + 20);
+    const std::uint32_t magRange = u32(header + 24);
+    const std::uint32_t magSteps = u32(header + 28);
     if (type > 2) {
         refuse(path, "unknown star record type " + std::to_string(type));
     }
@@ -130,19 +159,24 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
         refuse(path, "header says type " + std::to_string(type) + " version " +
                          std::to_string(major) + "." + std::to_string(minor) + ", unlike its name");
     }
-    if (static_cast<int>(level) > kMaxZoneLevel) {
-        refuse(path, "zone level " + std::to_string(level) + " out of range");
+    if (level > static_cast<std::uint32_t>(kMaxZoneLevel)) {
+        refuse(path, "zone level " + std::to_string(level) + " out of range (0 to " +
+                         std::to_string(kMaxZoneLevel) + ")");
     }
-    const int magBits = type == 0 ? 8 : 5;
-    if (magSteps < 1 || magSteps >= (1 << magBits) + 1 || magRange <= 0 || magRange > 40000 ||
-        magMin < -5000 || magMin > 30000) {
+    // -5000 to 30000 millimagnitudes: the bits of a 32-bit two's complement
+    // number at most 5000 below zero, or at most 30000.
+    const bool magMinNegative = magMinBits >= 0x80000000u;
+    const std::uint32_t magMinSize = magMinNegative ? 0u - magMinBits : magMinBits;
+    const std::uint32_t magBits = type == 0 ? 8 : 5;
+    if (magSteps < 1 || magSteps > (1u << magBits) || magRange < 1 || magRange > 40000 ||
+        (magMinNegative ? magMinSize > 5000 : magMinSize > 30000)) {
         refuse(path, "magnitude scale out of range");
     }
     type_ = static_cast<int>(type);
     level_ = static_cast<int>(level);
-    magMin_ = magMin;
-    magRange_ = magRange;
-    magSteps_ = magSteps;
+    magMin_ = magMinNegative ? -static_cast<int>(magMinSize) : static_cast<int>(magMinSize);
+    magRange_ = static_cast<int>(magRange);
+    magSteps_ = static_cast<int>(magSteps);
 
     const auto zones = static_cast<std::size_t>(zoneCount(level_));
     std::vector<unsigned char> table(4 * zones);
@@ -150,32 +184,54 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
                  static_cast<std::streamsize>(table.size()))) {
         refuse(path, "truncated in its zone table");
     }
-    zoneSizes_.resize(zones);
-    zoneOffsets_.resize(zones);
-    long long offset = static_cast<long long>(kHeaderBytes + table.size());
+    zoneStarts_.resize(zones + 1);
+    long long records = 0;
     for (std::size_t z = 0; z < zones; ++z) {
-        zoneSizes_[z] = u32(table.data() + 4 * z);
-        zoneOffsets_[z] = offset;
-        // Sizes are below 2^32 each and there are at most 20 * 4^9 of them, so
+        zoneStarts_[z] = records;
+        // Sizes are below 2^32 each and there are at most 20 * 4^8 of them, so
         // the sum stays far inside 64 bits.
-        offset += static_cast<long long>(zoneSizes_[z]) * static_cast<long long>(recordBytes());
-        starCount_ += zoneSizes_[z];
+        records += static_cast<long long>(u32(table.data() + 4 * z));
     }
-    if (static_cast<unsigned long long>(offset) != fileBytes) {
+    zoneStarts_[zones] = records;
+    starCount_ = records;
+    dataOffset_ = static_cast<long long>(kHeaderBytes + table.size());
+    const long long expected = dataOffset_ + records * static_cast<long long>(recordBytes());
+    if (static_cast<unsigned long long>(expected) != fileBytes) {
         refuse(path, "size " + std::to_string(fileBytes) + " bytes, its zone table gives " +
-                         std::to_string(offset) + " (truncated or not this layout)");
+                         std::to_string(expected) + " (truncated or not this layout)");
     }
     faintest_ = (magMin_ + magRange_) / 1000.0;
-    if (type_ == 0) {
-        int faintestStep = 0;
-        const std::vector<unsigned char> data =
-            readBytes(static_cast<long long>(kHeaderBytes + table.size()),
-                      static_cast<std::size_t>(starCount_) * recordBytes());
-        for (std::size_t i = 0; i < static_cast<std::size_t>(starCount_); ++i) {
-            faintestStep = std::max<int>(faintestStep, data[i * 28 + 13]);
+    // A small file is mapped into memory: its Hipparcos number search and its
+    // zones then read it once, from the page cache, without copies.
+    if (fileBytes <= kMappedFileBytes && records > 0) {
+        records_ = std::make_shared<MappedFile>(path, static_cast<std::size_t>(fileBytes));
+        if (records_->data() == nullptr) {
+            records_.reset();
         }
-        faintest_ = (magMin_ + static_cast<double>(faintestStep) * magRange_ / magSteps_) / 1000.0;
     }
+}
+
+double StarZoneFile::faintestMagnitude() const {
+    if (type_ != 0 || faintestKnown_) {
+        return faintest_;
+    }
+    // The Hipparcos files' scale reaches far beyond their stars: their faintest
+    // star is looked for, once, when first asked.
+    int faintestStep = 0;
+    if (records_) {
+        const unsigned char* r = records_->data() + dataOffset_;
+        for (long long i = 0; i < starCount_; ++i, r += 28) {
+            faintestStep = std::max<int>(faintestStep, r[13]);
+        }
+    } else {
+        forEachRecord(0, starCount_, [&](const unsigned char* r, long long) {
+            faintestStep = std::max<int>(faintestStep, r[13]);
+            return true;
+        });
+    }
+    faintest_ = (magMin_ + static_cast<double>(faintestStep) * magRange_ / magSteps_) / 1000.0;
+    faintestKnown_ = true;
+    return faintest_;
 }
 
 std::size_t StarZoneFile::recordBytes() const {
@@ -189,25 +245,49 @@ std::size_t StarZoneFile::recordBytes() const {
     }
 }
 
-std::vector<unsigned char> StarZoneFile::readBytes(long long offset, std::size_t count) const {
-    std::vector<unsigned char> bytes(count);
+void StarZoneFile::forEachRecord(
+    long long first, long long count,
+    const std::function<bool(const unsigned char*, long long)>& each) const {
+    const auto bytes = static_cast<long long>(recordBytes());
+    if (records_) {
+        const unsigned char* data = records_->data() + dataOffset_;
+        for (long long i = 0; i < count; ++i) {
+            if (!each(data + (first + i) * bytes, first + i)) {
+                return;
+            }
+        }
+        return;
+    }
     std::ifstream in(path_, std::ios::binary);
-    in.seekg(offset);
-    if (!in ||
-        !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count))) {
+    in.seekg(dataOffset_ + first * bytes);
+    if (!in) {
         refuse(path_, "cannot be read (changed while in use?)");
     }
-    return bytes;
+    const long long perBlock = kBlockBytes / bytes;
+    std::vector<unsigned char> block(static_cast<std::size_t>(std::min(count, perBlock) * bytes));
+    for (long long done = 0; done < count;) {
+        const long long n = std::min(perBlock, count - done);
+        if (!in.read(reinterpret_cast<char*>(block.data()), n * bytes)) {
+            refuse(path_, "cannot be read (changed while in use?)");
+        }
+        for (long long i = 0; i < n; ++i) {
+            if (!each(block.data() + i * bytes, first + done + i)) {
+                return;
+            }
+        }
+        done += n;
+    }
 }
 
-void StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale,
-                          CatalogueStar& star) const {
+bool StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale,
+                          CatalogueStar& star, const Cone* cone) const {
     double x0 = 0.0;
     double x1 = 0.0;
     double dx0 = 0.0;
     double dx1 = 0.0;
     int mag = 0;
-    star = CatalogueStar{};
+    star.hip = 0;
+    star.component = 0;
     if (type_ == 0) {
         // hip:24 signed, component id byte, x0, x1, B-V byte, mag byte,
         // spectral index (16 bits), dx0, dx1, parallax.
@@ -241,6 +321,14 @@ void StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
         mag = bits.field(43, 5, false);
     }
     const Vec3 v = zone.centre + (scale * x0) * zone.axis0 + (scale * x1) * zone.axis1;
+    const double magnitude = (magMin_ + static_cast<double>(mag) * magRange_ / magSteps_) / 1000.0;
+    // Most stars of a zone lie outside a chart's cone: they are passed over
+    // before their place and motion are worked out.
+    if (cone != nullptr && (magnitude > cone->faintestMag ||
+                            dot(v, cone->target) < cone->cosRadius * std::sqrt(dot(v, v)))) {
+        return false;
+    }
+    star.identifier.clear();
     toRaDec(v, star.raDeg, star.decDeg);
     // The motion is written along the zone's axes; turn it to the star's east and
     // north directions.
@@ -257,192 +345,79 @@ void StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
     star.pmRaMas = dot(motion, east) / length * kMasPerRadian;
     star.pmDecMas = dot(motion, north) / length * kMasPerRadian;
     star.hasMagnitude = true;
-    star.magnitude = (magMin_ + static_cast<double>(mag) * magRange_ / magSteps_) / 1000.0;
+    star.magnitude = magnitude;
     star.source = star.hip > 0 ? StarSource::hipparcos : StarSource::catalogue;
+    return true;
+}
+
+void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double largest,
+                            double faintestMag,
+                            const std::function<void(CatalogueStar&)>& each) const {
+    const long long first = zoneStarts_.at(zone);
+    const long long count = zoneStarts_.at(zone + 1) - first;
+    const double scale = largest / largestPosition(type_);
+    CatalogueStar star;
+    forEachRecord(first, count, [&](const unsigned char* r, long long) {
+        decode(r, geometry, scale, star);
+        if (star.magnitude <= faintestMag) {
+            each(star);
+        }
+        return true;
+    });
+}
+
+void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double largest,
+                            const Cone& cone,
+                            const std::function<void(CatalogueStar&)>& each) const {
+    const long long first = zoneStarts_.at(zone);
+    const long long count = zoneStarts_.at(zone + 1) - first;
+    const double scale = largest / largestPosition(type_);
+    CatalogueStar star;
+    forEachRecord(first, count, [&](const unsigned char* r, long long) {
+        if (decode(r, geometry, scale, star, &cone)) {
+            each(star);
+        }
+        return true;
+    });
 }
 
 void StarZoneFile::readZone(std::size_t zone, const ZoneLevel& grid, double faintestMag,
                             std::vector<CatalogueStar>& out) const {
-    const std::uint32_t count = zoneSizes_.at(zone);
-    if (count == 0) {
-        return;
-    }
-    const std::size_t bytes = recordBytes();
-    const std::vector<unsigned char> data = readBytes(zoneOffsets_[zone], count * bytes);
-    const double scale = grid.largestOffset / largestPosition(type_);
-    CatalogueStar star;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        decode(data.data() + i * bytes, grid.zones[zone], scale, star);
-        if (star.magnitude <= faintestMag) {
-            out.push_back(star);
-        }
-    }
+    readZone(zone, grid.zones.at(zone), grid.largestOffset, faintestMag,
+             [&](CatalogueStar& s) { out.push_back(std::move(s)); });
 }
 
 void StarZoneFile::readAll(const ZoneLevel& grid, std::vector<CatalogueStar>& out) const {
-    for (std::size_t z = 0; z < zoneSizes_.size(); ++z) {
+    for (std::size_t z = 0; z + 1 < zoneStarts_.size(); ++z) {
         readZone(z, grid, 1e9, out);
     }
 }
 
-bool StarZoneFile::findHip(std::int32_t hip, const ZoneLevel& grid, CatalogueStar& out) const {
+bool StarZoneFile::findHip(std::int32_t hip, CatalogueStar& out) const {
     if (type_ != 0 || hip <= 0) {
         return false;
     }
-    const std::size_t bytes = recordBytes();
-    const std::vector<unsigned char> data =
-        readBytes(static_cast<long long>(kHeaderBytes + 4 * zoneSizes_.size()),
-                  static_cast<std::size_t>(starCount_) * bytes);
-    const double scale = grid.largestOffset / largestPosition(type_);
-    std::size_t record = 0;
-    for (std::size_t z = 0; z < zoneSizes_.size(); ++z) {
-        for (std::uint32_t i = 0; i < zoneSizes_[z]; ++i, ++record) {
-            const unsigned char* r = data.data() + record * bytes;
-            if (static_cast<std::int32_t>(u32(r) & 0xffffffu) == hip) {
-                decode(r, grid.zones[z], scale, out);
-                return true;
-            }
+    long long found = -1;
+    forEachRecord(0, starCount_, [&](const unsigned char* r, long long index) {
+        if (static_cast<std::int32_t>(u32(r) & 0xffffffu) == hip) {
+            found = index;
+            return false;
         }
-    }
-    return false;
-}
-
-namespace {
-
-// The lines of a text file without their line ends, and their numbers; comment
-// lines (#) and empty lines left out.
-template <typename Each>
-void forEachLine(const std::filesystem::path& path, Each each) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        refuse(path, "cannot be opened");
-    }
-    std::string text;
-    in.seekg(0, std::ios::end);
-    text.resize(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())));
-    in.seekg(0);
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-        refuse(path, "cannot be read");
-    }
-    std::size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        ++number;
-        std::string_view line(text.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (!line.empty() && line[0] != '#') {
-            each(line, number);
-        }
-        start = end + 1;
-    }
-}
-
-// A whole field as a number; an empty field is 0.
-template <typename Number>
-bool readNumber(std::string_view field, Number& value) {
-    value = Number{};
-    if (field.empty()) {
         return true;
-    }
-    const auto r = std::from_chars(field.data(), field.data() + field.size(), value);
-    return r.ec == std::errc() && r.ptr == field.data() + field.size();
-}
-
-template <typename Entry>
-void orderByHip(std::vector<Entry>& entries) {
-    const auto before = [](const Entry& a, const Entry& b) { return a.hip < b.hip; };
-    if (std::is_sorted(entries.begin(), entries.end(), before)) {
-        return;  // the files come ordered
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.hip < b.hip; });
-}
-
-}  // namespace
-
-std::vector<CrossIds> readCrossIds(const std::filesystem::path& path) {
-    std::vector<CrossIds> ids;
-    forEachLine(path, [&](std::string_view line, int number) {
-        std::string_view columns[5];
-        std::size_t count = 0;
-        std::size_t start = 0;
-        while (count < 5) {
-            const std::size_t end = line.find('\t', start);
-            columns[count++] =
-                line.substr(start, end == std::string_view::npos ? end : end - start);
-            if (end == std::string_view::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-        CrossIds c;
-        if (count != 5 || line.find('\t', start) != std::string_view::npos ||
-            !readNumber(columns[0], c.hip) || !readNumber(columns[2], c.sao) ||
-            !readNumber(columns[3], c.hd) || !readNumber(columns[4], c.hr)) {
-            refuse(path, "line " + std::to_string(number) +
-                             " is not a HIP number, component, SAO, HD and HR");
-        }
-        if (c.hip <= 0 || c.hip > kLastHip) {
-            refuse(path, "line " + std::to_string(number) + ": no Hipparcos number");
-        }
-        c.component = std::string(columns[1]);
-        ids.push_back(std::move(c));
     });
-    orderByHip(ids);
-    return ids;
-}
-
-std::vector<ProperMotion> readHipMotions(const std::filesystem::path& path) {
-    std::vector<ProperMotion> motions;
-    forEachLine(path, [&](std::string_view line, int number) {
-        ProperMotion m;
-        std::string_view fields[3];
-        std::size_t count = 0;
-        std::size_t start = 0;
-        while (count < 3 && start <= line.size()) {
-            const std::size_t end = line.find('\t', start);
-            fields[count++] = line.substr(start, end == std::string_view::npos ? end : end - start);
-            if (end == std::string_view::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-        if (count != 3 || fields[1].empty() || fields[2].empty() || !readNumber(fields[0], m.hip) ||
-            !readNumber(fields[1], m.raMas) || !readNumber(fields[2], m.decMas) || m.hip <= 0 ||
-            m.hip > kLastHip) {
-            refuse(path,
-                   "line " + std::to_string(number) + " is not a Hipparcos number and two motions");
-        }
-        motions.push_back(m);
+    if (found < 0) {
+        return false;
+    }
+    // The zone holding that record.
+    const auto zone = static_cast<std::size_t>(
+        std::upper_bound(zoneStarts_.begin(), zoneStarts_.end(), found) - zoneStarts_.begin() - 1);
+    const Zone geometry = zoneGeometry(level_, zone);
+    const double scale = largestOffset(level_) / largestPosition(type_);
+    forEachRecord(found, 1, [&](const unsigned char* r, long long) {
+        decode(r, geometry, scale, out);
+        return false;
     });
-    orderByHip(motions);
-    return motions;
-}
-
-std::vector<std::string> readComponentLetters(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> letters;
-    std::string line;
-    while (std::getline(in, line)) {
-        letters.push_back(line);
-    }
-    return letters;
-}
-
-std::string bestIdentifier(std::int32_t hip, const CrossIds* ids) {
-    if (ids != nullptr && ids->hd > 0) {
-        return "HD " + std::to_string(ids->hd);
-    }
-    if (ids != nullptr && ids->sao > 0) {
-        return "SAO " + std::to_string(ids->sao);
-    }
-    return hip > 0 ? "HIP " + std::to_string(hip) : std::string();
+    return true;
 }
 
 StellariumCatalogue::StellariumCatalogue(const std::filesystem::path& installedDir,
@@ -484,72 +459,72 @@ const ZoneLevel& StellariumCatalogue::grid(int level) {
     return g;
 }
 
-void StellariumCatalogue::name(CatalogueStar& star) {
-    if (star.hip <= 0) {
-        return;
-    }
-    if (!crossIdsRead_) {
-        crossIds_ = readCrossIds(installedDir_ / "cross-id.dat");
-        // Without the letters file every component takes the first line's names.
-        componentLetters_ = readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
-        hipMotions_ = readHipMotions(installedDir_ / "hip_pm.dat");
-        crossIdsRead_ = true;
-    }
-    const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
-    const CrossIds* ids = nullptr;
-    for (auto it = std::lower_bound(crossIds_.begin(), crossIds_.end(), star.hip, byHip);
-         it != crossIds_.end() && it->hip == star.hip; ++it) {
-        if (ids == nullptr || (star.component < componentLetters_.size() &&
-                               it->component == componentLetters_[star.component])) {
-            ids = &*it;
+void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
+    std::vector<std::int32_t> hips;
+    for (const CatalogueStar& s : stars) {
+        if (s.hip > 0) {
+            hips.push_back(s.hip);
         }
     }
-    star.identifier = bestIdentifier(star.hip, ids);
-    // The motions packed into the Hipparcos records do not agree with the
-    // published ones (their directions are off by up to tens of degrees), so the
-    // package's own table of Hipparcos motions is used for these stars.
-    const auto motion = std::lower_bound(hipMotions_.begin(), hipMotions_.end(), star.hip, byHip);
-    if (motion != hipMotions_.end() && motion->hip == star.hip) {
-        star.pmRaMas = motion->raMas;
-        star.pmDecMas = motion->decMas;
+    if (hips.empty()) {
+        return;
+    }
+    const std::vector<CrossIds> crossIds = lookUpCrossIds(installedDir_ / "cross-id.dat", hips);
+    // Without the letters file every component takes the first line's names.
+    const std::vector<std::string> letters =
+        readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
+    const std::vector<ProperMotion> motions = lookUpHipMotions(installedDir_ / "hip_pm.dat", hips);
+    const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
+    for (CatalogueStar& star : stars) {
+        if (star.hip <= 0) {
+            continue;
+        }
+        const CrossIds* ids = nullptr;
+        for (auto it = std::lower_bound(crossIds.begin(), crossIds.end(), star.hip, byHip);
+             it != crossIds.end() && it->hip == star.hip; ++it) {
+            if (ids == nullptr ||
+                (star.component < letters.size() && it->component == letters[star.component])) {
+                ids = &*it;
+            }
+        }
+        star.identifier = bestIdentifier(star.hip, ids);
+        // The motions packed into the Hipparcos records do not agree with the
+        // published ones (their directions are off by up to tens of degrees), so
+        // the package's own table of Hipparcos motions is used for these stars.
+        const auto motion = std::lower_bound(motions.begin(), motions.end(), star.hip, byHip);
+        if (motion != motions.end() && motion->hip == star.hip) {
+            star.pmRaMas = motion->raMas;
+            star.pmDecMas = motion->decMas;
+        }
     }
 }
 
-std::vector<CatalogueStar> StellariumCatalogue::starsInCone(double raDeg, double decDeg,
-                                                            double radiusDeg, double faintestMag) {
+void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg,
+                                   double faintestMag, StarSink& sink) {
     const Vec3 target = unitVector(raDeg, decDeg);
     const double radius = radiusDeg * M_PI / 180.0;
     const double cosRadius = std::cos(radius);
-    std::vector<CatalogueStar> stars;
-    std::vector<CatalogueStar> zoneStars;
     for (const StarZoneFile& file : files_) {
         if (file.brightestMagnitude() > faintestMag) {
             continue;  // every star of the file is fainter than asked for
         }
-        const ZoneLevel& g = grid(file.level());
-        for (std::size_t z = 0; z < g.zones.size(); ++z) {
-            const Zone& zone = g.zones[z];
-            const double reach = std::min(M_PI, std::acos(zone.capCos) + radius + 1e-6);
-            if (dot(zone.centre, target) < std::cos(reach)) {
-                continue;
-            }
-            zoneStars.clear();
-            file.readZone(z, g, faintestMag, zoneStars);
-            for (CatalogueStar& s : zoneStars) {
-                if (dot(unitVector(s.raDeg, s.decDeg), target) >= cosRadius) {
-                    name(s);
-                    stars.push_back(std::move(s));
-                }
-            }
+        const double largest = largestOffset(file.level());
+        const StarZoneFile::Cone cone{target, cosRadius, faintestMag};
+        for (std::size_t z : zonesNear(file.level(), target, radius)) {
+            file.readZone(z, zoneGeometry(file.level(), z), largest, cone,
+                          [&](CatalogueStar& s) { sink.take(s); });
         }
     }
-    return stars;
 }
 
-bool StellariumCatalogue::findHip(std::int32_t hip, CatalogueStar& out) {
+bool StellariumCatalogue::findHip(std::int32_t hip, CatalogueStar& out, bool withName) {
     for (const StarZoneFile& file : files_) {
-        if (file.findHip(hip, grid(file.level()), out)) {
-            name(out);
+        if (file.findHip(hip, out)) {
+            if (withName) {
+                std::vector<CatalogueStar> one{out};
+                nameStars(one);
+                out = one.front();
+            }
             return true;
         }
     }
@@ -560,12 +535,18 @@ double StellariumCatalogue::faintestMagnitude() const {
     // The Hipparcos files hold a few stars far fainter than the rest of them;
     // the catalogue's reach is that of its fainter files, where there are any.
     double faintest = -100.0;
-    double faintestHipparcos = -100.0;
     for (const StarZoneFile& file : files_) {
-        (file.type() == 0 ? faintestHipparcos : faintest) =
-            std::max(file.type() == 0 ? faintestHipparcos : faintest, file.faintestMagnitude());
+        if (file.type() != 0) {
+            faintest = std::max(faintest, file.faintestMagnitude());
+        }
     }
-    return faintest > -100.0 ? faintest : faintestHipparcos;
+    if (faintest > -100.0) {
+        return faintest;
+    }
+    for (const StarZoneFile& file : files_) {
+        faintest = std::max(faintest, file.faintestMagnitude());
+    }
+    return faintest;
 }
 
 std::string StellariumCatalogue::description() const {

@@ -5,15 +5,33 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue_source.h"
 #include "geodesic_grid.h"
+#include "hipparcos_tables.h"
 
 namespace makechart {
 
-// One zone file, checked on opening: header, zone table and size.
+// A file mapped read-only into memory; data() is null when it could not be.
+class MappedFile {
+  public:
+    MappedFile(const std::filesystem::path& path, std::size_t bytes);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    const unsigned char* data() const { return data_; }
+
+  private:
+    const unsigned char* data_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
+// One zone file, checked on opening: header, zone table and size. Stars are
+// read a bounded block at a time, so memory does not grow with the file.
 class StarZoneFile {
   public:
     // Throws DataError naming the file when it cannot be read or does not match
@@ -26,22 +44,43 @@ class StarZoneFile {
     double brightestMagnitude() const { return magMin_ / 1000.0; }
     // The faintest star the file holds: the end of the magnitude scale, except in
     // the Hipparcos files, whose scale reaches far beyond their stars.
-    double faintestMagnitude() const { return faintest_; }
+    double faintestMagnitude() const;
     long long starCount() const { return starCount_; }
     std::size_t recordBytes() const;
 
+    // Hands each star of one zone down to faintestMag to each.
+    void readZone(std::size_t zone, const Zone& geometry, double largestOffset, double faintestMag,
+                  const std::function<void(CatalogueStar&)>& each) const;
     // Appends the stars of one zone down to faintestMag.
     void readZone(std::size_t zone, const ZoneLevel& grid, double faintestMag,
                   std::vector<CatalogueStar>& out) const;
     // Every star of the file (for measuring and checking).
     void readAll(const ZoneLevel& grid, std::vector<CatalogueStar>& out) const;
     // The star with this Hipparcos number, if the file holds it.
-    bool findHip(std::int32_t hip, const ZoneLevel& grid, CatalogueStar& out) const;
+    bool findHip(std::int32_t hip, CatalogueStar& out) const;
 
   private:
-    void decode(const unsigned char* record, const Zone& zone, double scale,
-                CatalogueStar& star) const;
-    std::vector<unsigned char> readBytes(long long offset, std::size_t count) const;
+  public:
+    // The stars a chart asks for: within acos(cosRadius) of target, down to
+    // faintestMag.
+    struct Cone {
+        Vec3 target;
+        double cosRadius = 1.0;
+        double faintestMag = 0.0;
+    };
+    // Hands each star of one zone inside the cone to each.
+    void readZone(std::size_t zone, const Zone& geometry, double largestOffset, const Cone& cone,
+                  const std::function<void(CatalogueStar&)>& each) const;
+
+  private:
+    // Decodes a record; with a cone, false (and the star unfinished) for a
+    // record outside it.
+    bool decode(const unsigned char* record, const Zone& zone, double scale, CatalogueStar& star,
+                const Cone* cone = nullptr) const;
+    // Calls each(record) for count records from the first one of the file,
+    // reading a block at a time (or from the kept copy of a small file).
+    void forEachRecord(long long first, long long count,
+                       const std::function<bool(const unsigned char*, long long)>& each) const;
 
     std::filesystem::path path_;
     int type_ = 0;
@@ -50,33 +89,16 @@ class StarZoneFile {
     int magRange_ = 0;  // millimagnitudes
     int magSteps_ = 1;
     long long starCount_ = 0;
-    double faintest_ = 0.0;
-    std::vector<std::uint32_t> zoneSizes_;
-    std::vector<long long> zoneOffsets_;  // byte offset of each zone's first record
+    mutable double faintest_ = 0.0;
+    mutable bool faintestKnown_ = false;  // for a Hipparcos file, once looked for
+    long long dataOffset_ = 0;            // byte offset of the first record
+    // The record number of each zone's first record, and one more entry for the
+    // end; a zone's size is the difference of two neighbours.
+    std::vector<long long> zoneStarts_;
+    // A small file, mapped: its Hipparcos number search and its zones read it
+    // once, in place.
+    std::shared_ptr<const MappedFile> records_;
 };
-
-struct CrossIds {
-    std::int32_t hip = 0;
-    std::string component;  // "" or the component's letter
-    std::int32_t sao = 0;
-    std::int32_t hd = 0;
-    std::int32_t hr = 0;
-};
-
-// Reads cross-id.dat: HIP number, component letter, SAO, HD and HR numbers, tab
-// separated, one line per component.
-// Ordered by Hipparcos number, components in file order.
-std::vector<CrossIds> readCrossIds(const std::filesystem::path& path);
-struct ProperMotion {
-    std::int32_t hip = 0;
-    double raMas = 0.0;  // along the parallel
-    double decMas = 0.0;
-};
-// Reads hip_pm.dat: HIP number and the two proper motions in mas a year;
-// ordered by Hipparcos number.
-std::vector<ProperMotion> readHipMotions(const std::filesystem::path& path);
-// Reads the component letters file (one letter a line; line k names component k).
-std::vector<std::string> readComponentLetters(const std::filesystem::path& path);
 
 class StellariumCatalogue : public CatalogueSource {
   public:
@@ -85,30 +107,24 @@ class StellariumCatalogue : public CatalogueSource {
     StellariumCatalogue(const std::filesystem::path& installedDir,
                         const std::filesystem::path& userDir);
 
-    std::vector<CatalogueStar> starsInCone(double raDeg, double decDeg, double radiusDeg,
-                                           double faintestMag) override;
+    void readCone(double raDeg, double decDeg, double radiusDeg, double faintestMag,
+                  StarSink& sink) override;
+    void nameStars(std::vector<CatalogueStar>& stars) override;
     double faintestMagnitude() const override;
     std::string description() const override;
 
-    // The Hipparcos star hip at epoch 2000.0; false when no file holds it.
-    bool findHip(std::int32_t hip, CatalogueStar& out);
+    // The Hipparcos star hip at epoch 2000.0, named unless asked not to; false
+    // when no file holds it.
+    bool findHip(std::int32_t hip, CatalogueStar& out, bool withName = true);
     const std::vector<StarZoneFile>& files() const { return files_; }
+    // Every zone of a level (for tests and measuring; the catalogue's own
+    // searches make only the zones they need).
     const ZoneLevel& grid(int level);
 
   private:
-    // Names a Hipparcos star and gives it the Hipparcos proper motion.
-    void name(CatalogueStar& star);
-
     std::filesystem::path installedDir_;
     std::vector<StarZoneFile> files_;
     std::vector<ZoneLevel> grids_;  // by level, made when first needed
-    bool crossIdsRead_ = false;
-    std::vector<CrossIds> crossIds_;
-    std::vector<std::string> componentLetters_;
-    std::vector<ProperMotion> hipMotions_;
 };
-
-// The best legend for a Hipparcos star: HD, else SAO, else HIP.
-std::string bestIdentifier(std::int32_t hip, const CrossIds* ids);
 
 }  // namespace makechart

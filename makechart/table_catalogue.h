@@ -1,8 +1,11 @@
 // A star table the user exported (CSV or TSV with a header line), as a
 // catalogue: columns found by their usual header names or named by options.
+// Proper motions (pmra, pmdec) with an epoch (ref_epoch, as Gaia exports give
+// it) bring each row's position to epoch 2000.0.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,28 +22,36 @@ struct TableColumns {
     std::string identifier;
 };
 
+// The table is read as a stream, a block at a time, and holds no rows: opening
+// it checks every row and notes the faintest magnitude, and each cone reads it
+// again, handing on only the rows inside. A field longer than kLongestField or
+// a header of more than kMostColumns columns refuses the table.
 class TableCatalogue : public CatalogueSource {
   public:
-    // Reads the whole table; throws DataError with the file name (and the line,
-    // for a bad row) when the table cannot be used.
+    static constexpr std::size_t kLongestField = 64 * 1024;
+    static constexpr std::size_t kMostColumns = 4096;
+
+    // Checks the whole table; throws DataError with the file name (and the
+    // line, for a bad row) when the table cannot be used.
     TableCatalogue(const std::filesystem::path& path, const TableColumns& columns);
 
-    std::vector<CatalogueStar> starsInCone(double raDeg, double decDeg, double radiusDeg,
-                                           double faintestMag) override;
+    void readCone(double raDeg, double decDeg, double radiusDeg, double faintestMag,
+                  StarSink& sink) override;
     double faintestMagnitude() const override;
     std::string description() const override;
 
-    const std::vector<CatalogueStar>& stars() const { return stars_; }
+    // Every row's star (for small tables and tests).
+    std::vector<CatalogueStar> stars() const;
+    long long rowCount() const { return rows_; }
 
   private:
-    std::filesystem::path path_;
-    std::vector<CatalogueStar> stars_;
-};
+    // Reads the table from the start, handing each row's star to each.
+    void readRows(const std::function<void(CatalogueStar&)>& each) const;
 
-// The fields of each record of a CSV (or, with tab, TSV) text, quoting as RFC
-// 4180 has it; spaces around unquoted fields are dropped. lineNumbers gives the
-// file line of each line of text, for the error message.
-std::vector<std::vector<std::string>> splitRecords(const std::string& text, char delimiter,
-                                                   const std::vector<int>& lineNumbers);
+    std::filesystem::path path_;
+    TableColumns columns_;
+    long long rows_ = 0;
+    double faintest_ = -100.0;
+};
 
 }  // namespace makechart

@@ -1,11 +1,13 @@
 #include "skyplot/screens/reletter.h"
 
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "skyplot/screens/chart_render.h"
 #include "chart/lettering_save.h"
+#include "display/backend.h"
+#include "skyplot/screens/chart_render.h"
 
 namespace skyplot {
 
@@ -191,8 +193,34 @@ void runLetteringSave(SkyplotState& s) {
         return;
     }
 
+    // A long save keeps the window answering: between the pieces of the chart
+    // the host's events are fetched (at most every 10 ms), and a close request
+    // gives the save up, which leaves the chart as it was, and then ends the
+    // program as a close does everywhere else.
+    chart::LetteringFileOps ops = chart::LetteringFileOps::system();
+    bool closed = false;
+    bool looked = false;
+    std::uint64_t lookedAtMs = 0;
+    ops.carryOn = [&] {
+        const std::uint64_t now = d.ticksMs();
+        if (looked && now - lookedAtMs < 10) {
+            return true;
+        }
+        looked = true;
+        lookedAtMs = now;
+        try {
+            d.sleepMs(0);
+        } catch (const display::QuitRequested&) {
+            closed = true;
+            return false;
+        }
+        return true;
+    };
     chart::LetteringSaveResult result =
-        chart::writeLettering(s.chartFileName(), buildLetteringLine(s), s.letteringChange);
+        chart::writeLettering(s.chartFileName(), buildLetteringLine(s), s.letteringChange, ops);
+    if (closed) {
+        throw display::QuitRequested();
+    }
     if (result.saved) {
         return;
     }

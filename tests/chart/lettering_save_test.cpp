@@ -3,6 +3,7 @@
 #include "chart/lettering_save.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -82,6 +83,8 @@ TEST_F(LetteringSaveTest, TemporaryNameReplacesTheLastThreeCharacters) {
     EXPECT_EQ(letteringTempPath("M31.CHT"), fs::path("M31.tmp"));
     EXPECT_EQ(letteringTempPath("a b;$(x).cht"), fs::path("a b;$(x).tmp"));
     EXPECT_EQ(letteringTempPath(fs::path("dir") / "X.CHT"), fs::path("dir") / "X.tmp");
+    EXPECT_EQ(letteringTempPath("M31.CHT", 1), fs::path("M31.1.tmp"));
+    EXPECT_EQ(letteringTempPath("ab", 9), fs::path("ab.9.tmp"));
 }
 
 // Appending follows the file's own line ends and never glues the lettering
@@ -300,37 +303,93 @@ TEST_F(LetteringSaveTest, InjectedFailuresLeaveTheChartAsItWas) {
     }
 }
 
-// Real failures: something that is not a regular file at the temporary name
-// is left alone, and a chart that cannot be read is not replaced.
+// Whatever stands at the temporary name and was not made by a save (a
+// user's own file, a folder, a link) stays as it is: the save writes under
+// the next free name instead. (These saves used to fail, or to remove a
+// user's file at the name.)
+TEST_F(LetteringSaveTest, FilesAtTheTemporaryNameAreLeftAlone) {
+    const std::string chart = "frame\n\n1 2 3 4\nreletter=B=\n";
+    struct Case {
+        const char* name;
+        void (*make)();
+        bool (*intact)();
+    };
+    const Case cases[] = {
+        {"a user's own file", [] { writeBytes("M31.tmp", "my notes"); },
+         [] { return readBytes("M31.tmp") == "my notes"; }},
+        {"a folder",
+         [] {
+             fs::create_directory("M31.tmp");
+             writeBytes("M31.tmp/inside", "keep");
+         },
+         [] { return readBytes("M31.tmp/inside") == "keep"; }},
+        {"a link to another file",
+         [] {
+             writeBytes("other", "not ours");
+             fs::create_symlink("other", "M31.tmp");
+         },
+         [] {
+             return fs::is_symlink(fs::symlink_status("M31.tmp")) &&
+                    readBytes("other") == "not ours";
+         }},
+        {"a link to nowhere", [] { fs::create_symlink("nowhere", "M31.tmp"); },
+         [] {
+             return fs::is_symlink(fs::symlink_status("M31.tmp")) &&
+                    !fs::exists(fs::symlink_status("nowhere"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("M31.CHT", chart);
+        c.make();
+        const std::vector<std::string> before = folderNames();
+        std::vector<std::string> renames;
+        LetteringFileOps ops = LetteringFileOps::system();
+        ops.rename = [&](const fs::path& from, const fs::path& to, std::error_code& ec) {
+            renames.push_back(from.string() + " -> " + to.string());
+            fs::rename(from, to, ec);
+        };
+        LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A=", 1, ops);
+        EXPECT_TRUE(result.saved) << result.reason;
+        EXPECT_EQ(readBytes("M31.CHT"), "frame\n\n1 2 3 4\nreletter=A=\n");
+        EXPECT_EQ(renames, std::vector<std::string>{"M31.1.tmp -> M31.CHT"});
+        EXPECT_TRUE(c.intact());
+        EXPECT_EQ(folderNames(), before);
+        // A delete goes the same way.
+        result = writeLettering("M31.CHT", "reletter=", 2);
+        EXPECT_TRUE(result.saved) << result.reason;
+        EXPECT_EQ(readBytes("M31.CHT"), "frame\n\n1 2 3 4\n");
+        EXPECT_TRUE(c.intact());
+        EXPECT_EQ(folderNames(), before);
+        for (const std::string& name : folderNames()) {
+            fs::remove_all(name);
+        }
+    }
+}
+
+// Real failures: every temporary name taken by files that are not ours, and a
+// chart that cannot be read, fail without touching anything.
 TEST_F(LetteringSaveTest, ObstaclesOnDiskFailWithoutTouchingAnything) {
     const std::string chart = "frame\n\n1 2 3 4\nreletter=B=\n";
     writeBytes("M31.CHT", chart);
+    for (int alternative = 0; alternative <= 9; ++alternative) {
+        writeBytes(letteringTempPath("M31.CHT", alternative),
+                   "mine " + std::to_string(alternative));
+    }
+    const std::vector<std::string> before = folderNames();
+    ASSERT_EQ(before.size(), 11u);
+    for (std::int16_t change : {1, 2}) {
+        LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A=", change);
+        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(result.reason, "tmp name in use");
+        EXPECT_EQ(readBytes("M31.CHT"), chart);
+        EXPECT_EQ(folderNames(), before);
+        EXPECT_EQ(readBytes("M31.9.tmp"), "mine 9");
+    }
+    for (const std::string& name : before) {
+        fs::remove(name);
+    }
 
-    fs::create_directory("M31.tmp");
-    writeBytes("M31.tmp/inside", "keep");
-    LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A=", 1);
-    EXPECT_FALSE(result.saved);
-    EXPECT_EQ(result.reason, "tmp name in use");
-    EXPECT_EQ(readBytes("M31.CHT"), chart);
-    EXPECT_EQ(readBytes("M31.tmp/inside"), "keep");
-    fs::remove_all("M31.tmp");
-
-    writeBytes("other", "not ours");
-    fs::create_symlink("other", "M31.tmp");
-    result = writeLettering("M31.CHT", "reletter=A=", 2);
-    EXPECT_FALSE(result.saved);
-    EXPECT_EQ(readBytes("other"), "not ours");
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("M31.tmp")));
-    fs::remove("M31.tmp");
-    fs::remove("other");
-
-    // A regular file at the temporary name is taken over as the temporary file.
-    writeBytes("M31.tmp", "old scratch");
-    EXPECT_TRUE(writeLettering("M31.CHT", "reletter=A=", 1).saved);
-    EXPECT_EQ(readBytes("M31.CHT"), "frame\n\n1 2 3 4\nreletter=A=\n");
-    EXPECT_EQ(folderNames(), std::vector<std::string>{"M31.CHT"});
-
-    fs::remove("M31.CHT");
     for (std::int16_t change : {1, 2}) {
         EXPECT_EQ(writeLettering("M31.CHT", "reletter=A=", change).reason, "can't read the chart");
     }
@@ -356,9 +415,10 @@ std::vector<std::string> loadedStars(ChartModel& s, const std::string& name) {
     return stars;
 }
 
-// What is at the temporary name is never written through: a hard link to
-// another file there loses only that name, and a temporary file that another
-// save holds is left to it.
+// What is at the temporary name is never written through nor removed: a hard
+// link to another file there keeps its name (it used to lose it), and a
+// temporary file that another save holds is left to it while this save goes
+// through under another name (it used to fail).
 TEST_F(LetteringSaveTest, TempNameLinkedToAnotherFileLeavesThatFileAlone) {
     const fs::perms chartPerms = fs::perms::owner_read | fs::perms::owner_write;
     const fs::perms otherPerms = chartPerms | fs::perms::group_read | fs::perms::others_read;
@@ -386,9 +446,10 @@ TEST_F(LetteringSaveTest, TempNameLinkedToAnotherFileLeavesThatFileAlone) {
         EXPECT_EQ(fs::status("M31.CHT").permissions() & fs::perms::all, chartPerms);
         EXPECT_EQ(readBytes("other"), "precious");
         EXPECT_EQ(fs::status("other").permissions() & fs::perms::all, otherPerms);
-        EXPECT_EQ(fs::hard_link_count("other"), 1u);
-        EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "other"}));
+        EXPECT_EQ(fs::hard_link_count("other"), 2u);
+        EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp", "other"}));
         fs::remove("other");
+        fs::remove("M31.tmp");
     }
 
     // A temporary file locked by a save in progress is not taken away from it.
@@ -400,10 +461,10 @@ TEST_F(LetteringSaveTest, TempNameLinkedToAnotherFileLeavesThatFileAlone) {
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A==", 1);
     ::close(holder);
-    EXPECT_FALSE(result.saved);
-    EXPECT_EQ(result.reason, "tmp name in use");
+    EXPECT_TRUE(result.saved) << result.reason;
     EXPECT_EQ(readBytes("M31.tmp"), "being written");
-    EXPECT_EQ(readBytes("M31.CHT"), chart);
+    EXPECT_EQ(readBytes("M31.CHT"), kTwoStars + "\r\nreletter=A==\r\n");
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
 }
 
 // A chart with more than one name: the save replaces the file under the
@@ -619,6 +680,173 @@ TEST_F(LetteringSaveTest, SaveKilledPartWayLeavesTheOldChart) {
         EXPECT_EQ(state.starLetter.at(1), "A");
         EXPECT_EQ(folderNames(), std::vector<std::string>{"M31.CHT"});
     }
+}
+
+// A save killed while a user's own file holds the first temporary name left
+// its file under the next name: the next save removes that leftover, made by
+// a save, and keeps the user's file.
+TEST_F(LetteringSaveTest, LeftoverUnderAnotherNameIsRemovedAndTheUsersFileKept) {
+    writeBytes("M31.CHT", kTwoStars);
+    writeBytes("M31.tmp", "my notes");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        LetteringFileOps ops = LetteringFileOps::system();
+        ops.fsync = [](int) {
+            ::raise(SIGKILL);
+            return -1;
+        };
+        writeLettering("M31.CHT", "reletter=A=B=", 1, ops);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(folderNames(), (std::vector<std::string>{"M31.1.tmp", "M31.CHT", "M31.tmp"}));
+
+    LetteringSaveResult result = writeLettering("M31.CHT", "reletter=B=A=", 1);
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_EQ(readBytes("M31.CHT"), kTwoStars + "reletter=B=A=\r\n");
+    EXPECT_EQ(readBytes("M31.tmp"), "my notes");
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
+}
+
+// The rename that replaces the chart needs only the folder's permission; a
+// save still refuses a chart that a write to it would be refused, and one with
+// no write permission for anybody even to root. Each case is a real save by
+// an unprivileged user (a child process that gives up root) or, when the
+// tests do not run as root, by the user running them.
+TEST_F(LetteringSaveTest, ChartTheUserMayNotWriteIsNotSaved) {
+    const uid_t nobody = 65534;
+    struct Case {
+        const char* name;
+        fs::perms perms;
+        bool ownedByTheSaver;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"0444, the saver's own", fs::perms(0444), true, false},
+        {"0644, the saver's own", fs::perms(0644), true, true},
+        {"0644, another user's", fs::perms(0644), false, false},
+        {"0666, another user's", fs::perms(0666), false, true},
+    };
+    const std::string chart = kTwoStars;
+    const bool root = ::geteuid() == 0;
+    // The folder lets anybody make and rename files in it.
+    fs::permissions(folder, fs::perms(0777));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("M31.CHT", chart);
+        fs::permissions("M31.CHT", c.perms);
+        if (root) {
+            const uid_t owner = c.ownedByTheSaver ? nobody : 0;
+            ASSERT_EQ(::chown("M31.CHT", owner, owner), 0);
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const bool dropped = ::setgroups(0, nullptr) == 0 &&
+                                     ::setresgid(nobody, nobody, nobody) == 0 &&
+                                     ::setresuid(nobody, nobody, nobody) == 0;
+                if (!dropped) {
+                    ::_exit(3);
+                }
+                LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A==", 1);
+                ::_exit(result.saved ? 0 : result.reason == "chart is read-only" ? 1 : 2);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), c.saved ? 0 : 1);
+        } else if (c.ownedByTheSaver) {
+            LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A==", 1);
+            EXPECT_EQ(result.saved, c.saved);
+            EXPECT_EQ(result.reason, c.saved ? "" : "chart is read-only");
+        } else {
+            fs::remove("M31.CHT");
+            continue;
+        }
+        EXPECT_EQ(readBytes("M31.CHT"), c.saved ? chart + "reletter=A==\r\n" : chart);
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"M31.CHT"});
+        fs::remove("M31.CHT");
+    }
+
+    // Root's writes ignore the permission bits, but a chart with none for
+    // writing is write-protected on purpose and stays as it is; one that some
+    // user may write is saved, as root's write would be.
+    if (root) {
+        struct RootCase {
+            fs::perms perms;
+            bool saved;
+        };
+        const RootCase rootCases[] = {
+            {fs::perms(0444), false}, {fs::perms(0400), false}, {fs::perms(0000), false},
+            {fs::perms(0464), true},  {fs::perms(0446), true},
+        };
+        for (const RootCase& c : rootCases) {
+            SCOPED_TRACE(static_cast<int>(c.perms));
+            writeBytes("M31.CHT", chart);
+            ASSERT_EQ(::chown("M31.CHT", nobody, nobody), 0);
+            fs::permissions("M31.CHT", c.perms);
+            LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A==", 1);
+            EXPECT_EQ(result.saved, c.saved) << result.reason;
+            EXPECT_EQ(result.reason, c.saved ? "" : "chart is read-only");
+            EXPECT_EQ(readBytes("M31.CHT"), c.saved ? chart + "reletter=A==\r\n" : chart);
+            EXPECT_EQ(fs::status("M31.CHT").permissions() & fs::perms::all, c.perms);
+            fs::remove("M31.CHT");
+        }
+    }
+}
+
+// A save that its caller gives up (the window closed) at any of its waits
+// ends at once and leaves the chart as it was and no temporary file.
+TEST_F(LetteringSaveTest, AbandonedSaveLeavesTheChartAsItWas) {
+    // Large enough to be read in several pieces on each pass.
+    std::string big = kTwoStars + "\r\nreletter=B=A=\r\n";
+    big.append(300000, 'n');
+    big += "\r\n";
+    struct Case {
+        const char* name;
+        int yesAnswers;  // before the first no
+        bool lockedByAnother;
+    };
+    const Case cases[] = {
+        {"before reading", 0, false},
+        {"while scanning", 2, false},
+        {"while copying", 7, false},
+        {"while waiting for another save", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("M31.CHT", big);
+        int holder = -1;
+        if (c.lockedByAnother) {
+            holder = ::open("M31.CHT", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        }
+        int asked = 0;
+        LetteringFileOps ops = LetteringFileOps::system();
+        ops.carryOn = [&] { return asked++ < c.yesAnswers; };
+        const auto start = std::chrono::steady_clock::now();
+        LetteringSaveResult result = writeLettering("M31.CHT", "reletter=A=B=", 1, ops);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (holder >= 0) {
+            ::close(holder);
+        }
+        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(result.reason, "save abandoned");
+        EXPECT_EQ(asked, c.yesAnswers + 1);
+        EXPECT_LT(took, std::chrono::seconds(2)) << "the wait for the lock takes up to 3 s";
+        EXPECT_TRUE(readBytes("M31.CHT") == big);
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"M31.CHT"});
+    }
+    // Asked and always answered yes, the save goes through.
+    LetteringFileOps ops = LetteringFileOps::system();
+    int asked = 0;
+    ops.carryOn = [&] { return ++asked > 0; };
+    EXPECT_TRUE(writeLettering("M31.CHT", "reletter=A=B=", 1, ops).saved);
+    EXPECT_GT(asked, 7);
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"M31.CHT"});
 }
 
 // A chart that is a symbolic link stays one: every save replaces the file at

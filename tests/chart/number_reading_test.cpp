@@ -14,7 +14,7 @@
 
 #include "base/numbers.h"
 #include "chart/chart_text.h"
-#include "chart/lettering_scan.h"
+#include "chart/lettering_stream.h"
 
 namespace chart {
 namespace {

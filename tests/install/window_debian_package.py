@@ -1,9 +1,10 @@
 """The Debian package: cpack -G DEB builds lyran_VERSION_ARCH.deb holding under
 /usr exactly what cmake --install installs, with its run-time dependencies
-worked out; its desktop entries and AppStream files validate; dpkg installs it
-into a scratch root, where skyplot --version runs; and the installed desktop
-entry's Exec line, started under Xvfb with a fresh home folder, shows the
-picker with the sample charts copied into ~/Charts."""
+worked out; lintian finds no errors in it; its desktop entries and AppStream
+files validate; dpkg installs it into a scratch root, where skyplot --version
+runs; and the installed desktop entry's Exec line, started under Xvfb with a
+fresh home folder, shows the picker with the sample charts copied into
+~/Charts."""
 import os
 import re
 import shlex
@@ -54,6 +55,17 @@ def main():
         for package in depends:
             status = run(["dpkg-query", "-W", "-f", "${Status}", package]).stdout
             winlib.check("installed" in status, "Depends names %s, not an installed package" % package)
+
+        # lintian, Debian's package checker, finds no errors (warnings are
+        # shown, not failed on): among others, compressed manual pages and a
+        # changelog.
+        checked = run(["lintian", "--tag-display-limit", "0", deb])
+        tags = checked.stdout.splitlines()
+        errors = [tag for tag in tags if tag.startswith("E:")]
+        winlib.check(errors == [] and checked.returncode == 0,
+                     "lintian: status %d\n%s" % (checked.returncode, checked.stdout + checked.stderr))
+        for tag in tags:
+            print("lintian: " + tag)
 
         # The file list is what cmake --install installs, under /usr.
         listing = run(["dpkg-deb", "-c", deb]).stdout.splitlines()

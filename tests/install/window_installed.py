@@ -17,7 +17,7 @@ def main():
 
         expected = [
             "bin/skyplot", "bin/accretor", "share/lyran/lyralph.bin",
-            "share/man/man1/skyplot.1", "share/man/man1/accretor.1",
+            "share/man/man1/skyplot.1.gz", "share/man/man1/accretor.1.gz",
             "share/applications/skyplot.desktop", "share/applications/accretor.desktop",
             "share/icons/hicolor/64x64/apps/skyplot.png",
             "share/icons/hicolor/64x64/apps/accretor.png",

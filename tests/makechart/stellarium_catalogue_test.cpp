@@ -129,12 +129,34 @@ TEST(StellariumCatalogue, DamagedAndForeignFilesRefusedByName) {
     std::string wrongSteps = good;
     wrongSteps[28] = 0;
     wrongSteps[29] = 0;
+    // A header field set to a value, little-endian, at its byte offset.
+    auto withField = [&](std::size_t offset, std::uint32_t value) {
+        std::string bytes = good;
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+        return bytes;
+    };
     struct Case {
         const char* name;
         std::string bytes;
         const char* why;
     };
     const Case cases[] = {
+        // Levels that read as negative numbers when taken as signed, and the
+        // first level past the largest.
+        {"stars_0_0v0_8.cat", withField(16, 0x8000000Du), "zone level 2147483661 out of range"},
+        {"stars_0_0v0_8.cat", withField(16, 0x80000014u), "zone level 2147483668 out of range"},
+        {"stars_0_0v0_8.cat", withField(16, 9), "zone level 9 out of range"},
+        {"stars_0_0v0_8.cat", withField(16, 0xFFFFFFFFu), "zone level 4294967295 out of range"},
+        {"stars_0_0v0_8.cat", withField(20, 0x80000000u), "magnitude scale"},
+        {"stars_0_0v0_8.cat", withField(20, 0xFFFFEC77u), "magnitude scale"},  // -5001
+        {"stars_0_0v0_8.cat", withField(24, 0xFFFFFFFFu), "magnitude scale"},
+        {"stars_0_0v0_8.cat", withField(24, 0), "magnitude scale"},
+        {"stars_0_0v0_8.cat", withField(28, 0xFFFFFFFFu), "magnitude scale"},
+        {"stars_0_0v0_8.cat", withField(28, 257), "magnitude scale"},
+        {"stars_0_0v0_8.cat", withField(4, 0x80000001u), "unknown star record type"},
+        {"stars_0_0v0_8.cat", withField(8, 0x80000000u), "version"},
         {"stars_0_0v0_8.cat", good.substr(0, good.size() - 3), "size"},
         {"stars_0_0v0_8.cat", good.substr(0, 20), "header"},
         {"stars_0_0v0_8.cat", good.substr(0, 60), "zone table"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -59,6 +61,26 @@ TEST(TableCatalogue, TsvWithUnitsLineAndChosenColumns) {
     EXPECT_EQ(cone.starsInCone(6.00792, 38.57704, 0.05, 20.0).size(), 1u);
     EXPECT_EQ(cone.starsInCone(6.00792, 38.57704, 0.1, 20.0).size(), 2u);
     EXPECT_EQ(cone.starsInCone(6.00792, 38.57704, 0.1, 10.0).size(), 1u);
+}
+
+// A Gaia export: positions at epoch 2016.0 with their motions. Barnard's star
+// comes back to its published J2000 place; a row without motions stays.
+TEST(TableCatalogue, GaiaRowsMovedToEpoch2000) {
+    TempFolder folder("table");
+    const auto p = folder.write("gaia.csv",
+                                "source_id,ra,dec,pmra,pmdec,ref_epoch,phot_g_mean_mag\n"
+                                "4472832130942575872,269.448502525,4.739420051,-801.551,"
+                                "10362.394,2016.0,8.19\n"
+                                "1,10.0,20.0,,,2016.0,12.0\n");
+    const std::vector<CatalogueStar> stars = TableCatalogue(p, {}).stars();
+    ASSERT_EQ(stars.size(), 2u);
+    const double ra = (17 + 57 / 60.0 + 48.498 / 3600.0) * 15.0;
+    const double dec = 4 + 41 / 60.0 + 36.21 / 3600.0;
+    EXPECT_NEAR((stars[0].raDeg - ra) * std::cos(dec * M_PI / 180.0) * 3600.0, 0.0, 0.5);
+    EXPECT_NEAR((stars[0].decDeg - dec) * 3600.0, 0.0, 0.5);
+    EXPECT_DOUBLE_EQ(stars[0].pmDecMas, 10362.394);
+    EXPECT_DOUBLE_EQ(stars[1].raDeg, 10.0);
+    EXPECT_DOUBLE_EQ(stars[1].decDeg, 20.0);
 }
 
 TEST(TableCatalogue, RefusalsNameTheFileAndWhatIsMissing) {

@@ -1,7 +1,5 @@
 // The lettering save dialog on the chart screen: the panel question, only Y
 // or N taken, and a failed save that the user sees and acknowledges.
-#include "skyplot/screens/reletter.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -122,7 +120,8 @@ TEST_F(LetteringSaveTest, DialogAsksAndSaves) {
 TEST_F(LetteringSaveTest, DialogReportsAFailedSaveAndWaitsForAKey) {
     const std::string chart = "frame\n\n1 2 3 4\nreletter=B=\n";
     writeBytes("M31.CHT", chart);
-    fs::create_directory("M31.tmp");
+    // A write-protected chart: refused to every user, root too.
+    fs::permissions("M31.CHT", fs::perms::owner_read | fs::perms::group_read);
     setLetters({"A"}, 0);
     state.letteringChange = 1;
     state.fileHasLettering = true;
@@ -132,17 +131,66 @@ TEST_F(LetteringSaveTest, DialogReportsAFailedSaveAndWaitsForAKey) {
     EXPECT_THROW(runLetteringSave(state), display::ScriptEnded) << "the message waits for a key";
     EXPECT_EQ(screen.getPixel(570, 300), 0);
     EXPECT_EQ(screen.rowText(25).substr(59), "lettering not saved: ");
-    EXPECT_EQ(screen.rowText(26).substr(59, 15), "tmp name in use");
+    EXPECT_EQ(screen.rowText(26).substr(59), "chart is read-only   ");
     EXPECT_EQ(screen.rowText(27).substr(59, 9), "hit a key");
     EXPECT_EQ(screen.cell(25, 60).colour, 15);
     EXPECT_EQ(backend.beeps().size(), 2u) << "one beep for the question, one for the failure";
     EXPECT_EQ(readBytes("M31.CHT"), chart);
-    EXPECT_TRUE(fs::is_directory("M31.tmp"));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"M31.CHT"});
 
     backend.type("Y{Down}");
     runLetteringSave(state);
     EXPECT_TRUE(backend.scriptEmpty()) << "any key, an extended one too, ends the message";
     EXPECT_EQ(readBytes("M31.CHT"), chart);
+}
+
+// A headless machine whose window is closed once its key script is used up.
+class ClosingBackend : public display::HeadlessBackend {
+  public:
+    bool pumpKeys(display::KeyQueue& keys) override {
+        const bool running = HeadlessBackend::pumpKeys(keys);
+        if (scriptEmpty() && keys.empty()) {
+            ++closesSeen;
+            return false;
+        }
+        return running;
+    }
+    int closesSeen = 0;
+};
+
+// Closing the window during a save is answered at once: the save is given up
+// and the program ends (QuitRequested), leaving the chart exactly as it was
+// and no temporary file; it used to finish the save first, with the window
+// unanswered. A chart of several pieces, so the save has much left to do.
+TEST(LetteringSaveClose, CloseDuringTheSaveGivesItUpAndEnds) {
+    testing::ScratchFolder scratch{"lyran-letters-close"};
+    std::string chart = "frame\n\n1 2 3 4\nreletter=B=\n";
+    chart.append(1 << 20, 'n');
+    chart += "\n";
+    for (std::int16_t change : {1, 2}) {
+        SCOPED_TRACE(change);
+        writeBytes("M31.CHT", chart);
+        ClosingBackend backend;
+        display::Display screen(backend);
+        screen.setScreenMode(display::ScreenMode::Chart);
+        screen.setTextRows(30);
+        SkyplotState state(screen);
+        state.chartFiles = {"M31.CHT"};
+        state.selectedChart = 1;
+        state.starCount = 1;
+        state.starLetter = {"", "A"};
+        state.letteringChange = change;
+        state.fileHasLettering = true;
+        backend.type("Y");
+        EXPECT_THROW(runLetteringSave(state), display::QuitRequested);
+        EXPECT_EQ(backend.closesSeen, 1) << "the close is seen once, during the save";
+        EXPECT_TRUE(readBytes("M31.CHT") == chart);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"M31.CHT"});
+    }
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// Fuzz target for makechart's star catalogue zone files: every input is written
+// to a zone file and opened; a file that opens is read zone by zone and
+// searched for a Hipparcos number. A refusal is a DataError; anything else (a
+// crash, a sanitizer report, another exception) is a finding. The file's name
+// does not repeat a type and version, so every record type is reached.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "makechart/geodesic_grid.h"
+#include "makechart/stellarium_catalogue.h"
+
+namespace {
+
+struct ScratchFile {
+    ScratchFile()
+        : path(std::filesystem::temp_directory_path() /
+               ("lyran_zone_fuzz_" + std::to_string(::getpid()) + ".cat")) {}
+    ~ScratchFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    std::filesystem::path path;
+};
+
+const std::filesystem::path& scratch() {
+    static const ScratchFile file;
+    return file.path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    {
+        std::ofstream out(scratch(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    try {
+        const makechart::StarZoneFile file(scratch());
+        const double largest = makechart::largestOffset(file.level());
+        long long seen = 0;
+        const auto zones = static_cast<std::size_t>(makechart::zoneCount(file.level()));
+        for (std::size_t z = 0; z < zones; ++z) {
+            file.readZone(z, makechart::zoneGeometry(file.level(), z), largest, 99.0,
+                          [&](makechart::CatalogueStar& s) {
+                              ++seen;
+                              if (!(s.raDeg >= 0.0 && s.raDeg < 360.0 && s.decDeg >= -90.0 &&
+                                    s.decDeg <= 90.0)) {
+                                  std::abort();
+                              }
+                          });
+        }
+        if (seen != file.starCount()) {
+            std::abort();
+        }
+        makechart::CatalogueStar star;
+        (void)file.findHip(1, star);
+    } catch (const makechart::DataError&) {
+    }
+    return 0;
+}

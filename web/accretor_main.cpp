@@ -1,0 +1,12 @@
+// accretor in a web page: the demonstration starts as the page loads.
+#include "demo_screen.h"
+#include "display/display.h"
+#include "display/web_backend.h"
+
+int main() {
+    auto backend = display::makeWebBackend("screen");
+    display::Display screen(*backend);
+    accretor::AccretorState state;
+    accretor::runAccretor(screen, state);
+    return 0;
+}
