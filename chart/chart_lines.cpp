@@ -43,7 +43,7 @@ ChartLines::ChartLines(const std::string& fileName, std::function<void()> poll)
     const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
     blockSize_ =
         static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, kSmallestBlock, kBlockBytes));
-    block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
+    block_.reset(new char[blockSize_]);  // default-initialised: not zeroed
 }
 
 ChartLines::~ChartLines() {
