@@ -39,23 +39,24 @@ struct StarLine {
 // by single spaces; the legend is everything after the fourth field. The head
 // of a cut line may hold fewer than three spaces: the fields past it are empty.
 void readStarFields(std::string_view line, StarLine& out) {
-    std::size_t at = 0;
-    auto field = [&]() {
-        if (at == std::string_view::npos) {
-            return std::string_view();
+    // One pass: the ends of the first four fields, at single spaces.
+    std::size_t ends[4] = {line.size(), line.size(), line.size(), line.size()};
+    int found = 0;
+    for (std::size_t i = 0; i < line.size() && found < 4; ++i) {
+        if (line[i] == ' ') {
+            ends[found++] = i;
         }
-        const std::size_t space = line.find(' ', at);
-        const std::string_view text =
-            space == std::string_view::npos ? line.substr(at) : line.substr(at, space - at);
-        at = space == std::string_view::npos ? std::string_view::npos : space + 1;
-        return text;
+    }
+    auto field = [&](int k) {
+        const std::size_t start = k == 0 ? 0 : std::min(ends[k - 1] + 1, line.size());
+        return k <= found ? line.substr(start, ends[k] - std::min(start, ends[k]))
+                          : std::string_view();
     };
-    const std::string_view xText = field();
-    const std::string_view yText = field();
-    const std::string_view magText = field();
-    const std::string_view codeText = field();
-    const std::string_view legend =
-        at == std::string_view::npos ? std::string_view() : line.substr(at);
+    const std::string_view xText = field(0);
+    const std::string_view yText = field(1);
+    const std::string_view magText = field(2);
+    const std::string_view codeText = field(3);
+    const std::string_view legend = found == 4 ? line.substr(ends[3] + 1) : std::string_view();
     out.record.x = roundedInt32FromText(xText);
     out.record.y = roundedInt32FromText(yText);
     out.record.mag = roundedInt16FromText(magText);

@@ -363,13 +363,24 @@ bool hasStarLineShape(const ChartLine& line) {
     if (line.cut) {
         return line.innerSpaces >= 3;
     }
-    const std::string_view trimmed = trimSpaces(line.text);
-    int spaces = 0;
-    for (std::size_t at = trimmed.find(' '); at != std::string_view::npos && spaces < 3;
-         at = trimmed.find(' ', at + 1)) {
-        ++spaces;
+    // Three spaces with a character other than a space before the first and
+    // after the third, in one pass over the line.
+    const std::string_view text = line.text;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') {
+        ++i;
     }
-    return spaces >= 3;
+    int spaces = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] != ' ') {
+            if (spaces >= 3) {
+                return true;
+            }
+        } else {
+            ++spaces;
+        }
+    }
+    return false;
 }
 
 std::string echoEquivalent(std::string_view first, std::string_view last, std::uint64_t length,
