@@ -22,7 +22,8 @@ packages=(
   xvfb xdotool imagemagick python3 python3-pil
   clang libclang-rt-14-dev
   liberfa-dev libcsv-dev stellarium-data
-  libcups2-dev cups cups-daemon cups-client
+  libcups2-dev cups cups-daemon cups-client cups-filters
+  libcairo2-dev libpaper-dev fonts-dejavu-core poppler-utils librsvg2-bin
   desktop-file-utils appstream dpkg-dev
   libgif-dev emscripten chromium python3-websocket
   lintian

@@ -10,6 +10,8 @@
 #include "skyplot/desktop/chart_folder.h"
 #include "skyplot/desktop/cli.h"
 #include "skyplot/desktop/config.h"
+#include "skyplot/desktop/paper_size.h"
+#include "skyplot/desktop/print_command.h"
 #include "skyplot/output/cups_channel.h"
 #include "skyplot/screens/startup.h"
 
@@ -56,8 +58,19 @@ int runWindow(const skyplot::CommandLine& line) {
     display::Display screen(*backend);
     skyplot::SkyplotState state(screen);
     state.fontSearchDirs = std::move(fontDirs);
-    state.openPrinter = skyplot::printerOpenerFor(skyplot::chosenPrinterQueue(config),
-                                                  [&screen] { screen.sleepMs(0); });
+    state.errorLog = &std::cerr;
+    const std::string queue = skyplot::chosenPrinterQueue(config);
+    state.openPrinter = skyplot::printerOpenerFor(queue, [&screen] { screen.sleepMs(0); });
+    // A queue that may take PDF pages, or a printer configured for them, is
+    // asked at each print; otherwise printChart's ESC/P stream goes as ever.
+    const skyplot::PrinterFormat format = config.printerFormat;
+    if ((!queue.empty() && format != skyplot::PrinterFormat::Escp) ||
+        format == skyplot::PrinterFormat::Pdf) {
+        skyplot::PagePrintSettings settings =
+            skyplot::printSettingsFor(config, skyplot::systemPaperSize());
+        settings.idle = [&screen] { screen.sleepMs(0); };
+        state.printPage = skyplot::pagePrinterFor(std::move(settings));
+    }
     return skyplot::runSkyplot(state);
 }
 
@@ -81,6 +94,17 @@ int main(int argc, char** argv) {
             case skyplot::CommandLine::Action::Export:
                 return skyplot::runBatchExport(line.exportOptions,
                                                skyplot::installedFontDirs(programDir()), std::cerr);
+            case skyplot::CommandLine::Action::Print: {
+                const std::filesystem::path home = skyplot::homeFolder();
+                const skyplot::Config config =
+                    skyplot::readConfigFile(skyplot::configFilePath(home), home, std::cerr);
+                const skyplot::ExportOptions& options = line.exportOptions;
+                return skyplot::runCommandLinePrint(
+                    options,
+                    skyplot::printSettingsFor(
+                        config, options.paper ? *options.paper : skyplot::systemPaperSize()),
+                    skyplot::installedFontDirs(programDir()), std::cerr);
+            }
             case skyplot::CommandLine::Action::Run:
                 return runWindow(line);
         }

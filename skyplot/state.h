@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,13 @@ struct SkyplotState : chart::ChartModel {
     // Opens the printer channel; tests put a byte sink here. Null means the
     // system's printer device.
     std::function<std::unique_ptr<PrinterChannel>()> openPrinter;
+    // Prints the chart on the screen in print mode 0 (large) or 1 (small) in
+    // place of the ESC/P print, returning 0 or -1 as it does: a queue that
+    // takes PDF pages. Null: printChart.
+    std::function<int(SkyplotState&, int)> printPage;
+    // Why the last print failed, for one line on errorLog; empty when unknown.
+    std::string printerFailure;
+    std::ostream* errorLog = nullptr;
 
     // The chart on screen: entry selectedChart of chartFiles.
     const std::string& chartFileName() const {

@@ -6,9 +6,11 @@
 
 #include "display/display.h"
 #include "display/headless.h"
+#include "skyplot/desktop/paper_size.h"
 #include "skyplot/output/bmp_export.h"
 #include "skyplot/output/indexed_png.h"
 #include "skyplot/output/output_file.h"
+#include "skyplot/output/page_document.h"
 #include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/chart_render.h"
 #include "skyplot/screens/chart_screen.h"
@@ -20,7 +22,7 @@ namespace skyplot {
 
 namespace {
 
-enum class Format { Bmp, Png, Unknown };
+enum class Format { Bmp, Png, Pdf, Svg, Unknown };
 
 Format formatOf(const std::filesystem::path& output) {
     std::string extension = output.extension().string();
@@ -31,6 +33,12 @@ Format formatOf(const std::filesystem::path& output) {
     }
     if (extension == ".png") {
         return Format::Png;
+    }
+    if (extension == ".pdf") {
+        return Format::Pdf;
+    }
+    if (extension == ".svg") {
+        return Format::Svg;
     }
     return Format::Unknown;
 }
@@ -66,7 +74,7 @@ void pressKey(SkyplotState& s, std::int16_t code, int count) {
 
 }  // namespace
 
-ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options) {
+ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options, bool draw) {
     const std::string& chart = options.chart;
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(chart, ec);
@@ -129,7 +137,9 @@ ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options) {
 
     // The redraw without the panel that precedes an output.
     computeRadiusPerMag(s);
-    drawChart(s);
+    if (draw) {
+        drawChart(s);
+    }
     return {};
 }
 
@@ -141,12 +151,39 @@ ExportResult renderChartBmp(SkyplotState& s, const ExportOptions& options) {
     return result;
 }
 
+ExportResult renderChartPage(SkyplotState& s, const ExportOptions& options, bool pdf) {
+    // The page is laid out from the chart and the view; it needs no picture.
+    ExportResult result = drawChartForExport(s, options, false);
+    if (!result.error.empty()) {
+        return result;
+    }
+    const PaperSize paper = options.paper ? *options.paper : systemPaperSize();
+    if (pdf) {
+        std::string error;
+        result.bytes = chartPdf(s, paper, {}, error);
+        if (result.bytes.empty()) {
+            return failure(1, options.chart + ": the PDF page could not be made: " + error);
+        }
+    } else {
+        const std::string svg = chartSvg(s, paper);
+        result.bytes.assign(svg.begin(), svg.end());
+    }
+    return result;
+}
+
 int runBatchExport(const ExportOptions& options,
                    const std::vector<std::filesystem::path>& fontSearchDirs, std::ostream& err) {
     const std::filesystem::path output = options.output;
     const Format format = formatOf(output);
     if (format == Format::Unknown) {
-        err << "skyplot: " << options.output << ": the output name must end in .bmp or .png\n";
+        err << "skyplot: " << options.output
+            << ": the output name must end in .bmp or .png (the screen's picture), or .pdf or "
+               ".svg (a page)\n";
+        return 2;
+    }
+    const bool page = format == Format::Pdf || format == Format::Svg;
+    if (options.paper && !page) {
+        err << "skyplot: --paper goes only with a page: -o OUT.pdf or -o OUT.svg\n";
         return 2;
     }
     std::error_code ec;
@@ -161,7 +198,9 @@ int runBatchExport(const ExportOptions& options,
     state.fontSearchDirs = fontSearchDirs;
     ExportResult result;
     try {
-        if (format == Format::Png) {
+        if (page) {
+            result = renderChartPage(state, options, format == Format::Pdf);
+        } else if (format == Format::Png) {
             // The PNG straight from the page's colour indices.
             result = drawChartForExport(state, options);
             if (result.error.empty()) {

@@ -23,11 +23,16 @@ struct ExportResult {
 
 // Sets up the state on its (headless) screen as start-up and the chart load do,
 // applies the options through the same operations as their keys, and draws the
-// chart as the redraw before an output does. No bytes in the result.
-ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options);
+// chart as the redraw before an output does (unless draw is false: the view
+// and dot sizes are set all the same). No bytes in the result.
+ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options, bool draw = true);
 
 // drawChartForExport, then the BMP image that P then B would write.
 ExportResult renderChartBmp(SkyplotState& s, const ExportOptions& options);
+
+// drawChartForExport, then the chart's page as a PDF document (pdf) or as SVG
+// text, on the options' paper or the system's.
+ExportResult renderChartPage(SkyplotState& s, const ExportOptions& options, bool pdf);
 
 // The whole export: checks the output name, renders, converts to PNG when the
 // name ends in ".png", and writes the file in one step. Reports an error as one

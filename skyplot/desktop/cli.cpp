@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 #include <vector>
@@ -14,6 +15,7 @@ constexpr std::string_view kHelp =
     "usage: skyplot [FOLDER]\n"
     "       skyplot --user-folder\n"
     "       skyplot --export CHART [OPTION]... -o OUT\n"
+    "       skyplot --print CHART [OPTION]...\n"
     "Variable-star chart plotter. Without FOLDER it works in the current folder;\n"
     "with FOLDER it works there, as if started in it: the picker lists the chart\n"
     "files (*.CHT) found there, and lettering and BMP files are written there.\n"
@@ -28,9 +30,10 @@ constexpr std::string_view kHelp =
     "\n"
     "Batch export: writes the picture the chart screen shows, without the panel\n"
     "and without a window, as a 16-colour BMP file (OUT.bmp: the bytes P then B\n"
-    "writes) or an 8-bit paletted PNG (OUT.png). Each option does what its key does:\n"
+    "writes), an 8-bit paletted PNG (OUT.png), or a printable page of vectors\n"
+    "(OUT.pdf, OUT.svg). Each option does what its key does:\n"
     "  --export CHART     the chart file to draw\n"
-    "  -o, --output OUT   the file to write; its name ends in .bmp or .png\n"
+    "  -o, --output OUT   the file to write; its name ends in .bmp, .png, .pdf or .svg\n"
     "  --force            replace OUT when it exists\n"
     "  --mode MODE        labels: none (N), mags (M), legends (L), both (B) or\n"
     "                     comparisons (C); default: as the chart loads\n"
@@ -42,11 +45,20 @@ constexpr std::string_view kHelp =
     "  --pan RIGHT,DOWN   Right (Left when negative) pressed RIGHT times, then\n"
     "                     Down (Up when negative) DOWN times; after --flip too\n"
     "                     each step moves the picture the way the arrow points\n"
+    "  --paper a4|letter  the sheet of a PDF or SVG page or a print; default: the\n"
+    "                     system's paper size (libpaper), else A4\n"
+    "\n"
+    "  --print CHART      prints the chart, with the options above, through the\n"
+    "                     configured printer: the large print's ESC/P stream to\n"
+    "                     a raw queue or the printer device, the PDF page to a\n"
+    "                     queue with a driver\n"
     "\n"
     "Printing goes to the CUPS queue named by LYRAN_PRINTER or by printer in the\n"
     "configuration file ($XDG_CONFIG_HOME/lyran/skyplot.conf, by default\n"
-    "~/.config/lyran/skyplot.conf), as one raw job; without a queue to the printer\n"
-    "device /dev/lp0 or /dev/usb/lp0.\n"
+    "~/.config/lyran/skyplot.conf): as one raw ESC/P job when the queue is raw,\n"
+    "as one PDF page when it has a driver (printer-format = escp|pdf in the\n"
+    "configuration decides instead); without a queue to the printer device\n"
+    "/dev/lp0 or /dev/usb/lp0.\n"
     "\n"
     "Exit status: 0 done, 1 bad data or a file that could not be read or written,\n"
     "2 bad usage.\n";
@@ -63,6 +75,8 @@ enum OptionId {
     kOptUserFolder,
     kOptHelp,
     kOptVersion,
+    kOptPaper,
+    kOptPrint,
 };
 
 const option kOptions[] = {
@@ -78,6 +92,8 @@ const option kOptions[] = {
     {"user-folder", no_argument, nullptr, kOptUserFolder},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
+    {"paper", required_argument, nullptr, kOptPaper},
+    {"print", required_argument, nullptr, kOptPrint},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -113,7 +129,233 @@ std::optional<char> modeKeyFor(std::string_view name) {
 }
 
 std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '\'';
+    result += text;
+    result += '\'';
+    return result;
+}
+
+// What the scan of the options saw, for the checks that need all of them.
+struct OptionsSeen {
+    bool exporting = false;
+    bool printing = false;
+    bool help = false;
+    bool version = false;
+    bool haveOutput = false;
+    std::vector<std::string_view> exportOnly;  // export options given, in order
+};
+
+// The message for an option getopt_long did not take: unknown, missing its
+// value, or given one it does not take.
+std::string rejectedOption(int c, char* const argv[]) {
+    if (c == ':') {
+        return "option " + quoted(argv[optind - 1]) + " needs a value";
+    }
+    if (optopt > 0 && optopt < 256) {
+        return "unknown option " + quoted(std::string("-") + static_cast<char>(optopt));
+    }
+    const std::string_view given = argv[optind - 1];
+    if (optopt != 0) {
+        return "option " + quoted(given) + " takes no value";
+    }
+    return "unknown option " + quoted(given);
+}
+
+std::string readMode(std::string_view arg, ExportOptions& ex) {
+    const std::optional<char> key = modeKeyFor(arg);
+    if (!key) {
+        return "--mode " + quoted(arg) + ": not none, mags, legends, both or comparisons";
+    }
+    ex.modeKey = key;
+    return {};
+}
+
+std::string readMagLimit(std::string_view arg, ExportOptions& ex) {
+    const std::optional<int> tenths = wholeNumber(arg, 0, 32767);
+    if (!tenths) {
+        return "--mag-limit " + quoted(arg) + ": not a whole number of tenths from 0 to 32767";
+    }
+    ex.magLimit = tenths;
+    return {};
+}
+
+std::string readZoom(std::string_view arg, ExportOptions& ex) {
+    const std::optional<int> steps = wholeNumber(arg, -kMaxSteps, kMaxSteps);
+    if (!steps) {
+        return "--zoom " + quoted(arg) + ": not a whole number of steps from -" +
+               std::to_string(kMaxSteps) + " to " + std::to_string(kMaxSteps);
+    }
+    ex.zoomSteps = *steps;
+    return {};
+}
+
+std::string readPaper(std::string_view arg, ExportOptions& ex) {
+    ex.paper = paperNamed(arg);
+    if (!ex.paper) {
+        return "--paper " + quoted(arg) + ": not a4 or letter";
+    }
+    return {};
+}
+
+std::string readPan(std::string_view arg, ExportOptions& ex) {
+    const std::size_t comma = arg.find(',');
+    const std::optional<int> right = comma == std::string_view::npos
+                                         ? std::nullopt
+                                         : wholeNumber(arg.substr(0, comma), -kMaxSteps, kMaxSteps);
+    const std::optional<int> down = comma == std::string_view::npos
+                                        ? std::nullopt
+                                        : wholeNumber(arg.substr(comma + 1), -kMaxSteps, kMaxSteps);
+    if (!right || !down) {
+        return "--pan " + quoted(arg) + ": not RIGHT,DOWN, two whole numbers of steps from -" +
+               std::to_string(kMaxSteps) + " to " + std::to_string(kMaxSteps);
+    }
+    ex.panRight = *right;
+    ex.panDown = *down;
+    return {};
+}
+
+// Takes one option that getopt_long returned; the error message, or empty.
+std::string takeOption(int c, std::string_view arg, char* const argv[], CommandLine& line,
+                       OptionsSeen& seen) {
+    ExportOptions& ex = line.exportOptions;
+    switch (c) {
+        case kOptExport:
+            seen.exporting = true;
+            ex.chart = arg;
+            return {};
+        case kOptPrint:
+            seen.printing = true;
+            ex.chart = arg;
+            return {};
+        case kOptPaper:
+            seen.exportOnly.push_back("--paper");
+            return readPaper(arg, ex);
+        case 'o':
+            seen.haveOutput = true;
+            ex.output = arg;
+            seen.exportOnly.push_back("--output");
+            return {};
+        case kOptForce:
+            ex.force = true;
+            seen.exportOnly.push_back("--force");
+            return {};
+        case kOptMode:
+            seen.exportOnly.push_back("--mode");
+            return readMode(arg, ex);
+        case kOptFlip:
+            ex.flip = true;
+            seen.exportOnly.push_back("--flip");
+            return {};
+        case kOptNoDotFill:
+            ex.dotFillOff = true;
+            seen.exportOnly.push_back("--no-dot-fill");
+            return {};
+        case kOptMagLimit:
+            seen.exportOnly.push_back("--mag-limit");
+            return readMagLimit(arg, ex);
+        case kOptZoom:
+            seen.exportOnly.push_back("--zoom");
+            return readZoom(arg, ex);
+        case kOptPan:
+            seen.exportOnly.push_back("--pan");
+            return readPan(arg, ex);
+        case kOptUserFolder:
+            line.userFolder = true;
+            return {};
+        case kOptHelp:
+            seen.help = true;
+            return {};
+        case kOptVersion:
+            seen.version = true;
+            return {};
+        default:
+            return rejectedOption(c, argv);
+    }
+}
+
+// Scans the options with getopt_long; the first error message, or empty.
+std::string scanOptions(int argc, char* const argv[], CommandLine& line, OptionsSeen& seen) {
+    // getopt_long keeps its position in globals; 0 starts a fresh scan.
+    optind = 0;
+    opterr = 0;
+    while (true) {
+        const int c = getopt_long(argc, argv, ":o:", kOptions, nullptr);
+        if (c == -1) {
+            return {};
+        }
+        const std::string_view arg = optarg != nullptr ? std::string_view(optarg) : "";
+        std::string error = takeOption(c, arg, argv, line, seen);
+        if (!error.empty()) {
+            return error;
+        }
+    }
+}
+
+// A batch export needs a chart and an output file, and works in no folder.
+std::string checkExport(const CommandLine& line, const OptionsSeen& seen,
+                        const std::vector<std::string_view>& operands) {
+    const ExportOptions& ex = line.exportOptions;
+    if (line.userFolder) {
+        return "--export and --user-folder do not go together";
+    }
+    if (!operands.empty()) {
+        return "--export takes no FOLDER: " + quoted(operands.front());
+    }
+    if (!seen.haveOutput || ex.output.empty()) {
+        return "--export needs an output file: -o OUT.bmp, OUT.png, OUT.pdf or OUT.svg";
+    }
+    if (ex.chart.empty()) {
+        return "--export needs a chart file";
+    }
+    return {};
+}
+
+// A print from the command line needs a chart, and writes no file.
+std::string checkPrint(const CommandLine& line, const OptionsSeen& seen,
+                       const std::vector<std::string_view>& operands) {
+    if (seen.exporting) {
+        return "--print and --export do not go together";
+    }
+    if (line.userFolder) {
+        return "--print and --user-folder do not go together";
+    }
+    if (!operands.empty()) {
+        return "--print takes no FOLDER: " + quoted(operands.front());
+    }
+    for (const std::string_view option : {"--output", "--force"}) {
+        if (std::find(seen.exportOnly.begin(), seen.exportOnly.end(), option) !=
+            seen.exportOnly.end()) {
+            return std::string(option) + " goes only with --export";
+        }
+    }
+    if (line.exportOptions.chart.empty()) {
+        return "--print needs a chart file";
+    }
+    return {};
+}
+
+// The window: at most one FOLDER, and not beside --user-folder; no export
+// option.
+std::string checkRun(CommandLine& line, const OptionsSeen& seen,
+                     const std::vector<std::string_view>& operands) {
+    if (!seen.exportOnly.empty()) {
+        return std::string(seen.exportOnly.front()) + " goes only with --export";
+    }
+    if (operands.size() > 1) {
+        return "one FOLDER at most: " + quoted(operands[1]);
+    }
+    if (!operands.empty()) {
+        if (line.userFolder) {
+            return "--user-folder and a FOLDER do not go together";
+        }
+        if (operands.front().empty()) {
+            return "an empty FOLDER name";
+        }
+        line.folder = operands.front();
+    }
+    return {};
 }
 
 }  // namespace
@@ -122,172 +364,36 @@ std::string_view helpText() {
     return kHelp;
 }
 
+// The options are scanned first; then --help and --version win over
+// everything else, and the rest is checked as an export or as the window.
 ParsedCommandLine parseCommandLine(int argc, char* const argv[]) {
     ParsedCommandLine result;
     CommandLine& line = result.line;
-    ExportOptions& ex = line.exportOptions;
-    auto fail = [&result](std::string message) {
-        result.error = std::move(message) + " (try --help)";
-        return result;
-    };
-
-    bool exporting = false;
-    bool help = false;
-    bool version = false;
-    std::vector<std::string_view> exportOnly;  // export options given, for the check below
-    bool haveOutput = false;
-
-    // getopt_long keeps its position in globals; 0 starts a fresh scan.
-    optind = 0;
-    opterr = 0;
-    while (true) {
-        const int c = getopt_long(argc, argv, ":o:", kOptions, nullptr);
-        if (c == -1) {
-            break;
-        }
-        const std::string_view arg = optarg != nullptr ? std::string_view(optarg) : "";
-        switch (c) {
-            case kOptExport:
-                exporting = true;
-                ex.chart = arg;
-                break;
-            case 'o':
-                haveOutput = true;
-                ex.output = arg;
-                exportOnly.push_back("--output");
-                break;
-            case kOptForce:
-                ex.force = true;
-                exportOnly.push_back("--force");
-                break;
-            case kOptMode: {
-                const std::optional<char> key = modeKeyFor(arg);
-                if (!key) {
-                    return fail("--mode " + quoted(arg) +
-                                ": not none, mags, legends, both or comparisons");
-                }
-                ex.modeKey = key;
-                exportOnly.push_back("--mode");
-                break;
-            }
-            case kOptFlip:
-                ex.flip = true;
-                exportOnly.push_back("--flip");
-                break;
-            case kOptNoDotFill:
-                ex.dotFillOff = true;
-                exportOnly.push_back("--no-dot-fill");
-                break;
-            case kOptMagLimit: {
-                const std::optional<int> tenths = wholeNumber(arg, 0, 32767);
-                if (!tenths) {
-                    return fail("--mag-limit " + quoted(arg) +
-                                ": not a whole number of tenths from 0 to 32767");
-                }
-                ex.magLimit = tenths;
-                exportOnly.push_back("--mag-limit");
-                break;
-            }
-            case kOptZoom: {
-                const std::optional<int> steps = wholeNumber(arg, -kMaxSteps, kMaxSteps);
-                if (!steps) {
-                    return fail("--zoom " + quoted(arg) + ": not a whole number of steps from -" +
-                                std::to_string(kMaxSteps) + " to " + std::to_string(kMaxSteps));
-                }
-                ex.zoomSteps = *steps;
-                exportOnly.push_back("--zoom");
-                break;
-            }
-            case kOptPan: {
-                const std::size_t comma = arg.find(',');
-                const std::optional<int> right =
-                    comma == std::string_view::npos
-                        ? std::nullopt
-                        : wholeNumber(arg.substr(0, comma), -kMaxSteps, kMaxSteps);
-                const std::optional<int> down =
-                    comma == std::string_view::npos
-                        ? std::nullopt
-                        : wholeNumber(arg.substr(comma + 1), -kMaxSteps, kMaxSteps);
-                if (!right || !down) {
-                    return fail("--pan " + quoted(arg) +
-                                ": not RIGHT,DOWN, two whole numbers of steps from -" +
-                                std::to_string(kMaxSteps) + " to " + std::to_string(kMaxSteps));
-                }
-                ex.panRight = *right;
-                ex.panDown = *down;
-                exportOnly.push_back("--pan");
-                break;
-            }
-            case kOptUserFolder:
-                line.userFolder = true;
-                break;
-            case kOptHelp:
-                help = true;
-                break;
-            case kOptVersion:
-                version = true;
-                break;
-            case ':':
-                return fail("option " + quoted(argv[optind - 1]) + " needs a value");
-            default: {
-                if (optopt > 0 && optopt < 256) {
-                    return fail("unknown option " +
-                                quoted(std::string("-") + static_cast<char>(optopt)));
-                }
-                const std::string_view given = argv[optind - 1];
-                if (optopt != 0) {
-                    return fail("option " + quoted(given) + " takes no value");
-                }
-                return fail("unknown option " + quoted(given));
-            }
-        }
-    }
-
+    OptionsSeen seen;
+    std::string error = scanOptions(argc, argv, line, seen);
     std::vector<std::string_view> operands;
-    for (int i = optind; i < argc; ++i) {
+    for (int i = optind; error.empty() && i < argc; ++i) {
         operands.emplace_back(argv[i]);
     }
-
-    if (help) {
-        line.action = CommandLine::Action::Help;
-        return result;
-    }
-    if (version) {
-        line.action = CommandLine::Action::Version;
-        return result;
-    }
-    if (exporting) {
-        if (line.userFolder) {
-            return fail("--export and --user-folder do not go together");
+    if (error.empty()) {
+        if (seen.help) {
+            line.action = CommandLine::Action::Help;
+        } else if (seen.version) {
+            line.action = CommandLine::Action::Version;
+        } else if (seen.printing) {
+            error = checkPrint(line, seen, operands);
+            line.action = CommandLine::Action::Print;
+        } else if (seen.exporting) {
+            error = checkExport(line, seen, operands);
+            line.action = CommandLine::Action::Export;
+        } else {
+            error = checkRun(line, seen, operands);
         }
-        if (!operands.empty()) {
-            return fail("--export takes no FOLDER: " + quoted(operands.front()));
-        }
-        if (!haveOutput || ex.output.empty()) {
-            return fail("--export needs an output file: -o OUT.bmp or -o OUT.png");
-        }
-        if (ex.chart.empty()) {
-            return fail("--export needs a chart file");
-        }
-        line.action = CommandLine::Action::Export;
-        return result;
     }
-    if (!exportOnly.empty()) {
-        return fail(std::string(exportOnly.front()) + " goes only with --export");
+    if (!error.empty()) {
+        line.action = CommandLine::Action::Run;
+        result.error = error + " (try --help)";
     }
-    if (operands.size() > 1) {
-        return fail("one FOLDER at most: " + quoted(operands[1]));
-    }
-    if (!operands.empty()) {
-        if (line.userFolder) {
-            return fail("--user-folder and a FOLDER do not go together");
-        }
-        if (operands.front().empty()) {
-            return fail("an empty FOLDER name");
-        }
-        line.folder = operands.front();
-    }
-    line.action = CommandLine::Action::Run;
     return result;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "skyplot/output/chart_page.h"
+
 namespace skyplot {
 
 // A batch export: the chart picture for the given settings, written to a file
@@ -23,13 +25,16 @@ struct ExportOptions {
     int panRight = 0;             // Right presses, or Left when negative
     int panDown = 0;              // Down presses, or Up when negative
     bool force = false;           // replace an existing output file
+    // The sheet of a PDF or SVG page or a print; empty: the system's paper.
+    std::optional<PaperSize> paper;
 };
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, Export };
+    enum class Action { Run, Help, Version, Export, Print };
     Action action = Action::Run;
     std::string folder;       // skyplot FOLDER: work there
     bool userFolder = false;  // --user-folder: work in the user's chart folder
+    // --export, and --print (the chart in exportOptions.chart, no output file).
     ExportOptions exportOptions;
 };
 

@@ -117,6 +117,14 @@ Config parseConfig(std::string_view text, const std::string& fileName,
             } else {
                 config.printerQueue = value;
             }
+        } else if (key == "printer-format") {
+            if (value == "escp") {
+                config.printerFormat = PrinterFormat::Escp;
+            } else if (value == "pdf") {
+                config.printerFormat = PrinterFormat::Pdf;
+            } else {
+                report("printer-format \"" + std::string(value) + "\" is not escp or pdf");
+            }
         } else {
             report("unknown key \"" + std::string(key) + "\"");
         }

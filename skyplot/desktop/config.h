@@ -8,11 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "skyplot/output/page_print.h"
+
 namespace skyplot {
 
 struct Config {
     std::filesystem::path chartFolder;  // chart-folder: the user's chart folder; empty if not given
     std::string printerQueue;           // printer: a CUPS queue; empty if not given
+    PrinterFormat printerFormat = PrinterFormat::Guess;  // printer-format = escp|pdf
 };
 
 // The user's home folder: $HOME, else the password database's entry; empty

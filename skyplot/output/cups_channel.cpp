@@ -15,46 +15,149 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kJobTitle = "skyplot chart";
 
+// The scheduler's address: "host:port" (a socket path has no port);
+// "[v6]:port" keeps its brackets out of the host name.
+void schedulerAddress(const std::string& server, std::string& host, int& port) {
+    host = server;
+    port = ippPort();
+    const std::size_t colon = server.rfind(':');
+    if (!server.empty() && server.front() != '/' && colon != std::string::npos &&
+        server.find(']', colon) == std::string::npos) {
+        host = server.substr(0, colon);
+        port = std::atoi(server.c_str() + colon + 1);
+    }
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+}
+
+// One connection to the scheduler whose every wait is bounded: libcups asks
+// onTimeout each 0.1 s that the scheduler stays silent or takes no bytes, and
+// once a wait has lasted the stall timeout every later wait ends at once, so
+// libcups's own retries cannot add up to more than the one timeout.
+class SchedulerConnection {
+  public:
+    explicit SchedulerConnection(const CupsPrinterOptions& options) : options_(options) {}
+    ~SchedulerConnection() { disconnect(); }
+    SchedulerConnection(const SchedulerConnection&) = delete;
+    SchedulerConnection& operator=(const SchedulerConnection&) = delete;
+
+    bool connect() {
+        disconnect();
+        timedOut_ = false;
+        const std::string server = options_.server.empty() ? cupsServer() : options_.server;
+        int port = 0;
+        schedulerAddress(server, host_, port);
+        name_ =
+            server.empty() || server.front() == '/' ? server : host_ + ":" + std::to_string(port);
+        const int timeout_ms = static_cast<int>(
+            std::min<long long>(options_.stallTimeout.count(), 24LL * 3600 * 1000));
+        http_ = httpConnect2(host_.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                             timeout_ms, nullptr);
+        if (http_ == nullptr) {
+            return false;
+        }
+        httpSetTimeout(http_, 0.1, &SchedulerConnection::onTimeout, this);
+        markProgress();
+        return true;
+    }
+
+    void disconnect() {
+        if (http_ != nullptr) {
+            httpClose(http_);
+            http_ = nullptr;
+        }
+    }
+
+    http_t* http() const { return http_; }
+    bool timedOut() const { return timedOut_; }
+    void markProgress() { waitStart_ = Clock::now(); }
+    const std::string& name() const { return name_; }
+
+    std::string notRunning() const {
+        return "the scheduler " + name_ + " is not running or cannot be reached";
+    }
+    std::string silent() const {
+        return "the scheduler " + name_ + " did not answer for " +
+               std::to_string(options_.stallTimeout.count() / 1000) + " s";
+    }
+
+  private:
+    static int onTimeout(http_t*, void* data) {
+        auto* self = static_cast<SchedulerConnection*>(data);
+        if (self->options_.idle) {
+            self->options_.idle();
+        }
+        if (self->timedOut_ || Clock::now() - self->waitStart_ >= self->options_.stallTimeout) {
+            self->timedOut_ = true;
+            return 0;
+        }
+        return 1;
+    }
+
+    const CupsPrinterOptions& options_;
+    http_t* http_ = nullptr;
+    std::string host_;
+    std::string name_;
+    bool timedOut_ = false;
+    Clock::time_point waitStart_{};
+};
+
+// The URI by which the scheduler knows a queue.
+std::string queueUri(const std::string& queue) {
+    char uri[HTTP_MAX_URI] = {};
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.c_str());
+    return uri;
+}
+
+// The cause of a failed request, from the scheduler's answer.
+std::string requestCause(const SchedulerConnection& connection, const std::string& queue) {
+    if (connection.timedOut()) {
+        return connection.silent();
+    }
+    switch (cupsLastError()) {
+        case IPP_STATUS_ERROR_NOT_FOUND:
+            return "no queue " + queue + " on the scheduler " + connection.name();
+        case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+            return "the queue " + queue + " is not accepting jobs";
+        case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+            return connection.notRunning();
+        default:
+            break;
+    }
+    const char* text = cupsLastErrorString();
+    return "the scheduler " + connection.name() + " refused the job" +
+           (text != nullptr && *text != '\0' ? std::string(": ") + text : std::string());
+}
+
 class CupsPrinterChannel : public PrinterChannel {
   public:
-    explicit CupsPrinterChannel(CupsPrinterOptions options) : options_(std::move(options)) {}
+    explicit CupsPrinterChannel(CupsPrinterOptions options)
+        : options_(std::move(options)), connection_(options_) {}
     ~CupsPrinterChannel() override { close(); }
 
     bool open() override {
         close();
         failed_ = false;
-        const std::string server = options_.server.empty() ? cupsServer() : options_.server;
-        std::string host = server;
-        int port = ippPort();
-        // "host:port" (a socket path has no port); "[v6]:port" keeps its brackets
-        // out of the host name.
-        const std::size_t colon = server.rfind(':');
-        if (!server.empty() && server.front() != '/' && colon != std::string::npos &&
-            server.find(']', colon) == std::string::npos) {
-            host = server.substr(0, colon);
-            port = std::atoi(server.c_str() + colon + 1);
-        }
-        if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-            host = host.substr(1, host.size() - 2);
-        }
-        const int timeout_ms = static_cast<int>(
-            std::min<long long>(options_.stallTimeout.count(), 24LL * 3600 * 1000));
-        http_ = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             timeout_ms, nullptr);
-        if (http_ == nullptr) {
+        cause_.clear();
+        if (!connection_.connect()) {
+            cause_ = connection_.notRunning();
             return false;
         }
-        httpSetTimeout(http_, 0.1, &CupsPrinterChannel::onTimeout, this);
-        markProgress();
-        jobId_ = cupsCreateJob(http_, options_.queue.c_str(), kJobTitle, 0, nullptr);
-        if (jobId_ <= 0) {
+        http_t* http = connection_.http();
+        jobId_ = createJob();
+        if (jobId_ <= 0 || connection_.timedOut()) {
+            cause_ = requestCause(connection_, options_.queue);
             jobId_ = 0;
             close();
             return false;
         }
-        markProgress();
-        if (cupsStartDocument(http_, options_.queue.c_str(), jobId_, kJobTitle, CUPS_FORMAT_RAW,
-                              1) != HTTP_STATUS_CONTINUE) {
+        connection_.markProgress();
+        if (cupsStartDocument(http, options_.queue.c_str(), jobId_, kJobTitle,
+                              options_.format.c_str(), 1) != HTTP_STATUS_CONTINUE ||
+            connection_.timedOut()) {
+            cause_ = requestCause(connection_, options_.queue);
             cancelJob();
             close();
             return false;
@@ -67,24 +170,42 @@ class CupsPrinterChannel : public PrinterChannel {
         if (!documentOpen_ || failed_) {
             return false;
         }
-        markProgress();
-        if (cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes.data()),
-                                 bytes.size()) != HTTP_STATUS_CONTINUE) {
+        connection_.markProgress();
+        if (cupsWriteRequestData(connection_.http(), reinterpret_cast<const char*>(bytes.data()),
+                                 bytes.size()) != HTTP_STATUS_CONTINUE ||
+            connection_.timedOut()) {
+            cause_ = connection_.timedOut()
+                         ? "the scheduler " + connection_.name() + " took nothing for " +
+                               std::to_string(options_.stallTimeout.count() / 1000) + " s"
+                         : "the connection to the scheduler " + connection_.name() +
+                               " broke during the job";
             failed_ = true;
             return false;
         }
         return true;
     }
 
+    // The job counts as handed over only when the scheduler answers the end
+    // of the document with a successful status (0x0000 to 0x00ff).
     bool finish() override {
         bool ok = !failed_;
         if (documentOpen_) {
-            markProgress();
             documentOpen_ = false;
-            // Only the "successful" status codes (0x0000 to 0x00ff) accept the job.
-            const int status = static_cast<int>(cupsFinishDocument(http_, options_.queue.c_str()));
-            if (status < 0 || status > 0x00ff) {
-                ok = false;
+            if (ok) {
+                connection_.markProgress();
+                const std::string resource = "/printers/" + options_.queue;
+                ipp_t* response = cupsGetResponse(connection_.http(), resource.c_str());
+                const int status =
+                    response != nullptr ? static_cast<int>(ippGetStatusCode(response)) : -1;
+                ippDelete(response);
+                if (response == nullptr || connection_.timedOut() || status < 0 ||
+                    status > 0x00ff) {
+                    ok = false;
+                    cause_ = connection_.timedOut() ? connection_.silent()
+                             : response == nullptr  ? "the scheduler " + connection_.name() +
+                                                         " did not confirm the job"
+                                                   : requestCause(connection_, options_.queue);
+                }
             }
             if (!ok) {
                 cancelJob();
@@ -102,40 +223,49 @@ class CupsPrinterChannel : public PrinterChannel {
             documentOpen_ = false;
             cancelJob();
         }
-        if (http_ != nullptr) {
-            httpClose(http_);
-            http_ = nullptr;
-        }
+        connection_.disconnect();
         jobId_ = 0;
     }
 
-  private:
-    void markProgress() { waitStart_ = Clock::now(); }
+    std::string failureCause() const override { return cause_; }
 
-    // Called by libcups each 0.1 s that the scheduler stays silent: 1 goes on
-    // waiting, 0 gives up.
-    static int onTimeout(http_t*, void* data) {
-        auto* self = static_cast<CupsPrinterChannel*>(data);
-        if (self->options_.idle) {
-            self->options_.idle();
+  private:
+    // Create-Job on this connection, so its waits stay bounded (libcups's
+    // cupsCreateJob first looks the queue up through a connection of its own,
+    // which waits a minute and more for a silent scheduler). The job's id, or 0.
+    int createJob() {
+        ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     queueUri(options_.queue).c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobTitle);
+        const std::string resource = "/printers/" + options_.queue;
+        ipp_t* response = cupsDoRequest(connection_.http(), request, resource.c_str());
+        int id = 0;
+        if (response != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+            ipp_attribute_t* job = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+            id = job != nullptr ? ippGetInteger(job, 0) : 0;
         }
-        return Clock::now() - self->waitStart_ < self->options_.stallTimeout ? 1 : 0;
+        ippDelete(response);
+        return id;
     }
 
+    // A cancel is worth one short try: after a timeout every wait ends at once.
     void cancelJob() {
-        if (http_ != nullptr && jobId_ > 0) {
-            markProgress();
-            cupsCancelJob2(http_, options_.queue.c_str(), jobId_, 0);
+        if (connection_.http() != nullptr && jobId_ > 0 && !connection_.timedOut()) {
+            connection_.markProgress();
+            cupsCancelJob2(connection_.http(), options_.queue.c_str(), jobId_, 0);
         }
         jobId_ = 0;
     }
 
     CupsPrinterOptions options_;
-    http_t* http_ = nullptr;
+    SchedulerConnection connection_;
     int jobId_ = 0;
     bool documentOpen_ = false;
     bool failed_ = false;
-    Clock::time_point waitStart_{};
+    std::string cause_;
 };
 
 }  // namespace
@@ -144,15 +274,44 @@ std::unique_ptr<PrinterChannel> makeCupsPrinterChannel(CupsPrinterOptions option
     return std::make_unique<CupsPrinterChannel>(std::move(options));
 }
 
-std::function<std::unique_ptr<PrinterChannel>()> printerOpenerFor(const std::string& queue,
-                                                                  std::function<void()> idle) {
+CupsQueueInfo queryCupsQueue(const CupsPrinterOptions& options) {
+    CupsQueueInfo info;
+    SchedulerConnection connection(options);
+    if (!connection.connect()) {
+        info.cause = connection.notRunning();
+        return info;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 queueUri(options.queue).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-make-and-model");
+    ipp_t* response = cupsDoRequest(connection.http(), request, "/");
+    if (response == nullptr || connection.timedOut() ||
+        cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        info.cause = requestCause(connection, options.queue);
+        ippDelete(response);
+        return info;
+    }
+    info.found = true;
+    // CUPS names a queue without a driver "Local Raw Printer".
+    ipp_attribute_t* model = ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT);
+    const char* name = model != nullptr ? ippGetString(model, 0, nullptr) : nullptr;
+    info.raw = name != nullptr && std::string(name) == "Local Raw Printer";
+    ippDelete(response);
+    return info;
+}
+
+std::function<std::unique_ptr<PrinterChannel>()> printerOpenerFor(
+    const std::string& queue, std::function<void()> idle, std::chrono::milliseconds stallTimeout) {
     if (queue.empty()) {
         return {};
     }
-    return [queue, idle]() {
+    return [queue, idle, stallTimeout]() {
         CupsPrinterOptions options;
         options.queue = queue;
         options.idle = idle;
+        options.stallTimeout = stallTimeout;
         return makeCupsPrinterChannel(std::move(options));
     };
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace skyplot {
@@ -40,15 +41,23 @@ class DevicePrinterChannel : public PrinterChannel {
                 continue;
             }
             fd_ = fd;
+            device_ = path.string();
             return true;
+        }
+        cause_ = "no printer device";
+        for (const std::filesystem::path& path : options_.candidates) {
+            cause_ += (path == options_.candidates.front() ? " " : " or ") + path.string();
         }
         return false;
     }
+
+    std::string failureCause() const override { return cause_; }
 
     bool write(std::span<const std::uint8_t> bytes) override {
         if (fd_ < 0 || failed_) {
             return false;
         }
+        cause_.clear();
         std::size_t done = 0;
         Clock::time_point stallStart{};
         bool stalled = false;
@@ -64,6 +73,7 @@ class DevicePrinterChannel : public PrinterChannel {
             }
             const bool wouldBlock = written == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
             if (!wouldBlock) {
+                cause_ = device_ + ": " + std::strerror(errno);
                 failed_ = true;
                 return false;
             }
@@ -72,6 +82,10 @@ class DevicePrinterChannel : public PrinterChannel {
                 stallStart = Clock::now();
             }
             if (!waitWritable(stallStart)) {
+                if (cause_.empty()) {
+                    cause_ = device_ + ": the printer accepted nothing for " +
+                             std::to_string(options_.stallTimeout.count() / 1000) + " s";
+                }
                 failed_ = true;
                 return false;
             }
@@ -101,9 +115,11 @@ class DevicePrinterChannel : public PrinterChannel {
         const Clock::time_point before = Clock::now();
         const int ready = ::poll(&entry, 1, slice_ms);
         if (ready < 0 && errno != EINTR) {
+            cause_ = device_ + ": " + std::strerror(errno);
             return false;
         }
         if (ready > 0 && (entry.revents & POLLOUT) == 0) {
+            cause_ = device_ + ": the device reports an error";
             return false;  // POLLERR, POLLHUP or POLLNVAL without room to write
         }
         if (ready > 0 && Clock::now() - before < std::chrono::milliseconds(10)) {
@@ -121,6 +137,8 @@ class DevicePrinterChannel : public PrinterChannel {
     DevicePrinterOptions options_;
     int fd_ = -1;
     bool failed_ = false;
+    std::string device_;
+    std::string cause_;
 };
 
 // The printer set-up: ESC @ (reset), ESC 3 24 (line spacing 24/180 inch, one
@@ -198,6 +216,7 @@ int printChart(SkyplotState& s, int printMode) {
         options.idle = [&s] { s.screen.sleepMs(0); };
         channel = makeDevicePrinterChannel(std::move(options));
     }
+    s.printerFailure.clear();
     if (!channel || !channel->open()) {
         s.errorFlag = -1;
     } else if (!channel->write(kInitialisation)) {
@@ -234,6 +253,9 @@ int printChart(SkyplotState& s, int printMode) {
 
     if (channel && !channel->finish()) {
         s.errorFlag = -1;
+    }
+    if (s.errorFlag == -1) {
+        s.printerFailure = channel ? channel->failureCause() : std::string();
     }
     return s.errorFlag == -1 ? -1 : 0;
 }

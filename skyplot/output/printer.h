@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "skyplot/state.h"
@@ -32,6 +33,10 @@ class PrinterChannel {
         close();
         return true;
     }
+    // After a failure: what went wrong, in a few words for the user ("no
+    // such queue ...", "the scheduler ... did not answer for 30 s"); empty
+    // when the channel has nothing to say.
+    virtual std::string failureCause() const { return {}; }
 };
 
 // A channel that keeps every byte it is offered, appended to `bytes`: the

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/numbers.h"
+#include "chart/tick_marks.h"
 #include "skyplot/screens/dot_masks.h"
 #include "skyplot/screens/glyph_font.h"
 
@@ -28,7 +29,6 @@ constexpr int kListRowStep = 9;
 constexpr int kListBottom = 470;
 constexpr int kListRightEdge = 632;
 constexpr int kGlyphAdvance = 8;
-constexpr int kScreenWidth = 640;
 
 constexpr int kForeground = 15;
 
@@ -67,96 +67,18 @@ void drawHeadings(SkyplotState& s) {
                display::LineKind::Box);
 }
 
-// True when a and b are non-zero floats of one sign and one binary exponent:
-// between them every float is a multiple of the same unit in the last place.
-bool sameBinade(float a, float b) {
-    if (a == 0.0f || b == 0.0f || std::signbit(a) != std::signbit(b)) {
-        return false;
-    }
-    int ea = 0;
-    int eb = 0;
-    std::frexp(a, &ea);
-    std::frexp(b, &eb);
-    return ea == eb;
-}
-
-// Tick marks every 60 / chartScale chart units up the left side and along the
-// bottom from the bottom-left corner: tick k is at t = k steps summed in
-// single precision, at the offset d = round(t * viewScale). Only the set of
-// distinct offsets shows, so an offset repeated by ticks closer than half a
-// pixel is drawn once. The ticks end with the first d past 410, or past -640
-// (ticks running away below and left of the screen), or when t no longer grows
-// (its step is lost in float precision, or is not a number).
-//
-// Where ticks are far closer than a pixel the sum would take up to 2^24 steps.
-// Within one binary exponent a float sum of a constant step adds a constant
-// increment (once the first sum in it has been rounded there, which settles a
-// tie between two neighbours on the even one), so the steps up to the end of
-// that exponent are taken at once; at less than a quarter pixel per step the
-// offsets they reach are all those between the first and the last, each drawn.
+// Tick marks up the left side and along the bottom from the bottom-left
+// corner, at the offsets of the tick rule.
 void drawTicks(SkyplotState& s) {
     display::Display& d = s.screen;
-    const float step = 60.0f / s.chartScale;
-    const float scale = s.viewScale;
-    const double pixelStep = static_cast<double>(step) * static_cast<double>(scale);
-    auto offsetOf = [scale](float t) { return num::roundToInt32(static_cast<double>(t * scale)); };
-    auto drawTick = [&d](int offset) {
+    chart::forEachTickOffset(s.chartScale, s.viewScale, [&d](int offset) {
         d.drawLine(kFrameLeft, kFrameBottom - offset, kFrameLeft + 4, kFrameBottom - offset,
                    kForeground);
         if (kFrameLeft + offset < 370) {
             d.drawLine(kFrameLeft + offset, kFrameBottom, kFrameLeft + offset, kFrameBottom - 4,
                        kForeground);
         }
-    };
-    constexpr int kHighest = 410;
-    constexpr int kLowest = -kScreenWidth;
-
-    float t = 0.0f;
-    int offset = 0;
-    drawTick(0);
-    // A float sum of equal steps stops growing below 2^26 steps, so a pixel
-    // step this small, or one that is not a number, never moves d off 0.
-    if (!(std::fabs(pixelStep) * 67108864.0 >= 0.5)) {
-        return;
-    }
-    while (true) {
-        const float next = t + step;
-        if (std::isnan(next) || next == t) {
-            return;
-        }
-        const float after = next + step;
-        const double increment = static_cast<double>(after) - static_cast<double>(next);
-        if (sameBinade(t, next) && sameBinade(next, after) && increment != 0.0 &&
-            std::fabs(increment * static_cast<double>(scale)) <= 0.25) {
-            // From next on each step adds the increment while the sum stays
-            // below the top of next's exponent; after is one such step.
-            int exponent = 0;
-            std::frexp(next, &exponent);
-            const double room = std::ldexp(1.0, exponent) - std::fabs(static_cast<double>(next));
-            const double steps = std::ceil(room / std::fabs(increment)) - 1.0;
-            const float last = static_cast<float>(static_cast<double>(next) + steps * increment);
-            const int target = offsetOf(last);
-            const int direction = target >= offset ? 1 : -1;
-            while (offset != target) {
-                offset += direction;
-                if (offset > kHighest || offset < kLowest) {
-                    return;
-                }
-                drawTick(offset);
-            }
-            t = last;
-            continue;
-        }
-        t = next;
-        const int nextOffset = offsetOf(t);
-        if (nextOffset > kHighest || nextOffset < kLowest) {
-            return;
-        }
-        if (nextOffset != offset) {
-            drawTick(nextOffset);
-            offset = nextOffset;
-        }
-    }
+    });
 }
 
 void drawDot(SkyplotState& s, ScreenPoint p, int r) {

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <ostream>
 #include <string_view>
 
 #include "skyplot/output/bmp_export.h"
@@ -130,8 +131,16 @@ void runOutput(SkyplotState& s) {
         return;
     }
     if (s.outputRequest == 1 || s.outputRequest == 2) {
-        s.outputRequest = static_cast<std::int16_t>(printChart(s, s.outputRequest - 1));
+        const int printMode = s.outputRequest - 1;
+        s.outputRequest = static_cast<std::int16_t>(s.printPage ? s.printPage(s, printMode)
+                                                                : printChart(s, printMode));
         if (s.outputRequest != 0) {
+            // The screen says only "printer error"; the cause goes to the log.
+            if (s.errorLog != nullptr) {
+                *s.errorLog << "skyplot: printer error: "
+                            << (s.printerFailure.empty() ? "the printer failed" : s.printerFailure)
+                            << std::endl;
+            }
             showOutputFailure(s, "printer error");
             // The whole keystroke: an extended key's scan code left in the
             // buffer would be taken as a command by the next redraw.

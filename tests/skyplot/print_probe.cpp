@@ -1,9 +1,14 @@
 // Prints a chart twice on the headless backend, as the chart screen's L or S
 // would: once into a byte sink, whose bytes go to EXPECTED, and once through
 // the channel the program chooses (LYRAN_PRINTER names a CUPS queue). Prints
-// "result N" with printChart's result of the second print.
+// "result N" with printChart's result of the second print, and after a
+// failure "cause: ..." with its cause. With page-large or page-small the
+// second print goes as the window's L or S sends it to a queue that may take
+// PDF pages (the format guessed from the queue). TIMEOUT_MS bounds each wait
+// for the scheduler (default 30000).
 //
-//   skyplot_print_probe CHART large|small EXPECTED
+//   skyplot_print_probe CHART large|small|page-large|page-small EXPECTED [TIMEOUT_MS]
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -13,15 +18,20 @@
 #include "skyplot/desktop/batch_export.h"
 #include "skyplot/desktop/config.h"
 #include "skyplot/output/cups_channel.h"
+#include "skyplot/output/page_print.h"
 #include "skyplot/output/printer.h"
 #include "skyplot/screens/startup.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: skyplot_print_probe CHART large|small EXPECTED\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: skyplot_print_probe CHART large|small|page-large|page-small "
+                     "EXPECTED [TIMEOUT_MS]\n";
         return 2;
     }
-    const int printMode = std::string(argv[2]) == "small" ? 1 : 0;
+    const std::string mode = argv[2];
+    const int printMode = mode == "small" || mode == "page-small" ? 1 : 0;
+    const bool page = mode.rfind("page-", 0) == 0;
+    const std::chrono::milliseconds timeout(argc == 5 ? std::stol(argv[4]) : 30000);
     display::HeadlessBackend backend;
     display::Display screen(backend);
     skyplot::SkyplotState state(screen);
@@ -48,12 +58,25 @@ int main(int argc, char** argv) {
         .write(reinterpret_cast<const char*>(expected.data()),
                static_cast<std::streamsize>(expected.size()));
 
-    state.openPrinter =
-        skyplot::printerOpenerFor(skyplot::chosenPrinterQueue(skyplot::Config{}), {});
+    const std::string queue = skyplot::chosenPrinterQueue(skyplot::Config{});
+    state.openPrinter = skyplot::printerOpenerFor(queue, {}, timeout);
     if (!state.openPrinter) {
         std::cerr << "skyplot_print_probe: LYRAN_PRINTER names no queue\n";
         return 1;
     }
-    std::cout << "result " << skyplot::printChart(state, printMode) << std::endl;
+    int result = 0;
+    if (page) {
+        skyplot::PagePrintSettings settings;
+        settings.queue = queue;
+        settings.paper = skyplot::a4Paper();
+        settings.stallTimeout = timeout;
+        result = skyplot::printThrough(state, printMode, settings);
+    } else {
+        result = skyplot::printChart(state, printMode);
+    }
+    std::cout << "result " << result << std::endl;
+    if (result != 0) {
+        std::cout << "cause: " << state.printerFailure << std::endl;
+    }
     return 0;
 }

@@ -4,8 +4,11 @@ the loopback, with a raw queue whose device is a socket this test listens on.
 What arrives there must be byte for byte the stream the printer device gets:
 first from a probe that prints a chart both into a byte sink and through the
 queue, then from the real program in a window (P, then L). A missing queue and
-a scheduler that is not running give printChart's failure. Skipped (status 77)
-only when cupsd is not installed."""
+a scheduler that is not running give printChart's failure. A second queue has
+a driver (the generic PDF printer of cups-filters): the window's L and S and
+skyplot --print send it the chart's PDF page, whose text holds the chart's
+heading rows, while the raw queue still gets the ESC/P stream byte for byte.
+Skipped (status 77) only when cupsd is not installed."""
 import contextlib
 import grp
 import os
@@ -21,6 +24,10 @@ import winlib
 
 SKIP = 77
 QUEUE = "lyran_raw"
+PDF_QUEUE = "lyran_pdf"
+PDF_PPD = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"
+HEADING_ROWS = ["RA 18 52 14 Dec +36 41.1 (2000)", "frame 10' x 10', north up, east left",
+                "SCALE 0.02 arcsec per unit"]
 YELLOW, LIGHT_GREEN, WHITE = 0xFFFF55, 0x55FF55, 0xFFFFFF
 
 
@@ -166,7 +173,50 @@ def probe(chart, mode, expected, env):
     winlib.check(result.returncode == 0, "the print probe failed: " + result.stderr)
     with open(expected, "rb") as f:
         stream = f.read()
-    return result.stdout.strip(), stream
+    return result.stdout.strip().split("\n")[0], stream
+
+
+def pdf_text(root, data, name):
+    """The text pdftotext finds in a PDF document."""
+    path = os.path.join(root, name + ".pdf")
+    with open(path, "wb") as f:
+        f.write(data)
+    done = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True,
+                          timeout=60)
+    winlib.check(done.returncode == 0, "pdftotext failed on %s: %s" % (name, done.stderr))
+    return done.stdout
+
+
+def check_pdf_page(root, data, name):
+    """The document that arrived is a PDF page (after the printer language's
+    job header, which the generic PDF printer's driver puts first) whose text
+    holds the chart's heading rows; returns the PDF."""
+    start = data.find(b"%PDF-")
+    winlib.check(0 <= start < 4096, "%s: %d bytes arrived, not a PDF document (%r)"
+                 % (name, len(data), data[:16]))
+    data = data[start:]
+    text = " ".join(pdf_text(root, data, name).split())
+    for row in HEADING_ROWS:
+        winlib.check(row in text, "%s: the heading row %r is not in the page's text: %r"
+                     % (name, row, text[:300]))
+    return data
+
+
+def ink_rows(root, data, name):
+    """The fraction of the page's height, from the top, down to which there is ink."""
+    path = os.path.join(root, name + "-ink.pdf")
+    with open(path, "wb") as f:
+        f.write(data)
+    subprocess.run(["pdftoppm", "-r", "20", "-gray", "-png", "-singlefile", path,
+                    os.path.join(root, name + "-ink")], check=True, timeout=60)
+    image = winlib.Image.open(os.path.join(root, name + "-ink.png")).convert("L")
+    width, height = image.size
+    pixels = image.load()
+    lowest = 0
+    for y in range(height):
+        if any(pixels[x, y] < 128 for x in range(width)):
+            lowest = y
+    return (lowest + 1) / height
 
 
 def main():
@@ -215,6 +265,52 @@ def main():
                                     next((i for i, (a, b) in enumerate(zip(arrived, expected))
                                           if a != b), min(len(arrived), len(expected)))))
                 large_expected = open(os.path.join(root, "large.bin"), "rb").read()
+
+                # A queue with a driver gets the PDF page; the raw queue still
+                # gets the ESC/P stream through the same path.
+                pdf_device = Device()
+                made = subprocess.run(["lpadmin", "-h", server, "-p", PDF_QUEUE, "-E",
+                                       "-v", "socket://127.0.0.1:%d" % pdf_device.port,
+                                       "-P", PDF_PPD], capture_output=True, text=True, timeout=60)
+                winlib.check(made.returncode == 0, "lpadmin (PDF queue) failed: " + made.stderr)
+                pdf_jobs = 0
+                pdf_env = dict(env)
+                pdf_env["LYRAN_PRINTER"] = PDF_QUEUE
+                said, _ = probe(chart, "page-large", os.path.join(root, "page.bin"), pdf_env)
+                winlib.check(said == "result 0", "the PDF queue's print: " + said)
+                pdf_jobs += 1
+                check_pdf_page(root, pdf_device.wait_job(pdf_jobs), "probe-page")
+                said, _ = probe(chart, "page-large", os.path.join(root, "page-raw.bin"), env)
+                winlib.check(said == "result 0", "the raw queue's print by the page path: " + said)
+                jobs += 1
+                winlib.check(device.wait_job(jobs) == large_expected,
+                             "the raw queue got other bytes than the ESC/P stream")
+
+                # skyplot --print: the PDF page, and the ESC/P stream to the raw queue.
+                for queue, name in ((PDF_QUEUE, "pdf"), (QUEUE, "raw")):
+                    print_env = dict(env)
+                    print_env["LYRAN_PRINTER"] = queue
+                    done = subprocess.run([program, "--print", chart], capture_output=True,
+                                          text=True, timeout=120, env=print_env)
+                    winlib.check(done.returncode == 0 and done.stderr == "",
+                                 "skyplot --print to the %s queue: status %d, %s"
+                                 % (name, done.returncode, done.stderr))
+                    if queue == PDF_QUEUE:
+                        pdf_jobs += 1
+                        check_pdf_page(root, pdf_device.wait_job(pdf_jobs), "command-line")
+                    else:
+                        jobs += 1
+                        winlib.check(device.wait_job(jobs) == large_expected,
+                                     "skyplot --print to the raw queue: not the ESC/P stream")
+                print_env = dict(env)
+                print_env["LYRAN_PRINTER"] = "no_such_queue"
+                done = subprocess.run([program, "--print", chart], capture_output=True,
+                                      text=True, timeout=120, env=print_env)
+                winlib.check(done.returncode == 1 and
+                             done.stderr.startswith("skyplot: printer error: no queue no_such_queue")
+                             and done.stderr.count("\n") == 1,
+                             "skyplot --print to a missing queue: status %d, %r"
+                             % (done.returncode, done.stderr))
 
                 # A queue that refuses jobs, one that does not exist, and a
                 # scheduler that is not there.
@@ -268,9 +364,39 @@ def main():
                         window.key("Escape", last=True)
                         status = window.wait_exit()
                         winlib.check(status == 0, "skyplot ended with status %d" % status)
+                    # The window's S to the PDF queue: the picture at half size,
+                    # so the ink stays on the upper half of the sheet.
+                    os.environ["LYRAN_PRINTER"] = PDF_QUEUE
+                    with winlib.running([program], work, "skyplot") as window:
+                        window.wait_for(lambda im: winlib.text_row_colour(im, 9, LIGHT_GREEN) > 20,
+                                        "the picker")
+                        window.key("Tab")
+                        window.wait_for(lambda im: winlib.text_row_colour(im, 1, YELLOW) == 0,
+                                        "the chart being read")
+                        window.key("space")
+                        window.wait_for(lambda im: winlib.cell_count(im, 28, 68, LIGHT_GREEN, 4) > 20,
+                                        "the chart with its panel")
+                        window.key("p")
+                        window.wait_for(lambda im: winlib.cell_count(im, 22, 60, WHITE, 15) > 20,
+                                        "the output dialog")
+                        window.key("s")
+                        pdf_jobs += 1
+                        small = check_pdf_page(root, pdf_device.wait_job(pdf_jobs), "window-small")
+                        reach = ink_rows(root, small, "window-small")
+                        winlib.check(0.3 < reach <= 0.5,
+                                     "the small print's ink reaches %.2f of the sheet's height" % reach)
+                        window.wait_for(lambda im: winlib.cell_count(im, 28, 68, LIGHT_GREEN, 4) > 20,
+                                        "the chart again after the print")
+                        window.key("Escape")
+                        window.wait_for(lambda im: winlib.text_row_colour(im, 9, LIGHT_GREEN) > 20,
+                                        "the picker again")
+                        window.key("Escape", last=True)
+                        status = window.wait_exit()
+                        winlib.check(status == 0, "skyplot ended with status %d" % status)
                 finally:
                     os.environ.clear()
                     os.environ.update(saved)
+                    pdf_device.close()
         finally:
             device.close()
     print("skyplot printing through CUPS: ok")

@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "display/headless.h"
+#include "skyplot/output/indexed_png.h"
+#include "skyplot/output/output_file.h"
 #include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/chart_screen.h"
-#include "skyplot/output/indexed_png.h"
 #include "skyplot/screens/output_dialog.h"
-#include "skyplot/output/output_file.h"
 #include "support/scratch_folder.h"
 
 namespace skyplot::testing {
@@ -151,6 +151,8 @@ TEST(BatchExport, FailuresAreOneLineAStatusAndNoFile) {
         {"EMPTY.CHT", "a.bmp", {}, {}, 1, "EMPTY.CHT: no star lines"},
         {chart, "a.gif", {}, {}, 2, "must end in .bmp or .png"},
         {chart, "old.png", {}, {}, 1, "old.png: exists (--force replaces it)"},
+        {chart, "blocker/a.pdf", {}, {}, 1, "blocker/a.pdf: cannot be written"},
+        {chart, "blocker/a.svg", {}, {}, 1, "blocker/a.svg: cannot be written"},
         {chart, "blocker/a.png", {}, {}, 1, "blocker/a.png: cannot be written"},
         {chart, "a.bmp", {}, 143, 1, "--mag-limit 143 is outside 144 to 148"},
         {chart, "a.bmp", {}, 149, 1, "--mag-limit 149 is outside 144 to 148"},
@@ -173,6 +175,15 @@ TEST(BatchExport, FailuresAreOneLineAStatusAndNoFile) {
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
+    // A paper size belongs to a page, not to the screen's picture.
+    ExportOptions paper;
+    paper.chart = chart;
+    paper.output = "a.png";
+    paper.paper = a4Paper();
+    std::ostringstream err;
+    EXPECT_EQ(runBatchExport(paper, fontDirs(), err), 2);
+    EXPECT_EQ(err.str(), "skyplot: --paper goes only with a page: -o OUT.pdf or -o OUT.svg\n");
+    EXPECT_FALSE(fs::exists("a.png"));
     // Nothing written, nothing left behind (no temporary files either).
     std::vector<std::string> left;
     for (const fs::directory_entry& e : fs::directory_iterator(".")) {

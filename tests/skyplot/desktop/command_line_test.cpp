@@ -99,6 +99,61 @@ TEST(CommandLine, BadUsageIsOneLineNamingTheFault) {
     }
 }
 
+TEST(CommandLine, PrintAndPaper) {
+    const ParsedCommandLine print =
+        parse({"--print", "M31.CHT", "--mode", "both", "--paper", "Letter", "--flip"});
+    ASSERT_EQ(print.error, "");
+    EXPECT_EQ(print.line.action, CommandLine::Action::Print);
+    EXPECT_EQ(print.line.exportOptions.chart, "M31.CHT");
+    EXPECT_EQ(print.line.exportOptions.modeKey, 'B');
+    ASSERT_TRUE(print.line.exportOptions.paper.has_value());
+    EXPECT_EQ(print.line.exportOptions.paper->name, "letter");
+    EXPECT_TRUE(print.line.exportOptions.flip);
+    const ParsedCommandLine page = parse({"--export", "A.CHT", "-o", "a.pdf", "--paper", "a4"});
+    ASSERT_EQ(page.error, "");
+    EXPECT_NEAR(page.line.exportOptions.paper->width_mm, 210.0, 1e-9);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--print", "A.CHT", "-o", "a.pdf"}, "--output goes only with --export"},
+        {{"--print", "A.CHT", "--force"}, "--force goes only with --export"},
+        {{"--print", "A.CHT", "--export", "B.CHT"}, "do not go together"},
+        {{"--print", "A.CHT", "charts"}, "--print takes no FOLDER"},
+        {{"--print", "A.CHT", "--user-folder"}, "do not go together"},
+        {{"--print", ""}, "--print needs a chart file"},
+        {{"--export", "A", "-o", "a.pdf", "--paper", "a5"}, "--paper 'a5': not a4 or letter"},
+        {{"--paper", "a4"}, "--paper goes only with --export"},
+    };
+    for (const Case& c : cases) {
+        const ParsedCommandLine p = parse(c.args);
+        EXPECT_NE(p.error.find(c.says), std::string::npos) << c.says << " -> " << p.error;
+    }
+}
+
+TEST(Configuration, PrinterFormat) {
+    struct Case {
+        std::string line;
+        PrinterFormat format;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"", PrinterFormat::Guess, ""},
+        {"printer-format = escp", PrinterFormat::Escp, ""},
+        {"printer-format=pdf", PrinterFormat::Pdf, ""},
+        {"printer-format = PDF", PrinterFormat::Guess,
+         "skyplot: c:1: printer-format \"PDF\" is not escp or pdf, ignored\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream problems;
+        EXPECT_EQ(parseConfig(c.line, "c", "/home/ann", problems).printerFormat, c.format)
+            << c.line;
+        EXPECT_EQ(problems.str(), c.problem);
+    }
+}
+
 TEST(Configuration, KeysValuesAndProblemsReportedOnce) {
     std::ostringstream problems;
     const Config c = parseConfig(

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "skyplot/screens/chart_load.h"
 #include "display/display.h"
 #include "display/headless.h"
+#include "skyplot/screens/chart_load.h"
 
 namespace fs = std::filesystem;
 

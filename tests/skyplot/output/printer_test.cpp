@@ -299,7 +299,7 @@ struct PixelCase {
 // The bytes of single lit pixels, read straight from the stream.
 TEST_F(PrinterTest, SinglePixelBytes) {
     const PixelCase cases[] = {
-        {0, 0, 479, 0, 0, {192, 0, 0}},       {1, 0, 479, 0, 0, {224, 0, 0}},
+        {0, 0, 479, 0, 0, {192, 0, 0}},        {1, 0, 479, 0, 0, {224, 0, 0}},
         {1, 2, 479, 0, 0, {3, 128, 0}},     // band column 2 straddles bytes 0 and 1
         {1, 5, 479, 0, 0, {0, 1, 192}},     // band column 5 straddles bytes 1 and 2
         {0, 11, 0, 0, 479 * 2, {0, 0, 3}},  // the last pins of a band, top screen row

@@ -1,5 +1,3 @@
-#include "skyplot/screens/chart_load.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -17,6 +15,7 @@
 
 #include "display/display.h"
 #include "display/headless.h"
+#include "skyplot/screens/chart_load.h"
 #include "support/pipe_watch.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "skyplot/screens/chart_screen.h"
 #include "skyplot/output/printer.h"
+#include "skyplot/screens/chart_screen.h"
 #include "skyplot/support/chart_fixture.h"
 #include "skyplot/support/output_fixture.h"
 
@@ -265,6 +265,46 @@ TEST_F(OutputDialogTest, PrinterResults) {
             EXPECT_EQ(text(28, 1, 80), std::string(80, ' '));
         }
     }
+}
+
+// A printer error keeps its screen text and writes one line naming the cause
+// on the error log: the channel's own cause, and a word when it has none; a
+// page printer (a queue that takes PDF) takes L and S in place of the ESC/P
+// print, with the same message when it fails.
+TEST_F(OutputDialogTest, PrinterErrorNamesItsCause) {
+    struct CauseRun {
+        const char* what;
+        bool page;
+        std::string cause;
+        std::string logged;
+    };
+    const CauseRun runs[] = {
+        {"device channel", false, "", "skyplot: printer error: the printer failed\n"},
+        {"page printer", true, "no queue lab on the scheduler 127.0.0.1:631",
+         "skyplot: printer error: no queue lab on the scheduler 127.0.0.1:631\n"},
+    };
+    for (const CauseRun& r : runs) {
+        SCOPED_TRACE(r.what);
+        std::ostringstream log;
+        state.errorLog = &log;
+        printerAccepts = 0;
+        int pageMode = -1;
+        if (r.page) {
+            state.printPage = [&pageMode, &r](SkyplotState& s, int mode) {
+                pageMode = mode;
+                s.printerFailure = r.cause;
+                return -1;
+            };
+        }
+        backend.type("z");
+        state.outputRequest = 2;
+        runOutput(state);
+        EXPECT_EQ(log.str(), r.logged);
+        EXPECT_EQ(text(27, 60, 14), "printer error ");
+        EXPECT_EQ(pageMode, r.page ? 1 : -1);
+        state.printPage = nullptr;
+    }
+    state.errorLog = nullptr;
 }
 
 // The whole Plot command in the chart loop, on a chart of a few stars.

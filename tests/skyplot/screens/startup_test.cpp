@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "chart/chart_listing.h"
-#include "skyplot/screens/chart_load.h"
 #include "display/display.h"
 #include "display/headless.h"
+#include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/output_dialog.h"
 #include "support/pipe_watch.h"
 #include "support/scratch_folder.h"
