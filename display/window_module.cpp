@@ -22,14 +22,21 @@ std::filesystem::path moduleFolder() {
 
 }  // namespace
 
-std::unique_ptr<Backend> openWindowBackend(const std::string& title) {
-    // Kept loaded until the process ends: the backend's code lives there.
-    const std::filesystem::path file = moduleFolder() / kWindowModuleName;
+void* openProgramModule(const std::string& fileName, std::string& error) {
+    const std::filesystem::path file = moduleFolder() / fileName;
     void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = ::dlerror();
-        throw std::runtime_error(std::string("cannot open the window: ") +
-                                 (why != nullptr ? why : file.string()));
+        error = why != nullptr ? why : file.string();
+    }
+    return module;
+}
+
+std::unique_ptr<Backend> openWindowBackend(const std::string& title) {
+    std::string error;
+    void* module = openProgramModule(kWindowModuleName, error);
+    if (module == nullptr) {
+        throw std::runtime_error("cannot open the window: " + error);
     }
     const auto entry = reinterpret_cast<OpenWindowEntry>(::dlsym(module, kWindowModuleEntry));
     if (entry == nullptr) {

@@ -19,6 +19,11 @@ using OpenWindowEntry = Backend* (*)(const char* title);
 inline constexpr const char* kWindowModuleName = "liblyran_window.so";
 inline constexpr const char* kWindowModuleEntry = "lyranOpenWindow";
 
+// Loads a module of the programs by its file name from their module folder,
+// found from the running executable's folder; null, with the reason in error,
+// when it cannot be loaded. A module stays loaded until the process ends.
+void* openProgramModule(const std::string& fileName, std::string& error);
+
 // Loads the window module (found from the running executable's folder) and
 // opens a resizable window titled with the program's name. Throws
 // std::runtime_error when the module cannot be loaded or no window opened.
