@@ -156,6 +156,7 @@ void orderFourArrays(std::vector<skyplot::StarRecord>& stars, std::vector<std::s
 // line with std::from_chars, keep its mag text and legend as strings (as the
 // table does), order the keys with std::stable_sort and move the four arrays
 // of the table (records, mag texts, legends, letters) into that order.
+template <bool twoReads>
 void BM_LoadFloor(benchmark::State& state) {
     const std::string& path = bigChart();
     std::vector<skyplot::StarRecord> stars;
@@ -164,6 +165,15 @@ void BM_LoadFloor(benchmark::State& state) {
     std::vector<std::string> letters;
     std::vector<int> index;
     for (auto _ : state) {
+        if (twoReads) {
+            // The chart format's first pass: read the file and count its lines,
+            // to size the table before the second read fills it.
+            std::ifstream first(path, std::ios::binary | std::ios::ate);
+            std::string counted(static_cast<std::size_t>(first.tellg()), '\0');
+            first.seekg(0);
+            first.read(counted.data(), static_cast<std::streamsize>(counted.size()));
+            benchmark::DoNotOptimize(std::count(counted.begin(), counted.end(), '\n'));
+        }
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
         in.seekg(0);
@@ -211,7 +221,9 @@ void BM_LoadFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(legends.data());
     }
 }
-BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloor<false>)->Name("BM_LoadFloor")->Unit(benchmark::kMillisecond);
+// The same with the file read twice, as the chart format has it read.
+BENCHMARK(BM_LoadFloor<true>)->Name("BM_LoadFloor/two_reads")->Unit(benchmark::kMillisecond);
 
 // A sparse file of 2 GiB of zeros (no disk space used), made once, read once
 // and removed when the program ends: one line of zero bytes without a frame
