@@ -19,9 +19,6 @@ namespace {
 
 constexpr char kDosEndOfFile = 26;
 constexpr std::size_t kKeptLeadingSpaces = 16;
-constexpr std::size_t kCarryBytes = 8;  // longer than every pattern but one byte
-
-constexpr std::string_view kPatterns[kPatternCount] = {"1950", "2000", "reletter="};
 
 }  // namespace
 
@@ -213,8 +210,6 @@ void ChartLines::startCut() {
     trailingRun_ = line_.size() - 1 - last;
     const std::size_t tailStart = last + 1 > kLineTailBytes ? last + 1 - kLineTailBytes : 0;
     tail_.assign(line_, tailStart, last + 1 - tailStart);
-    carry_.assign(line_, line_.size() - kCarryBytes, kCarryBytes);
-    std::fill(std::begin(pastHead_), std::end(pastHead_), false);
     reducedFirst_.clear();
     reducedLast_.clear();
     reducedLength_ = 0;
@@ -287,22 +282,6 @@ void ChartLines::feedPastHead(const char* data, std::size_t n) {
     }
     lastByte_ = data[n - 1];
 
-    const std::string_view piece(data, n);
-    std::string across = carry_;
-    across.append(data, std::min(n, kCarryBytes));
-    for (int p = 0; p < kPatternCount; ++p) {
-        if (!pastHead_[p] && (across.find(kPatterns[p]) != std::string::npos ||
-                              piece.find(kPatterns[p]) != std::string_view::npos)) {
-            pastHead_[p] = true;
-        }
-    }
-    if (n >= kCarryBytes) {
-        carry_.assign(data + n - kCarryBytes, kCarryBytes);
-    } else {
-        carry_.append(data, n);
-        carry_.erase(0, carry_.size() - kCarryBytes);
-    }
-
     std::size_t last = n;
     while (last > 0 && data[last - 1] == ' ') {
         --last;
@@ -341,7 +320,6 @@ void ChartLines::finish(ChartLine& line) {
     // trailing run are apart.
     line.innerSpacePairs =
         spacePairs_ - (leading > 0 ? leading - 1 : 0) - (trailingRun_ > 0 ? trailingRun_ - 1 : 0);
-    std::copy(std::begin(pastHead_), std::end(pastHead_), std::begin(line.pastHead));
     line.reducedFirst = reducedFirst_;
     line.reducedLast = reducedLast_;
     line.reducedLength = reducedLength_;

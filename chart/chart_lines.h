@@ -20,9 +20,6 @@ constexpr std::size_t kLineHeadBytes = std::size_t{1} << 20;
 // The end of a cut line kept for its echo: more than the console shows.
 constexpr std::size_t kLineTailBytes = 8192;
 
-// Texts whose presence anywhere in a cut line is noted.
-enum LinePattern { k1950 = 0, k2000 = 1, kLetteringMarker = 2, kPatternCount = 3 };
-
 // One line, without its line end (a line feed, and one carriage return
 // before it or at the end of the text).
 struct ChartLine {
@@ -30,8 +27,8 @@ struct ChartLine {
     std::string_view text;
     bool cut = false;
     // For a cut line only: the last bytes before its trailing spaces, the
-    // length of the trimmed line, the spaces inside the trimmed line, and
-    // which patterns occur after the head (or across its end).
+    // length of the trimmed line and the spaces inside it, and its leading and
+    // trailing runs of spaces.
     std::string_view tail;
     std::uint64_t trimmedLength = 0;
     std::uint64_t innerSpaces = 0;
@@ -39,7 +36,6 @@ struct ChartLine {
     std::uint64_t trailingSpaces = 0;
     // Spaces inside the trimmed line that follow a space.
     std::uint64_t innerSpacePairs = 0;
-    bool pastHead[kPatternCount] = {};
     // For a cut line only: the whole line with its runs of spaces reduced to
     // one, as its start (kReducedEndBytes or more) and its end, and its
     // length; the 1-based position in the trimmed line of the first "1950"
@@ -106,8 +102,6 @@ class ChartLines {
     char lastByte_ = 0;
     std::uint64_t trailingRun_ = 0;
     std::string tail_;
-    std::string carry_;
-    bool pastHead_[kPatternCount] = {};
     // The whole cut line, fed byte by byte: its reduced ends and the first
     // positions of the epoch texts in its trimmed text.
     std::string reducedFirst_;
