@@ -68,7 +68,7 @@ run_tests() {
 build_web() {
   cmake -S . -B build-web-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DLYRAN_BUILD_TESTS=OFF \
     -DLYRAN_BUILD_BENCH=OFF
-  cmake --build build-web-host -j "$jobs" --target psf2cpp make_glyph_font
+  cmake --build build-web-host -j "$jobs" --target psf2cpp make_glyph_font make_dot_masks
   # Debian puts emscripten's JavaScript modules where a node from elsewhere
   # does not look.
   export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"

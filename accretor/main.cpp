@@ -6,7 +6,7 @@
 #include "cli.h"
 #include "demo_screen.h"
 #include "display/display.h"
-#include "display/sdl_backend.h"
+#include "display/window_module.h"
 #include "gif_export.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
             case accretor::CommandLine::Action::Run:
                 break;
         }
-        auto backend = display::makeSdlBackend("accretor");
+        auto backend = display::openWindowBackend("accretor");
         display::Display screen(*backend);
         accretor::AccretorState state;
         accretor::runAccretor(screen, state);

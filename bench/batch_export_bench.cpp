@@ -1,16 +1,17 @@
 // The batch export's own steps on a crowded chart of 32767 stars, beside the
 // whole export in the same run: the chart drawn as the export draws it, the
-// BMP capture, the PNG made from it, and the whole export with its file.
+// BMP capture, the PNG made from it or from the page, and the whole export
+// with its file.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
 
-#include "skyplot/desktop/batch_export.h"
-#include "skyplot/output/bmp_export.h"
 #include "display/display.h"
 #include "display/headless.h"
+#include "skyplot/desktop/batch_export.h"
+#include "skyplot/output/bmp_export.h"
 #include "skyplot/output/indexed_png.h"
 #include "support/crowded_chart.h"
 
@@ -62,17 +63,24 @@ void BM_CaptureAndPng(benchmark::State& st) {
             }
         }
         st.ResumeTiming();
-        const std::vector<std::uint8_t> bmp = skyplot::captureBmp(s);
-        if (st.range(0) == 1) {
-            bytes = skyplot::pngFromBmp(bmp)->size();
+        if (st.range(0) == 2) {
+            // The batch export's PNG: straight from the page's indices.
+            int width = 0;
+            const std::vector<std::uint8_t> indices = skyplot::capturePaletteIndices(s, width);
+            bytes = skyplot::pngFromIndices(indices, static_cast<std::uint32_t>(width), 480,
+                                            skyplot::bmpPalette())
+                        ->size();
         } else {
-            bytes = bmp.size();
+            const std::vector<std::uint8_t> bmp = skyplot::captureBmp(s);
+            bytes = st.range(0) == 1 ? skyplot::pngFromBmp(bmp)->size() : bmp.size();
         }
         benchmark::DoNotOptimize(bytes);
     }
     st.counters["file_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_CaptureAndPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// 0: the BMP capture; 1: its PNG made from the BMP bytes; 2: the PNG made
+// from the page's palette indices, as the batch export makes it.
+BENCHMARK(BM_CaptureAndPng)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_WholeExport(benchmark::State& st) {
     const std::string out = bench::tempName("lyran_export_bench", ".png");

@@ -23,10 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include "skyplot/screens/chart_load.h"
+#include "chart/star_table.h"
 #include "display/display.h"
 #include "display/headless.h"
-#include "chart/star_table.h"
+#include "skyplot/screens/chart_load.h"
 #include "support/crowded_chart.h"
 
 // Heap accounting for the whole program: bytes in use and their peak.
@@ -147,18 +147,40 @@ void BM_LoadChart(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadChart)->Unit(benchmark::kMillisecond);
 
+void orderFourArrays(std::vector<skyplot::StarRecord>& stars, std::vector<std::string>& magTexts,
+                     std::vector<std::string>& legends, std::vector<std::string>& letters,
+                     std::vector<int>& index);
+
 // What any reader of the chart must do, as a floor for loadChart: read the
 // file into memory, split it into lines, read the four numbers of each star
-// line with std::from_chars and order the keys with std::stable_sort.
+// line with std::from_chars, keep its mag text and legend as strings (as the
+// table does), order the keys with std::stable_sort and move the four arrays
+// of the table (records, mag texts, legends, letters) into that order.
+template <bool twoReads>
 void BM_LoadFloor(benchmark::State& state) {
     const std::string& path = bigChart();
     std::vector<skyplot::StarRecord> stars;
+    std::vector<std::string> magTexts;
+    std::vector<std::string> legends;
+    std::vector<std::string> letters;
     std::vector<int> index;
     for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        stars.clear();
-        stars.emplace_back();
+        if (twoReads) {
+            // The chart format's first pass: read the file and count its lines,
+            // to size the table before the second read fills it.
+            std::ifstream first(path, std::ios::binary | std::ios::ate);
+            std::string counted(static_cast<std::size_t>(first.tellg()), '\0');
+            first.seekg(0);
+            first.read(counted.data(), static_cast<std::streamsize>(counted.size()));
+            benchmark::DoNotOptimize(std::count(counted.begin(), counted.end(), '\n'));
+        }
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        stars.assign(1, skyplot::StarRecord{});
+        magTexts.assign(1, std::string());
+        legends.assign(1, std::string());
         std::size_t pos = 0;
         int line = 0;
         while (pos < bytes.size()) {
@@ -170,33 +192,38 @@ void BM_LoadFloor(benchmark::State& state) {
             if (++line > 3 && stars.size() <= static_cast<std::size_t>(kStars)) {
                 const char* p = bytes.data() + pos;
                 const char* end = bytes.data() + stop;
-                double v[4] = {};
-                for (double& value : v) {
-                    const auto r = std::from_chars(p, end, value);
+                if (end > p && end[-1] == '\r') {
+                    --end;
+                }
+                std::int32_t v[4] = {};
+                const char* magStart = p;
+                const char* magEnd = p;
+                for (int k = 0; k < 4; ++k) {
+                    if (k == 2) {
+                        magStart = p;
+                    }
+                    const auto r = std::from_chars(p, end, v[k]);
+                    if (k == 2) {
+                        magEnd = r.ptr;
+                    }
                     p = r.ptr < end ? r.ptr + 1 : end;
                 }
-                stars.push_back(skyplot::StarRecord{
-                    static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
-                    static_cast<std::int16_t>(v[2]), static_cast<std::int16_t>(v[3])});
+                stars.push_back(skyplot::StarRecord{v[0], v[1], static_cast<std::int16_t>(v[2]),
+                                                    static_cast<std::int16_t>(v[3])});
+                magTexts.emplace_back(magStart, magEnd);
+                legends.emplace_back(p, end);
             }
             pos = stop + 1;
         }
-        index.resize(stars.size() - 1);
-        for (std::size_t i = 0; i < index.size(); ++i) {
-            index[i] = static_cast<int>(i) + 1;
-        }
-        std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
-            const int ma = stars[static_cast<std::size_t>(a)].mag;
-            const int mb = stars[static_cast<std::size_t>(b)].mag;
-            if ((ma > 0) != (mb > 0)) {
-                return ma > 0;
-            }
-            return ma > 0 ? ma < mb : ma > mb;
-        });
-        benchmark::DoNotOptimize(index.data());
+        letters.assign(stars.size(), std::string());
+        orderFourArrays(stars, magTexts, legends, letters, index);
+        benchmark::DoNotOptimize(stars.data());
+        benchmark::DoNotOptimize(legends.data());
     }
 }
-BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloor<false>)->Name("BM_LoadFloor")->Unit(benchmark::kMillisecond);
+// The same with the file read twice, as the chart format has it read.
+BENCHMARK(BM_LoadFloor<true>)->Name("BM_LoadFloor/two_reads")->Unit(benchmark::kMillisecond);
 
 // A sparse file of 2 GiB of zeros (no disk space used), made once, read once
 // and removed when the program ends: one line of zero bytes without a frame
@@ -327,14 +354,16 @@ skyplot::SkyplotState& unorderedTable(Rig& rig, bool distinct) {
 
 // The same keys in the same final order by std::stable_sort: positive
 // magnitudes ascending, then the others descending. Ties keep file order, so
-// this is not the table's order, only the cost of sorting these keys.
-void stableSortFloor(skyplot::SkyplotState& s, std::vector<int>& index) {
-    const int n = s.starCount;
+// this is not the table's order, only the cost of sorting these keys and of
+// moving the table's four arrays (position 0 unused) into their order.
+void orderFourArrays(std::vector<skyplot::StarRecord>& stars, std::vector<std::string>& magTexts,
+                     std::vector<std::string>& legends, std::vector<std::string>& letters,
+                     std::vector<int>& index) {
+    const int n = static_cast<int>(stars.size()) - 1;
     index.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         index[static_cast<std::size_t>(i)] = i + 1;
     }
-    const std::vector<skyplot::StarRecord>& stars = s.stars;
     std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
         const int ma = stars[static_cast<std::size_t>(a)].mag;
         const int mb = stars[static_cast<std::size_t>(b)].mag;
@@ -343,6 +372,26 @@ void stableSortFloor(skyplot::SkyplotState& s, std::vector<int>& index) {
         }
         return ma > 0 ? ma < mb : ma > mb;
     });
+    std::vector<skyplot::StarRecord> orderedStars(stars.size());
+    std::vector<std::string> orderedMagTexts(stars.size());
+    std::vector<std::string> orderedLegends(stars.size());
+    std::vector<std::string> orderedLetters(stars.size());
+    for (int i = 0; i < n; ++i) {
+        const auto from = static_cast<std::size_t>(index[static_cast<std::size_t>(i)]);
+        const auto to = static_cast<std::size_t>(i) + 1;
+        orderedStars[to] = stars[from];
+        orderedMagTexts[to] = std::move(magTexts[from]);
+        orderedLegends[to] = std::move(legends[from]);
+        orderedLetters[to] = std::move(letters[from]);
+    }
+    stars.swap(orderedStars);
+    magTexts.swap(orderedMagTexts);
+    legends.swap(orderedLegends);
+    letters.swap(orderedLetters);
+}
+
+void stableSortFloor(skyplot::SkyplotState& s, std::vector<int>& index) {
+    orderFourArrays(s.stars, s.starMagText, s.starLegend, s.starLetter, index);
 }
 
 enum class Orderer { Table, Literal, StableSortFloor };

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/numbers.h"
 #include "chart/chart_lines.h"
 #include "chart/chart_text.h"
-#include "base/numbers.h"
+#include "chart/lettering_stream.h"
 #include "chart/star_table.h"
 
 namespace chart {
@@ -26,39 +27,42 @@ bool isFrameLine(std::string_view trimmed) {
 // screen's right edge, and the editor shows fewer.
 constexpr std::size_t kKeptFieldBytes = 256;
 
+// A star line's fields; the texts are views into the line, valid until the
+// next read, and are copied only into the table.
 struct StarLine {
     StarRecord record;
-    std::string magText;
-    std::string legend;
+    std::string_view magText;
+    std::string_view legend;
 };
 
 // Reads the fields of a star line from its trimmed text. Fields are separated
 // by single spaces; the legend is everything after the fourth field. The head
 // of a cut line may hold fewer than three spaces: the fields past it are empty.
 void readStarFields(std::string_view line, StarLine& out) {
-    std::size_t at = 0;
-    auto field = [&]() {
-        if (at == std::string_view::npos) {
-            return std::string_view();
+    // One pass: the ends of the first four fields, at single spaces.
+    std::size_t ends[4] = {line.size(), line.size(), line.size(), line.size()};
+    int found = 0;
+    for (std::size_t i = 0; i < line.size() && found < 4; ++i) {
+        if (line[i] == ' ') {
+            ends[found++] = i;
         }
-        const std::size_t space = line.find(' ', at);
-        const std::string_view text =
-            space == std::string_view::npos ? line.substr(at) : line.substr(at, space - at);
-        at = space == std::string_view::npos ? std::string_view::npos : space + 1;
-        return text;
+    }
+    auto field = [&](int k) {
+        const std::size_t start = k == 0 ? 0 : std::min(ends[k - 1] + 1, line.size());
+        return k <= found ? line.substr(start, ends[k] - std::min(start, ends[k]))
+                          : std::string_view();
     };
-    const std::string_view xText = field();
-    const std::string_view yText = field();
-    const std::string_view magText = field();
-    const std::string_view codeText = field();
-    const std::string_view legend =
-        at == std::string_view::npos ? std::string_view() : line.substr(at);
-    out.record.x = num::roundToInt32(numberFromText(xText));
-    out.record.y = num::roundToInt32(numberFromText(yText));
-    out.record.mag = num::roundToInt16(numberFromText(magText));
-    out.record.code = num::roundToInt16(numberFromText(codeText));
-    out.magText.assign(magText.substr(0, kKeptFieldBytes));
-    out.legend.assign(legend.substr(0, kKeptFieldBytes));
+    const std::string_view xText = field(0);
+    const std::string_view yText = field(1);
+    const std::string_view magText = field(2);
+    const std::string_view codeText = field(3);
+    const std::string_view legend = found == 4 ? line.substr(ends[3] + 1) : std::string_view();
+    out.record.x = roundedInt32FromText(xText);
+    out.record.y = roundedInt32FromText(yText);
+    out.record.mag = roundedInt16FromText(magText);
+    out.record.code = roundedInt16FromText(codeText);
+    out.magText = magText.substr(0, kKeptFieldBytes);
+    out.legend = legend.substr(0, kKeptFieldBytes);
 }
 
 std::string upperCaseAscii(std::string_view text) {
@@ -107,41 +111,18 @@ float scaleFromLine(std::string_view line) {
     return scale < 0.00001f ? kDefaultScale : scale;
 }
 
-// The epoch test over a whole line: a text found only past a cut line's head
-// stands beyond position 32767, where the 16-bit position saturates.
+// The epoch test over a whole line: for a cut line, from the positions its
+// reader found in the whole trimmed text (a 16-bit position saturates).
 bool passesEpochTest(const ChartLine& line) {
     const std::string_view trimmed = trimmedStart(line);
-    auto position = [&](std::string_view what, LinePattern pattern) -> std::int16_t {
-        const std::size_t at = positionOf(trimmed, what);
-        if (at == 0 && line.cut && line.pastHead[pattern]) {
-            return std::numeric_limits<std::int16_t>::max();
-        }
-        return num::clampToInt16(static_cast<long long>(at));
+    auto position = [&](std::string_view what, int k) -> std::int16_t {
+        const std::uint64_t at = line.cut ? line.epochAt[k] : positionOf(trimmed, what);
+        return static_cast<std::int16_t>(
+            std::min<std::uint64_t>(at, std::numeric_limits<std::int16_t>::max()));
     };
-    const std::int16_t p = position("1950", k1950);
-    const std::int16_t q = position("2000", k2000);
+    const std::int16_t p = position("1950", 0);
+    const std::int16_t q = position("2000", 1);
     return static_cast<std::int16_t>(p | q) > 16;
-}
-
-// Fills starLetter from the lettering line: every "=" after the marker that is
-// followed by another "=" opens a field running up to it. Fields beyond the
-// last star have no entry and are ignored.
-void readLettering(ChartModel& s, std::string_view line, std::size_t markerAt) {
-    std::size_t eq = markerAt + 8;  // the "=" that ends "reletter="
-    int k = 0;
-    while (k < s.starCount) {
-        const std::size_t next = line.find('=', eq + 1);
-        if (next == std::string::npos) {
-            break;
-        }
-        ++k;
-        s.starLetter[static_cast<std::size_t>(k)].assign(line.substr(eq + 1, next - eq - 1));
-        eq = next;
-    }
-    const std::size_t at = line.find('@');
-    if (at != std::string::npos) {
-        s.variableStar = num::roundToInt16(numberFromText(line.substr(at + 1)));
-    }
 }
 
 // The second pass: frame line, frame-next line, the star lines into the table
@@ -174,17 +155,24 @@ int readChartBody(ChartModel& s, const std::string& fileName, LoadListener& list
         }
     }
 
+    // Each later line is read as a stream up to the first that holds the
+    // marker, so fields and the "@" entry count however long the line is.
     s.variableStar = 0;
     s.fileHasLettering = false;
     s.letteringAvailable = false;
-    while (file.read(line)) {
-        const std::size_t markerAt = line.text.find("reletter=");
-        if (markerAt != std::string_view::npos || (line.cut && line.pastHead[kLetteringMarker])) {
+    while (true) {
+        LetteringStream scan(static_cast<std::size_t>(s.starCount), kKeptFieldBytes);
+        if (!file.readPieces([&scan](std::string_view piece) { scan.feed(piece); })) {
+            break;
+        }
+        if (scan.found()) {
             s.fileHasLettering = true;
             s.letteringAvailable = true;
-            // A marker past a cut line's head leaves its fields unread.
-            if (markerAt != std::string_view::npos) {
-                readLettering(s, line.text, markerAt);
+            for (std::size_t k = 0; k < scan.fields().size(); ++k) {
+                s.starLetter[k + 1] = scan.fields()[k];
+            }
+            if (scan.hasVariable()) {
+                s.variableStar = num::roundToInt16(scan.variableValue());
             }
             break;
         }

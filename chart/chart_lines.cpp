@@ -19,9 +19,6 @@ namespace {
 
 constexpr char kDosEndOfFile = 26;
 constexpr std::size_t kKeptLeadingSpaces = 16;
-constexpr std::size_t kCarryBytes = 8;  // longer than every pattern but one byte
-
-constexpr std::string_view kPatterns[kPatternCount] = {"1950", "2000", "reletter="};
 
 }  // namespace
 
@@ -41,8 +38,9 @@ ChartLines::ChartLines(const std::string& fileName, std::function<void()> poll)
     // A small file needs no large block (a file that grows is read in more).
     constexpr std::size_t kSmallestBlock = 4096;
     const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
-    block_.resize(
-        static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, kSmallestBlock, kBlockBytes)));
+    blockSize_ =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, kSmallestBlock, kBlockBytes));
+    block_.reset(new char[blockSize_]);  // default-initialised: not zeroed
 }
 
 ChartLines::~ChartLines() {
@@ -63,7 +61,7 @@ bool ChartLines::fill() {
     }
     ssize_t got = 0;
     do {
-        got = ::read(fd_, block_.data(), block_.size());
+        got = ::read(fd_, block_.get(), blockSize_);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
         // The end of the file; a failing read ends the text as well.
@@ -73,9 +71,9 @@ bool ChartLines::fill() {
     sincePoll_ += static_cast<std::uint64_t>(got);
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
-    const void* mark = std::memchr(block_.data(), kDosEndOfFile, end_);
+    const void* mark = std::memchr(block_.get(), kDosEndOfFile, end_);
     if (mark != nullptr) {
-        end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.data());
+        end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.get());
         textEnded_ = true;
     }
     return end_ > 0;
@@ -89,7 +87,7 @@ bool ChartLines::read(ChartLine& line) {
     bool any = false;
     while (pos_ < end_ || fill()) {
         any = true;
-        const char* start = block_.data() + pos_;
+        const char* start = block_.get() + pos_;
         const std::size_t available = end_ - pos_;
         const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
         const std::size_t n =
@@ -116,6 +114,37 @@ bool ChartLines::read(ChartLine& line) {
     }
     finish(line);
     return true;
+}
+
+bool ChartLines::readPieces(const std::function<void(std::string_view)>& sink) {
+    bool any = false;
+    bool pendingReturn = false;
+    while (pos_ < end_ || fill()) {
+        any = true;
+        const char* start = block_.get() + pos_;
+        const std::size_t available = end_ - pos_;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
+        const std::size_t n =
+            lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : available;
+        pos_ += lineFeed != nullptr ? n + 1 : n;
+        std::string_view piece(start, n);
+        if (!piece.empty()) {
+            if (pendingReturn) {
+                sink("\r");
+            }
+            // A carriage return at the end of a piece waits: the line end
+            // (or the end of the text) right after it drops it.
+            pendingReturn = piece.back() == '\r';
+            if (pendingReturn) {
+                piece.remove_suffix(1);
+            }
+            sink(piece);
+        }
+        if (lineFeed != nullptr) {
+            return true;
+        }
+    }
+    return any;
 }
 
 // A carriage return at the end of a piece is held back: it is dropped when
@@ -181,14 +210,60 @@ void ChartLines::startCut() {
     trailingRun_ = line_.size() - 1 - last;
     const std::size_t tailStart = last + 1 > kLineTailBytes ? last + 1 - kLineTailBytes : 0;
     tail_.assign(line_, tailStart, last + 1 - tailStart);
-    carry_.assign(line_, line_.size() - kCarryBytes, kCarryBytes);
-    std::fill(std::begin(pastHead_), std::end(pastHead_), false);
+    reducedFirst_.clear();
+    reducedLast_.clear();
+    reducedLength_ = 0;
+    reducedSpace_ = false;
+    trimmedAt_ = 0;
+    std::fill(std::begin(epochMatched_), std::end(epochMatched_), 0);
+    std::fill(std::begin(epochAt_), std::end(epochAt_), 0);
+    // The head's leading spaces stand for droppedLeading_ more: a run reduces
+    // to one space, and positions count from the first non-space, either way.
+    feedWhole(line_.data(), line_.size());
+}
+
+void ChartLines::feedWhole(const char* data, std::size_t n) {
+    constexpr std::string_view kEpochTexts[2] = {"1950", "2000"};
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = data[i];
+        const bool space = c == ' ';
+        if (!(space && reducedSpace_)) {
+            ++reducedLength_;
+            if (reducedFirst_.size() < kReducedEndBytes) {
+                reducedFirst_.push_back(c);
+            }
+            reducedLast_.push_back(c);
+            if (reducedLast_.size() >= 2 * kReducedEndBytes) {
+                reducedLast_.erase(0, reducedLast_.size() - kReducedEndBytes);
+            }
+        }
+        reducedSpace_ = space;
+        if (trimmedAt_ == 0 && space) {
+            continue;  // a leading space
+        }
+        ++trimmedAt_;
+        // Neither text has a prefix that is also its suffix: a mismatch starts
+        // the match again at this character.
+        for (int k = 0; k < 2; ++k) {
+            if (epochAt_[k] != 0) {
+                continue;
+            }
+            int& matched = epochMatched_[k];
+            matched = c == kEpochTexts[k][static_cast<std::size_t>(matched)]
+                          ? matched + 1
+                          : (c == kEpochTexts[k][0] ? 1 : 0);
+            if (matched == 4) {
+                epochAt_[k] = trimmedAt_ - 3;
+            }
+        }
+    }
 }
 
 void ChartLines::feedPastHead(const char* data, std::size_t n) {
     if (n == 0) {
         return;
     }
+    feedWhole(data, n);
     length_ += n;
     // Spaces and spaces after a space, counted from the first space on: a
     // piece without one (a file of zeros) costs one search.
@@ -206,22 +281,6 @@ void ChartLines::feedPastHead(const char* data, std::size_t n) {
         spacePairs_ += pairs;
     }
     lastByte_ = data[n - 1];
-
-    const std::string_view piece(data, n);
-    std::string across = carry_;
-    across.append(data, std::min(n, kCarryBytes));
-    for (int p = 0; p < kPatternCount; ++p) {
-        if (!pastHead_[p] && (across.find(kPatterns[p]) != std::string::npos ||
-                              piece.find(kPatterns[p]) != std::string_view::npos)) {
-            pastHead_[p] = true;
-        }
-    }
-    if (n >= kCarryBytes) {
-        carry_.assign(data + n - kCarryBytes, kCarryBytes);
-    } else {
-        carry_.append(data, n);
-        carry_.erase(0, carry_.size() - kCarryBytes);
-    }
 
     std::size_t last = n;
     while (last > 0 && data[last - 1] == ' ') {
@@ -261,7 +320,10 @@ void ChartLines::finish(ChartLine& line) {
     // trailing run are apart.
     line.innerSpacePairs =
         spacePairs_ - (leading > 0 ? leading - 1 : 0) - (trailingRun_ > 0 ? trailingRun_ - 1 : 0);
-    std::copy(std::begin(pastHead_), std::end(pastHead_), std::begin(line.pastHead));
+    line.reducedFirst = reducedFirst_;
+    line.reducedLast = reducedLast_;
+    line.reducedLength = reducedLength_;
+    std::copy(std::begin(epochAt_), std::end(epochAt_), std::begin(line.epochAt));
 }
 
 std::string_view trimmedStart(const ChartLine& line) {
@@ -279,13 +341,24 @@ bool hasStarLineShape(const ChartLine& line) {
     if (line.cut) {
         return line.innerSpaces >= 3;
     }
-    const std::string_view trimmed = trimSpaces(line.text);
-    int spaces = 0;
-    for (std::size_t at = trimmed.find(' '); at != std::string_view::npos && spaces < 3;
-         at = trimmed.find(' ', at + 1)) {
-        ++spaces;
+    // Three spaces with a character other than a space before the first and
+    // after the third, in one pass over the line.
+    const std::string_view text = line.text;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') {
+        ++i;
     }
-    return spaces >= 3;
+    int spaces = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] != ' ') {
+            if (spaces >= 3) {
+                return true;
+            }
+        } else {
+            ++spaces;
+        }
+    }
+    return false;
 }
 
 std::string echoEquivalent(std::string_view first, std::string_view last, std::uint64_t length,
@@ -321,13 +394,17 @@ constexpr std::size_t kEnd = 62 * 80;
 }  // namespace
 
 std::string headingEquivalent(std::string_view text) {
-    if (text.size() <= kWide + kEnd + 80) {
-        return std::string(text);
+    return headingEquivalent(text, text, text.size());
+}
+
+std::string headingEquivalent(std::string_view first, std::string_view last, std::uint64_t length) {
+    if (length <= kWide + kEnd + 80) {
+        return std::string(first.substr(0, static_cast<std::size_t>(length)));
     }
-    const std::size_t rest = text.size() - kWide;
-    const std::size_t end = kEnd + rest % 80;
-    std::string out(text.substr(0, kWide));
-    out.append(text.substr(text.size() - end));
+    const std::uint64_t rest = length - kWide;
+    const std::size_t end = kEnd + static_cast<std::size_t>(rest % 80);
+    std::string out(first.substr(0, kWide));
+    out.append(last.substr(last.size() - end));
     return out;
 }
 
@@ -335,20 +412,23 @@ std::string keptHeading(const ChartLine& line, bool trim) {
     if (!line.cut) {
         return headingEquivalent(reduceSpaceRuns(trim ? trimSpaces(line.text) : line.text));
     }
-    const std::string lead = !trim && line.leadingSpaces > 0 ? " " : "";
-    const std::string trail = !trim && line.trailingSpaces > 0 ? " " : "";
-    const std::string head = lead + reduceSpaceRuns(trimmedStart(line));
-    const std::string tail = reduceSpaceRuns(line.tail) + trail;
-    const std::uint64_t length =
-        lead.size() + (line.trimmedLength - line.innerSpacePairs) + trail.size();
-    const std::uint64_t end = kEnd + (length - kWide) % 80;
-    // The first character of the reduced tail may belong to a longer run.
-    if (length <= kWide + kEnd + 80 || head.size() <= kWide || tail.size() <= end) {
-        return headingEquivalent(head);
+    // The reduced line holds a character other than a space (the head does),
+    // so trimming drops at most one space at each end.
+    std::string_view first = line.reducedFirst;
+    std::string_view last = line.reducedLast;
+    std::uint64_t length = line.reducedLength;
+    if (trim && first.front() == ' ') {
+        first.remove_prefix(1);
+        --length;
     }
-    std::string out = head.substr(0, kWide);
-    out.append(tail, tail.size() - static_cast<std::size_t>(end), static_cast<std::size_t>(end));
-    return out;
+    if (trim && last.back() == ' ') {
+        last.remove_suffix(1);
+        --length;
+        if (first.size() > length) {
+            first.remove_suffix(1);
+        }
+    }
+    return headingEquivalent(first, last, length);
 }
 
 }  // namespace chart

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
 
 namespace chart {
 
@@ -20,9 +20,6 @@ constexpr std::size_t kLineHeadBytes = std::size_t{1} << 20;
 // The end of a cut line kept for its echo: more than the console shows.
 constexpr std::size_t kLineTailBytes = 8192;
 
-// Texts whose presence anywhere in a cut line is noted.
-enum LinePattern { k1950 = 0, k2000 = 1, kLetteringMarker = 2, kPatternCount = 3 };
-
 // One line, without its line end (a line feed, and one carriage return
 // before it or at the end of the text).
 struct ChartLine {
@@ -30,8 +27,8 @@ struct ChartLine {
     std::string_view text;
     bool cut = false;
     // For a cut line only: the last bytes before its trailing spaces, the
-    // length of the trimmed line, the spaces inside the trimmed line, and
-    // which patterns occur after the head (or across its end).
+    // length of the trimmed line and the spaces inside it, and its leading and
+    // trailing runs of spaces.
     std::string_view tail;
     std::uint64_t trimmedLength = 0;
     std::uint64_t innerSpaces = 0;
@@ -39,8 +36,19 @@ struct ChartLine {
     std::uint64_t trailingSpaces = 0;
     // Spaces inside the trimmed line that follow a space.
     std::uint64_t innerSpacePairs = 0;
-    bool pastHead[kPatternCount] = {};
+    // For a cut line only: the whole line with its runs of spaces reduced to
+    // one, as its start (kReducedEndBytes or more) and its end, and its
+    // length; the 1-based position in the trimmed line of the first "1950"
+    // and "2000" (0 when absent).
+    std::string_view reducedFirst;
+    std::string_view reducedLast;
+    std::uint64_t reducedLength = 0;
+    std::uint64_t epochAt[2] = {};
 };
+
+// What is kept of each end of a cut line's reduced form: the rows a stored
+// heading keeps (headingEquivalent), and one more character for the trim.
+constexpr std::size_t kReducedEndBytes = 52 * 80 + 62 * 80 + 80 + 2;
 
 // Reads a chart file line by line. The text ends at the end of the file or
 // at its first byte 26 (the DOS end-of-file mark), whichever comes first.
@@ -60,6 +68,9 @@ class ChartLines {
 
     // The next line; false at the end of the text.
     bool read(ChartLine& line);
+    // The next line handed to sink in pieces as it is read, none of it kept;
+    // false at the end of the text.
+    bool readPieces(const std::function<void(std::string_view)>& sink);
 
   private:
     bool fill();
@@ -68,10 +79,13 @@ class ChartLines {
     void startCut();
     void feedPastHead(const char* data, std::size_t n);
     void finish(ChartLine& line);
+    void feedWhole(const char* data, std::size_t n);
 
     int fd_ = -1;
     std::function<void()> poll_;
-    std::vector<char> block_;
+    // Not zeroed first: every byte used has been read into it.
+    std::unique_ptr<char[]> block_;
+    std::size_t blockSize_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool textEnded_ = false;
@@ -88,8 +102,15 @@ class ChartLines {
     char lastByte_ = 0;
     std::uint64_t trailingRun_ = 0;
     std::string tail_;
-    std::string carry_;
-    bool pastHead_[kPatternCount] = {};
+    // The whole cut line, fed byte by byte: its reduced ends and the first
+    // positions of the epoch texts in its trimmed text.
+    std::string reducedFirst_;
+    std::string reducedLast_;
+    std::uint64_t reducedLength_ = 0;
+    bool reducedSpace_ = false;
+    std::uint64_t trimmedAt_ = 0;  // characters from the first non-space on
+    int epochMatched_[2] = {};
+    std::uint64_t epochAt_[2] = {};
 };
 
 // The trimmed line's start: the trimmed line itself for a whole line, the
@@ -112,10 +133,12 @@ std::string echoEquivalent(std::string_view first, std::string_view last, std::u
 // for every width that fits 16 bits.
 std::string headingEquivalent(std::string_view text);
 
+// The same from the start and the end of a longer text of the given length
+// (first and last hold at least what is kept of each end).
+std::string headingEquivalent(std::string_view first, std::string_view last, std::uint64_t length);
+
 // The line with its runs of spaces reduced to one (trimmed first when asked),
-// kept as headingEquivalent keeps it. Of a cut line whose middle would change
-// what is kept (runs of spaces filling its head or its tail), the head alone
-// is kept.
+// kept as headingEquivalent keeps it; exact for a cut line too.
 std::string keptHeading(const ChartLine& line, bool trim);
 
 }  // namespace chart

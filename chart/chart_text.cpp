@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/numbers.h"
+
 namespace chart {
 
 namespace {
@@ -130,6 +132,83 @@ double numberFromText(std::string_view text) {
         value = 0.0;
     }
     return negative ? -value : value;
+}
+
+namespace {
+
+// The rounded value of a plain decimal below 2^31 with at most six digits
+// after the point: the double nearest to it lies on the same side of every
+// half (a half is exact in double, and a fraction of six digits stands at
+// least 1e-6 from it, more than half a unit in the last place of the double).
+// False for anything else (an exponent, more digits), which goes through
+// numberFromText.
+bool roundedFixedPoint(std::string_view text, std::int64_t& out) {
+    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+    constexpr int kFractionDigits = 6;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t whole = 0;
+    bool digits = false;
+    while (i < text.size() && isDigit(text[i])) {
+        whole = whole * 10 + (text[i] - '0');
+        if (whole >= kLimit) {
+            return false;
+        }
+        digits = true;
+        ++i;
+    }
+    std::int64_t fraction = 0;
+    int fractionDigits = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            if (fractionDigits == kFractionDigits) {
+                return false;
+            }
+            fraction = fraction * 10 + (text[i] - '0');
+            ++fractionDigits;
+            digits = true;
+            ++i;
+        }
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        return false;
+    }
+    if (!digits) {
+        out = 0;
+        return true;
+    }
+    for (int d = fractionDigits; d < kFractionDigits; ++d) {
+        fraction *= 10;
+    }
+    constexpr std::int64_t kHalf = 500000;
+    if (fraction > kHalf || (fraction == kHalf && whole % 2 == 1)) {
+        ++whole;
+    }
+    out = negative ? -whole : whole;
+    return true;
+}
+
+}  // namespace
+
+std::int32_t roundedInt32FromText(std::string_view text) {
+    std::int64_t value = 0;
+    if (roundedFixedPoint(text, value)) {
+        return num::clampToInt32(value);
+    }
+    return num::roundToInt32(numberFromText(text));
+}
+
+std::int16_t roundedInt16FromText(std::string_view text) {
+    std::int64_t value = 0;
+    if (roundedFixedPoint(text, value)) {
+        return num::clampToInt16(value);
+    }
+    return num::roundToInt16(numberFromText(text));
 }
 
 std::string reduceSpaceRuns(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,13 @@ std::size_t positionOf(std::string_view text, std::string_view what, std::size_t
 // the double range read as an infinity of their sign, values too small as 0;
 // the result is never NaN.
 double numberFromText(std::string_view text);
+
+// The number read from the start of text rounded half to even and saturated,
+// as num::roundToInt32 and num::roundToInt16 of numberFromText give it. A
+// plain decimal (digits, at most six after the point) is rounded from its
+// digits, where the result is the same, without going through double.
+std::int32_t roundedInt32FromText(std::string_view text);
+std::int16_t roundedInt16FromText(std::string_view text);
 
 // Replaces every run of two or more spaces by a single space.
 std::string reduceSpaceRuns(std::string_view text);

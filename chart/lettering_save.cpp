@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if !defined(__EMSCRIPTEN__)
 #include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,12 +197,40 @@ class LockedChart {
 // file at a temporary name that carries it, and that no save holds locked, is
 // what a save that never finished left: the next save removes it. Any other
 // file there is not ours and stays as it is.
-constexpr const char* kOwnTempMark = "user.lyran.lettering-save";
+[[maybe_unused]] constexpr const char* kOwnTempMark = "user.lyran.lettering-save";
 
 // Alternatives to the temporary name after the first (M31.1.tmp to M31.9.tmp):
 // so few that saves killed before their rename, on a disk that keeps no
 // marks, leave at most ten files behind; after that a save fails until they go.
 constexpr int kTempAlternatives = 9;
+
+// The mark that tells a temporary file of ours from a user's file: an extended
+// attribute. The browser's file system has none, so there nothing is marked and
+// no leftover is ever taken for ours.
+bool hasOwnMark(int fd) {
+#if defined(__EMSCRIPTEN__)
+    static_cast<void>(fd);
+    return false;
+#else
+    return ::fgetxattr(fd, kOwnTempMark, nullptr, 0) >= 0;
+#endif
+}
+
+void setOwnMark(int fd) {
+#if !defined(__EMSCRIPTEN__)
+    static_cast<void>(::fsetxattr(fd, kOwnTempMark, "1", 1, 0));
+#else
+    static_cast<void>(fd);
+#endif
+}
+
+void clearOwnMark(int fd) {
+#if !defined(__EMSCRIPTEN__)
+    static_cast<void>(::fremovexattr(fd, kOwnTempMark));
+#else
+    static_cast<void>(fd);
+#endif
+}
 
 // Removes the file at the name when it is a temporary file of ours that no
 // save is writing. It stays locked here up to its removal, so no save can take
@@ -216,7 +246,7 @@ void removeOwnLeftover(const fs::path& temp) {
     }
     // A save writing it holds its lock from before it marks it.
     const bool idle = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
-    const bool marked = ::fgetxattr(probe, kOwnTempMark, nullptr, 0) >= 0;
+    const bool marked = hasOwnMark(probe);
     if (idle && marked && nameHoldsFile(temp, probe)) {
         ::unlink(temp.c_str());
     }
@@ -250,7 +280,7 @@ TempFile createTemp(const LetteringFileOps& ops, const fs::path& chart, std::str
             ::flock(fd, LOCK_EX | LOCK_NB);
             // A disk without extended attributes keeps no mark: a leftover
             // there stays, one of the few names it may take.
-            static_cast<void>(::fsetxattr(fd, kOwnTempMark, "1", 1, 0));
+            setOwnMark(fd);
             return {name, fd};
         }
         if (errno != EEXIST) {
@@ -355,7 +385,7 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
         return discard("rename failed");
     }
     // The file is the chart now: it no longer carries the temporary file's mark.
-    ::fremovexattr(pin, kOwnTempMark);
+    clearOwnMark(pin);
     ::close(pin);
     // Make the rename itself durable; the chart is complete either way.
     syncFolderOf(chart);

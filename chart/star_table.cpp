@@ -124,12 +124,12 @@ void createStarTable(ChartModel& s, std::int16_t count) {
     s.magFaintest = 0;
 }
 
-void storeStar(ChartModel& s, int i, const StarRecord& star, const std::string& magText,
-               const std::string& legend) {
+void storeStar(ChartModel& s, int i, const StarRecord& star, std::string_view magText,
+               std::string_view legend) {
     auto at = static_cast<std::size_t>(i);
     s.stars[at] = star;
-    s.starMagText[at] = magText;
-    s.starLegend[at] = legend;
+    s.starMagText[at].assign(magText);
+    s.starLegend[at].assign(legend);
     s.starLetter[at].clear();
     if (star.x < s.minX) {
         s.minX = star.x;

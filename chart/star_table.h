@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "chart/chart_model.h"
 
@@ -12,8 +13,8 @@ namespace chart {
 // sets the extents and magnitude range to their start values.
 void createStarTable(ChartModel& s, std::int16_t count);
 // Stores star i (1-based) and updates the extents and magnitude range.
-void storeStar(ChartModel& s, int i, const StarRecord& star, const std::string& magText,
-               const std::string& legend);
+void storeStar(ChartModel& s, int i, const StarRecord& star, std::string_view magText,
+               std::string_view legend);
 void orderStars(ChartModel& s);
 void computeHomeView(ChartModel& s);
 

@@ -215,6 +215,14 @@ class Display {
     int shownPage() const { return shownPage_; }
     const std::vector<std::uint8_t>& page(int index) const { return pages_.at(index); }
     std::vector<std::uint8_t>& pageForTest(int index) { return pages_.at(index); }
+    // The drawn page's pixels, rows top first, for an export that reads and
+    // marks every pixel of the whole screen; null unless the viewport is the
+    // whole screen (every coordinate is then the page's own).
+    std::uint8_t* wholeDrawnPage() {
+        const bool whole = viewport_.x1 == 0 && viewport_.y1 == 0 && viewport_.x2 == width_ - 1 &&
+                           viewport_.y2 == height_ - 1;
+        return whole ? drawn() : nullptr;
+    }
     const TextCell& cell(int row, int column, int pageIndex = -1) const;
     // The text of one row (columns 1 to 80), as characters.
     std::string rowText(int row, int pageIndex = -1) const;
@@ -240,6 +248,9 @@ class Display {
     void scrollWindow();
     void clearRows(int top, int bottom);
     void pump();
+    // Pumps when the backend's pump interval has passed since the last one
+    // (or a pump is due at once).
+    void pumpIfDue(std::uint64_t nowUs);
     void presentAt(std::uint64_t nowUs, bool force);
     std::string takeKeystroke();
     std::vector<TextCell>& cells(int pageIndex) { return cells_.at(pageIndex); }

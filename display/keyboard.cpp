@@ -65,15 +65,19 @@ std::string Display::takeKeystroke() {
     return out;
 }
 
+void Display::pumpIfDue(std::uint64_t nowUs) {
+    if (pumpDue_ || nowUs - lastPumpUs_ >= backend_->pumpIntervalUs()) {
+        pumpDue_ = false;
+        lastPumpUs_ = nowUs;
+        pump();
+    }
+}
+
 std::string Display::pollKey() {
     // A drawing polls once per star: one clock read serves both throttles.
     const std::uint64_t now = backend_->ticksUs();
     presentAt(now, false);
-    if (pumpDue_ || now - lastPumpUs_ >= backend_->pumpIntervalUs()) {
-        pumpDue_ = false;
-        lastPumpUs_ = now;
-        pump();
-    }
+    pumpIfDue(now);
     return takeKeystroke();
 }
 
@@ -127,11 +131,14 @@ void Display::presentFrame() {
     std::uint64_t now = backend_->ticksUs();
     const std::uint64_t interval = backend_->frameIntervalUs();
     if (framePresented_ && interval > 0) {
+        // The wait for the window is at most one frame interval: one sleep,
+        // then the host's events when they are due.
         const std::uint64_t due = lastFrameUs_ + interval;
         while (now < due) {
-            backend_->sleepUs(static_cast<std::int64_t>(std::min(due - now, kNapUs)));
-            pump();
+            backend_->sleepUs(
+                static_cast<std::int64_t>(std::min(due - now, std::max(kNapUs, interval))));
             now = backend_->ticksUs();
+            pumpIfDue(now);
         }
     }
     presentAt(now, true);
@@ -151,8 +158,11 @@ void Display::sleepMs(double ms) {
     const std::uint64_t total =
         static_cast<std::uint64_t>(num::floorToInt32(whole)) * 1000u +
         static_cast<std::uint64_t>(num::roundToInt32((capped - whole) * 1000.0));
-    const std::uint64_t end = backend_->ticksUs() + total;
-    pump();
+    const std::uint64_t start = backend_->ticksUs();
+    const std::uint64_t end = start + total;
+    // The host's events are fetched when they are due, not at every slice: a
+    // short pause in each frame of an animation costs no extra look.
+    pumpIfDue(start);
     while (true) {
         std::uint64_t now = backend_->ticksUs();
         if (now >= end) {
@@ -160,8 +170,9 @@ void Display::sleepMs(double ms) {
         }
         // Sleep in slices so the window keeps answering while a long pause runs.
         backend_->sleepUs(static_cast<std::int64_t>(std::min(end - now, kNapUs)));
-        pump();
-        present(false);
+        now = backend_->ticksUs();
+        pumpIfDue(now);
+        presentAt(now, false);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "sdl_backend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -219,12 +221,13 @@ class SdlBackend : public Backend {
     bool quit_ = false;
     // Set by a key pressed with Left Alt: the text it would type is dropped.
     bool altHeld_ = false;
+    std::string title_;
     bool audioTried_ = false;
     SDL_AudioDeviceID audio_ = 0;
     std::vector<std::int16_t> tone_;
 };
 
-SdlBackend::SdlBackend(const std::string& title) {
+SdlBackend::SdlBackend(const std::string& title) : title_(title) {
     const HostLibraryCalls hostCalls;
     // A renderer named through SDL's own SDL_RENDER_DRIVER is taken as asked.
     // Otherwise OpenGL is used only when a graphics processor draws it; where
@@ -382,6 +385,43 @@ void SdlBackend::layoutSurface(const SDL_Surface* target, int width, int height)
     mapping(area_.h, height, nullptr, firstRow_);
 }
 
+// The first index where the rows differ (width when they are the same), and
+// one past the last, compared eight bytes at a time.
+std::size_t firstDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t width) {
+    std::size_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        std::uint64_t wa = 0;
+        std::uint64_t wb = 0;
+        std::memcpy(&wa, a + i, 8);
+        std::memcpy(&wb, b + i, 8);
+        if (wa != wb) {
+            break;
+        }
+    }
+    while (i < width && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+std::size_t endOfDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t left,
+                            std::size_t width) {
+    std::size_t end = width;
+    for (; end >= left + 8; end -= 8) {
+        std::uint64_t wa = 0;
+        std::uint64_t wb = 0;
+        std::memcpy(&wa, a + end - 8, 8);
+        std::memcpy(&wb, b + end - 8, 8);
+        if (wa != wb) {
+            break;
+        }
+    }
+    while (end > left && a[end - 1] == b[end - 1]) {
+        --end;
+    }
+    return end;
+}
+
 void SdlBackend::paintSurface(const std::uint8_t* previous) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (target == nullptr || target->format->BytesPerPixel != 4 || frameWidth_ <= 0 ||
@@ -430,15 +470,11 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
         std::size_t right = width;
         if (previous != nullptr) {
             const std::uint8_t* old = previous + static_cast<std::size_t>(y) * width;
-            while (left < width && src[left] == old[left]) {
-                ++left;
-            }
+            left = firstDifference(src, old, width);
             if (left == width) {
                 continue;
             }
-            while (right > left && src[right - 1] == old[right - 1]) {
-                --right;
-            }
+            right = endOfDifference(src, old, left, width);
         }
         const int from = firstColumn_[left];
         const int to = firstColumn_[right];
@@ -648,10 +684,40 @@ void SdlBackend::sleepUs(std::int64_t us) {
     }
 }
 
+// ALSA reports a missing sound card on stderr, several lines for each device
+// it tries. SDL loads the same library when its sound starts: a handler that
+// says nothing, set first, keeps a machine without sound quiet.
+void quietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsaMessages() {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (alsa == nullptr) {
+        return;  // no ALSA: nothing will speak
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    const auto setHandler =
+        reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr) {
+        setHandler(&quietAlsaHandler);
+    }
+}
+
 void SdlBackend::openAudio() {
     audioTried_ = true;
+    silenceAlsaMessages();
+    // No sound device means a silent bell. Only when the user named a sound
+    // system (SDL_AUDIODRIVER) and it cannot be had does one line say so.
+    const char* named = SDL_getenv("SDL_AUDIODRIVER");
+    const auto noSound = [&] {
+        if (named != nullptr && *named != '\0') {
+            std::fprintf(stderr, "%s: no sound through %s: %s\n", title_.c_str(), named,
+                         SDL_GetError());
+        }
+    };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;  // no sound: the bell stays silent
+        noSound();
+        return;
     }
     SDL_AudioSpec want{};
     want.freq = 44100;
@@ -662,6 +728,7 @@ void SdlBackend::openAudio() {
     SDL_AudioSpec have{};
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (audio_ == 0) {
+        noSound();
         return;
     }
     // A square wave with 5 ms ramps at both ends, so the tone starts and stops

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "display/display.h"
+#include "display/window_module.h"
 #include "skyplot/desktop/batch_export.h"
 #include "skyplot/desktop/chart_folder.h"
 #include "skyplot/desktop/cli.h"
@@ -11,8 +13,6 @@
 #include "skyplot/desktop/paper_size.h"
 #include "skyplot/desktop/print_command.h"
 #include "skyplot/output/cups_channel.h"
-#include "display/display.h"
-#include "display/sdl_backend.h"
 #include "skyplot/screens/startup.h"
 
 namespace {
@@ -54,7 +54,7 @@ int runWindow(const skyplot::CommandLine& line) {
         }
     }
 
-    auto backend = display::makeSdlBackend("skyplot");
+    auto backend = display::openWindowBackend("skyplot");
     display::Display screen(*backend);
     skyplot::SkyplotState state(screen);
     state.fontSearchDirs = std::move(fontDirs);

@@ -198,8 +198,25 @@ int runBatchExport(const ExportOptions& options,
     state.fontSearchDirs = fontSearchDirs;
     ExportResult result;
     try {
-        result = page ? renderChartPage(state, options, format == Format::Pdf)
-                      : renderChartBmp(state, options);
+        if (page) {
+            result = renderChartPage(state, options, format == Format::Pdf);
+        } else if (format == Format::Png) {
+            // The PNG straight from the page's colour indices.
+            result = drawChartForExport(state, options);
+            if (result.error.empty()) {
+                int width = 0;
+                const std::vector<std::uint8_t> indices = capturePaletteIndices(state, width);
+                std::optional<std::vector<std::uint8_t>> png =
+                    pngFromIndices(indices, static_cast<std::uint32_t>(width), 480, bmpPalette());
+                if (!png) {
+                    err << "skyplot: " << options.output << ": the PNG image could not be made\n";
+                    return 1;
+                }
+                result.bytes = std::move(*png);
+            }
+        } else {
+            result = renderChartBmp(state, options);
+        }
     } catch (const display::ScriptEnded&) {
         // No step of a batch export waits for a key; a wait would be a fault.
         err << "skyplot: " << options.chart << ": the export waited for a key\n";
@@ -208,14 +225,6 @@ int runBatchExport(const ExportOptions& options,
     if (!result.error.empty()) {
         err << "skyplot: " << result.error << "\n";
         return result.status;
-    }
-    if (format == Format::Png) {
-        std::optional<std::vector<std::uint8_t>> png = pngFromBmp(result.bytes);
-        if (!png) {
-            err << "skyplot: " << options.output << ": the PNG image could not be made\n";
-            return 1;
-        }
-        result.bytes = std::move(*png);
     }
     const std::string error = writeWholeFile(output, result.bytes, options.force);
     if (!error.empty()) {

@@ -116,8 +116,38 @@ void makeBmpColourMap(SkyplotState& s) {
     }
 }
 
+const std::array<std::array<std::uint8_t, 3>, 16>& bmpPalette() {
+    return kPalette;
+}
+
+std::vector<std::uint8_t> capturePaletteIndices(SkyplotState& s, int& width) {
+    width = std::clamp<int>(s.plotRight, 0, 640);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * kRows);
+    // Bottom row first, as the file is written and the grey area grows.
+    std::uint8_t* page =
+        s.screen.width() == 640 && s.screen.height() == kRows ? s.screen.wholeDrawnPage() : nullptr;
+    for (int y = kRows - 1; y >= 0; --y) {
+        std::uint8_t* out = indices.data() + static_cast<std::ptrdiff_t>(y) * width;
+        if (page == nullptr) {
+            for (int x = 0; x < width; ++x) {
+                out[x] = takePixel(s, x, y);
+            }
+            continue;
+        }
+        // The page itself: the pixels takePixel would read and mark.
+        std::uint8_t* row = page + static_cast<std::ptrdiff_t>(y) * 640;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t colour = row[x];
+            out[x] = colour < 16 ? s.bmpColourMap[colour] : 0;
+            row[x] = colour == 0 ? 8 : colour;
+        }
+    }
+    return indices;
+}
+
 std::vector<std::uint8_t> captureBmp(SkyplotState& s) {
-    const int width = std::clamp<int>(s.plotRight, 0, 640);
+    int width = 0;
+    const std::vector<std::uint8_t> indices = capturePaletteIndices(s, width);
     const int width8 = (width + 7) / 8 * 8;
     const std::uint32_t dataSize = static_cast<std::uint32_t>(kRows * width8 / 2);
 
@@ -146,16 +176,15 @@ std::vector<std::uint8_t> captureBmp(SkyplotState& s) {
         out.push_back(0);
     }
 
+    out.resize(kPixelDataOffset + dataSize, 0);
+    std::uint8_t* pixel = out.data() + kPixelDataOffset;
     for (int y = kRows - 1; y >= 0; --y) {
-        for (int x = 0; x < width8; x += 2) {
-            std::uint8_t byte = 0;
-            if (x < width) {
-                const std::uint8_t left = takePixel(s, x, y);
-                const std::uint8_t right = x + 1 < width ? takePixel(s, x + 1, y) : 0;
-                byte = static_cast<std::uint8_t>(left << 4 | right);
-            }
-            out.push_back(byte);
+        const std::uint8_t* row = indices.data() + static_cast<std::ptrdiff_t>(y) * width;
+        for (int x = 0; x < width; x += 2) {
+            const std::uint8_t right = x + 1 < width ? row[x + 1] : 0;
+            pixel[x / 2] = static_cast<std::uint8_t>(row[x] << 4 | right);
         }
+        pixel += width8 / 2;
     }
     return out;
 }

@@ -100,4 +100,22 @@ std::optional<std::vector<std::uint8_t>> pngFromBmp(std::span<const std::uint8_t
     return png;
 }
 
+std::optional<std::vector<std::uint8_t>> pngFromIndices(
+    const std::vector<std::uint8_t>& indices, std::uint32_t width, std::uint32_t height,
+    const std::array<std::array<std::uint8_t, 3>, 16>& palette) {
+    if (width == 0 || height == 0 || indices.size() < static_cast<std::size_t>(width) * height) {
+        return std::nullopt;
+    }
+    std::array<png_color, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = png_color{palette[i][0], palette[i][1], palette[i][2]};
+    }
+    std::vector<std::uint8_t> png;
+    std::vector<png_bytep> rows(height);
+    if (!encode(png, indices, width, height, colours, rows)) {
+        return std::nullopt;
+    }
+    return png;
+}
+
 }  // namespace skyplot

@@ -2,6 +2,7 @@
 // pixels, width, height and colours.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,5 +14,11 @@ namespace skyplot {
 // uncompressed, bottom row first, 16 palette entries). Empty when the BMP is not
 // of that form or libpng fails.
 std::optional<std::vector<std::uint8_t>> pngFromBmp(std::span<const std::uint8_t> bmp);
+
+// The PNG file of a picture given as one palette index per pixel (rows top
+// first) and a 16-entry palette (red, green, blue); empty when libpng fails.
+std::optional<std::vector<std::uint8_t>> pngFromIndices(
+    const std::vector<std::uint8_t>& indices, std::uint32_t width, std::uint32_t height,
+    const std::array<std::array<std::uint8_t, 3>, 16>& palette);
 
 }  // namespace skyplot

@@ -1,4 +1,4 @@
-// The pixels a filled star dot changes, as row spans, so that a chart of many
+// The pixels a filled star dot changes, as row boxes, so that a chart of many
 // thousands of stars draws each dot with a few row fills instead of three
 // circles and two flood fills.
 //
@@ -7,33 +7,23 @@
 // 0, the circle of radius r in colour 15 and a flood fill with 15 up to 15. On
 // a screen holding no colour 2 near the dot, its result depends only on r: the
 // disc that the first three steps set to 0, then the disc the last two set to
-// 15. Both discs are taken once from the display's own circle and fill on a
-// scratch screen, so the spans give exactly the pixels of the five steps.
+// 15. Both discs are taken from the display's own circle and fill on a scratch
+// screen when the program is built (dot_mask_build.h), so the boxes give
+// exactly the pixels of the five steps, and the table is constant data.
 #pragma once
 
-#include <vector>
+#include <span>
 
 #include "display/display.h"
 
 namespace skyplot {
 
-struct DotSpan {
-    int dy = 0;    // row, relative to the centre
-    int left = 0;  // first and last column, relative to the centre
-    int right = 0;
-};
-
-// Rows top to bottom (relative to the centre) sharing one span.
-using DotBox = display::Box;
-
 struct DotMask {
-    bool valid = false;            // false: draw this radius with circles and fills
-    std::vector<DotSpan> cleared;  // set to colour 0
-    std::vector<DotSpan> painted;  // then set to colour 15
-    // The same spans with neighbouring rows of equal span joined, as drawn.
-    std::vector<DotBox> clearedBoxes;
-    std::vector<DotBox> paintedBoxes;
-    int reach = 0;  // no span reaches further than this from the centre
+    bool valid = false;  // false: draw this radius with circles and fills
+    // Relative to the centre, neighbouring rows of equal span joined.
+    std::span<const display::Box> clearedBoxes;  // set to colour 0
+    std::span<const display::Box> paintedBoxes;  // then set to colour 15
+    int reach = 0;                               // no box reaches further than this from the centre
 };
 
 // The mask of a filled dot of radius r; not valid for radii outside the table

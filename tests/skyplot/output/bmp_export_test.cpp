@@ -216,6 +216,30 @@ TEST_F(BmpExportTest, FileMatchesThePageForEachWidth) {
     }
 }
 
+// With a viewport narrower than the screen, the capture reads through it as
+// getPixel does: columns outside it read as black and are left unmarked.
+TEST_F(BmpExportTest, CaptureReadsThroughANarrowViewport) {
+    paintPattern();
+    const std::vector<std::uint8_t> before = pageCopy();
+    state.plotRight = 640;
+    screen.setViewport(0, 0, 299, 479);
+    const std::vector<std::uint8_t> bmp = captureBmp(state);
+    screen.resetViewport();
+    ASSERT_EQ(bmp.size(), 153718u);
+    const std::vector<std::uint8_t>& after = screen.page(0);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * 640 + x);
+            const std::uint8_t byte = bmp[static_cast<std::size_t>(118 + (479 - y) * 320 + x / 2)];
+            const int read = x % 2 == 0 ? byte >> 4 : byte & 15;
+            const int expected = x < 300 ? kFileIndex[before[i]] : 0;
+            ASSERT_EQ(read, expected) << "pixel (" << x << ", " << y << ")";
+            ASSERT_EQ(after[i], x < 300 && before[i] == 0 ? 8 : before[i])
+                << "screen pixel (" << x << ", " << y << ")";
+        }
+    }
+}
+
 // Light red, yellow and blue change their index; the bottom-left pixel is the
 // first pixel of the data, the top row the last.
 TEST_F(BmpExportTest, ColourMapAndRowOrderInTheRawData) {
