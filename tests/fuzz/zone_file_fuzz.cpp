@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -38,6 +39,10 @@ const std::filesystem::path& scratch() {
 
 }  // namespace
 
+// A limit no decoded magnitude passes, so every record is read: a damaged
+// file's magnitudes reach far past any real star's.
+constexpr double kEveryMagnitude = std::numeric_limits<double>::infinity();
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {
         std::ofstream out(scratch(), std::ios::binary | std::ios::trunc);
@@ -49,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         long long seen = 0;
         const auto zones = static_cast<std::size_t>(makechart::zoneCount(file.level()));
         for (std::size_t z = 0; z < zones; ++z) {
-            file.readZone(z, makechart::zoneGeometry(file.level(), z), largest, 99.0,
+            file.readZone(z, makechart::zoneGeometry(file.level(), z), largest, kEveryMagnitude,
                           [&](makechart::CatalogueStar& s) {
                               ++seen;
                               if (!(s.raDeg >= 0.0 && s.raDeg < 360.0 && s.decDeg >= -90.0 &&
