@@ -6,9 +6,14 @@
 #include <system_error>
 #include <vector>
 
+#include "base/option_text.h"
+
 namespace accretor {
 
 namespace {
+
+using lyran::quoted;
+using lyran::wholeNumber;
 
 constexpr std::string_view kHelp =
     "usage: accretor\n"
@@ -62,21 +67,6 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// A whole decimal integer in [low, high], nothing before or after it.
-std::optional<int> wholeNumber(std::string_view text, int low, int high) {
-    int value = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (!text.empty() && text.front() == '+') {
-        ++first;
-    }
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last || first == last || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // A number with at most one decimal ("2", "2.0", "0.5"), in tenths.
 std::optional<int> tenths(std::string_view text, int low, int high) {
     const std::size_t point = text.find('.');
@@ -118,15 +108,6 @@ std::optional<int> systemTypeFor(std::string_view name) {
         }
     }
     return std::nullopt;
-}
-
-std::string quoted(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '\'';
-    out += text;
-    out += '\'';
-    return out;
 }
 
 bool endsWithGif(std::string_view name) {

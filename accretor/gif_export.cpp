@@ -13,6 +13,7 @@
 
 #include "animation.h"
 #include "base/numbers.h"
+#include "base/output_file.h"
 #include "demo_screen.h"
 #include "display/display.h"
 #include "display/headless.h"
@@ -130,92 +131,6 @@ bool writeFrames(GifFileType* gif, const std::vector<ShownFrame>& frames, int de
     return true;
 }
 
-std::string reason(int error) {
-    return std::generic_category().message(error);
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            if (written == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Writes the file through a temporary file in its folder, moved into place
-// only when whole: a failure leaves nothing, and no half-written file is
-// ever seen under the name. Without replace an existing file stays as it is
-// (a hard link never replaces one). Returns an error message, empty on success.
-std::string writeWholeFile(const std::string& name, std::span<const std::uint8_t> bytes,
-                           bool replace) {
-    struct stat info {};
-    if (::lstat(name.c_str(), &info) == 0) {
-        if (!replace) {
-            return name + ": exists (--force replaces it)";
-        }
-        if (S_ISDIR(info.st_mode)) {
-            return name + ": is a folder";
-        }
-    }
-    const std::size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::string temp = folder + (slash == std::string::npos ? "/" : "") + "." + base + ".XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        return name + ": cannot be written: " + reason(errno);
-    }
-    temp.assign(pattern.data());
-    // mkstemp makes the file readable by its owner only; the output gets the
-    // permissions of a newly created file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    bool ok = writeAll(fd, bytes);
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok) {
-        if (replace) {
-            ok = ::rename(temp.c_str(), name.c_str()) == 0;
-            error = ok ? 0 : errno;
-        } else if (::link(temp.c_str(), name.c_str()) != 0) {
-            error = errno;
-            ok = false;
-            // Folders without hard links (FAT) get a checked rename.
-            const bool noLinks = error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
-            if (noLinks && ::lstat(name.c_str(), &info) != 0 && errno == ENOENT) {
-                ok = ::rename(temp.c_str(), name.c_str()) == 0;
-                error = ok ? 0 : errno;
-            }
-        }
-    }
-    if (!ok || !replace) {
-        ::unlink(temp.c_str());
-    }
-    if (!ok) {
-        if (error == EEXIST) {
-            return name + ": exists (--force replaces it)";
-        }
-        return name + ": cannot be written: " + reason(error);
-    }
-    return {};
-}
-
 }  // namespace
 
 std::vector<ShownFrame> recordFrames(const ExportOptions& options) {
@@ -291,7 +206,7 @@ int runGifExport(const ExportOptions& options, std::ostream& err) {
         err << "accretor: " << options.output << ": the GIF image could not be made\n";
         return 1;
     }
-    const std::string error = writeWholeFile(options.output, bytes, options.force);
+    const std::string error = lyran::writeWholeFile(options.output, bytes, options.force);
     if (!error.empty()) {
         err << "accretor: " << error << "\n";
         return 1;

@@ -9,7 +9,7 @@
 #include "skyplot/desktop/paper_size.h"
 #include "skyplot/output/bmp_export.h"
 #include "skyplot/output/indexed_png.h"
-#include "skyplot/output/output_file.h"
+#include "base/output_file.h"
 #include "skyplot/output/page_document.h"
 #include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/chart_render.h"
@@ -226,7 +226,7 @@ int runBatchExport(const ExportOptions& options,
         err << "skyplot: " << result.error << "\n";
         return result.status;
     }
-    const std::string error = writeWholeFile(output, result.bytes, options.force);
+    const std::string error = lyran::writeWholeFile(output, result.bytes, options.force);
     if (!error.empty()) {
         err << "skyplot: " << error << "\n";
         return 1;

@@ -7,9 +7,14 @@
 #include <system_error>
 #include <vector>
 
+#include "base/option_text.h"
+
 namespace skyplot {
 
 namespace {
+
+using lyran::quoted;
+using lyran::wholeNumber;
 
 constexpr std::string_view kHelp =
     "usage: skyplot [FOLDER]\n"
@@ -97,21 +102,6 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// A whole decimal integer in [low, high], nothing before or after it.
-std::optional<int> wholeNumber(std::string_view text, int low, int high) {
-    int value = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (!text.empty() && text.front() == '+') {
-        ++first;
-    }
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last || first == last || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<char> modeKeyFor(std::string_view name) {
     struct Mode {
         std::string_view name{};
@@ -126,15 +116,6 @@ std::optional<char> modeKeyFor(std::string_view name) {
         }
     }
     return std::nullopt;
-}
-
-std::string quoted(std::string_view text) {
-    std::string result;
-    result.reserve(text.size() + 2);
-    result += '\'';
-    result += text;
-    result += '\'';
-    return result;
 }
 
 // What the scan of the options saw, for the checks that need all of them.

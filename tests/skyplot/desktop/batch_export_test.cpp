@@ -11,7 +11,7 @@
 
 #include "display/headless.h"
 #include "skyplot/output/indexed_png.h"
-#include "skyplot/output/output_file.h"
+#include "base/output_file.h"
 #include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/chart_screen.h"
 #include "skyplot/screens/output_dialog.h"
@@ -215,11 +215,11 @@ TEST(BatchExport, ForceReplacesAnExistingFileInOneStep) {
 TEST(OutputFile, NewFileHasTheUsualPermissions) {
     ScratchFolder scratch("lyran-output-file");
     const std::vector<std::uint8_t> bytes = {1, 2, 3};
-    EXPECT_EQ(writeWholeFile("new.bin", bytes, false), "");
+    EXPECT_EQ(lyran::writeWholeFile("new.bin", bytes, false), "");
     EXPECT_EQ(readBytes("new.bin"), bytes);
     const fs::perms p = fs::status("new.bin").permissions();
     EXPECT_NE(p & fs::perms::group_read, fs::perms::none);
-    EXPECT_NE(writeWholeFile("new.bin", bytes, false).find("exists"), std::string::npos);
+    EXPECT_NE(lyran::writeWholeFile("new.bin", bytes, false).find("exists"), std::string::npos);
 }
 
 }  // namespace

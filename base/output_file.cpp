@@ -1,4 +1,4 @@
-#include "skyplot/output/output_file.h"
+#include "base/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-namespace skyplot {
+namespace lyran {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::string writeWholeFile(const std::filesystem::path& file, std::span<const st
     return {};
 }
 
-}  // namespace skyplot
+}  // namespace lyran

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace skyplot {
+namespace lyran {
 
 // Writes bytes as `file`. An existing file is replaced only when `replace` is
 // set; otherwise it stays untouched and the call fails. Returns an error
@@ -16,4 +16,4 @@ namespace skyplot {
 std::string writeWholeFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                            bool replace);
 
-}  // namespace skyplot
+}  // namespace lyran
