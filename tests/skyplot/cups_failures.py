@@ -170,7 +170,9 @@ def main():
         ("silent", "page-large", 2000, "did not answer for 2 s"),
         ("stall", "large", 2000, "for 2 s"),
         ("stall", "small", 2000, "for 2 s"),
-        ("drop", "large", 2000, "broke during the job"),
+        # A dropped connection shows while the document is written or, when the
+        # rest of it still fits the socket's buffers, when the answer is read.
+        ("drop", "large", 2000, ("broke during the job", "did not confirm the job")),
         ("silent", "large", None, "did not answer for 30 s"),
     ]
     for behaviour, mode, timeout_ms, words in cases:
@@ -182,7 +184,9 @@ def main():
         name = "%s scheduler, %s print, timeout %s" % (behaviour, mode, timeout_ms or "30000")
         if said[0] != "result -1":
             fail("%s: %s, not a failure" % (name, " / ".join(said)))
-        if len(said) < 2 or not said[1].startswith("cause: ") or words not in said[1]:
+        accepted = (words,) if isinstance(words, str) else words
+        if len(said) < 2 or not said[1].startswith("cause: ") or not any(
+                w in said[1] for w in accepted):
             fail("%s: the cause %r does not say %r" % (name, said[1:], words))
         bound = (timeout_ms or 30000) / 1000.0
         # The one timeout, and a little for the drawing and the start.
