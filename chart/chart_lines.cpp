@@ -215,48 +215,90 @@ void ChartLines::startCut() {
     reducedLength_ = 0;
     reducedSpace_ = false;
     trimmedAt_ = 0;
-    std::fill(std::begin(epochMatched_), std::end(epochMatched_), 0);
+    epochCarry_.clear();
     std::fill(std::begin(epochAt_), std::end(epochAt_), 0);
     // The head's leading spaces stand for droppedLeading_ more: a run reduces
     // to one space, and positions count from the first non-space, either way.
     feedWhole(line_.data(), line_.size());
 }
 
+// Adds reduced characters: the first kReducedEndBytes are kept, and of the
+// rest at least the last kReducedEndBytes.
+void ChartLines::keepReduced(const char* data, std::size_t n) {
+    reducedLength_ += n;
+    if (reducedFirst_.size() < kReducedEndBytes) {
+        reducedFirst_.append(data, std::min(n, kReducedEndBytes - reducedFirst_.size()));
+    }
+    if (n >= kReducedEndBytes) {
+        reducedLast_.assign(data + n - kReducedEndBytes, kReducedEndBytes);
+        return;
+    }
+    reducedLast_.append(data, n);
+    if (reducedLast_.size() >= 2 * kReducedEndBytes) {
+        reducedLast_.erase(0, reducedLast_.size() - kReducedEndBytes);
+    }
+}
+
+// Feeds a piece of the line, a run at a time: runs of spaces reduce to one
+// space, and the first "1950" and "2000" of the trimmed line are found with
+// the last characters of the pieces before (a text can span two pieces).
 void ChartLines::feedWhole(const char* data, std::size_t n) {
     constexpr std::string_view kEpochTexts[2] = {"1950", "2000"};
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = data[i];
-        const bool space = c == ' ';
-        if (!(space && reducedSpace_)) {
-            ++reducedLength_;
-            if (reducedFirst_.size() < kReducedEndBytes) {
-                reducedFirst_.push_back(c);
-            }
-            reducedLast_.push_back(c);
-            if (reducedLast_.size() >= 2 * kReducedEndBytes) {
-                reducedLast_.erase(0, reducedLast_.size() - kReducedEndBytes);
-            }
+    for (std::size_t i = 0; i < n;) {
+        const void* space = std::memchr(data + i, ' ', n - i);
+        const std::size_t runEnd =
+            space == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(space) - data);
+        if (runEnd > i) {
+            keepReduced(data + i, runEnd - i);
+            reducedSpace_ = false;
         }
-        reducedSpace_ = space;
-        if (trimmedAt_ == 0 && space) {
-            continue;  // a leading space
+        std::size_t spacesEnd = runEnd;
+        while (spacesEnd < n && data[spacesEnd] == ' ') {
+            ++spacesEnd;
         }
-        ++trimmedAt_;
-        // Neither text has a prefix that is also its suffix: a mismatch starts
-        // the match again at this character.
+        if (spacesEnd > runEnd && !reducedSpace_) {
+            keepReduced(" ", 1);
+            reducedSpace_ = true;
+        }
+        i = spacesEnd;
+    }
+
+    // The trimmed line starts at the first character other than a space.
+    std::size_t start = 0;
+    if (trimmedAt_ == 0) {
+        while (start < n && data[start] == ' ') {
+            ++start;
+        }
+    }
+    const std::string_view piece(data + start, n - start);
+    if (piece.empty()) {
+        return;
+    }
+    if (epochAt_[0] == 0 || epochAt_[1] == 0) {
+        // epochCarry_ holds the trimmed line's last three characters before
+        // this piece: with the piece's first three it holds every text that
+        // starts before the piece and ends in it.
+        std::string edge = epochCarry_;
+        edge.append(piece.substr(0, std::min<std::size_t>(3, piece.size())));
         for (int k = 0; k < 2; ++k) {
             if (epochAt_[k] != 0) {
                 continue;
             }
-            int& matched = epochMatched_[k];
-            matched = c == kEpochTexts[k][static_cast<std::size_t>(matched)]
-                          ? matched + 1
-                          : (c == kEpochTexts[k][0] ? 1 : 0);
-            if (matched == 4) {
-                epochAt_[k] = trimmedAt_ - 3;
+            const std::size_t acrossAt = edge.find(kEpochTexts[k]);
+            if (acrossAt != std::string::npos) {
+                epochAt_[k] = trimmedAt_ - epochCarry_.size() + 1 + acrossAt;
+                continue;
+            }
+            const std::size_t inAt = piece.find(kEpochTexts[k]);
+            if (inAt != std::string_view::npos) {
+                epochAt_[k] = trimmedAt_ + 1 + inAt;
             }
         }
+        std::string last = epochCarry_;
+        last.append(piece.substr(piece.size() - std::min<std::size_t>(3, piece.size())));
+        epochCarry_ = last.substr(last.size() - std::min<std::size_t>(3, last.size()));
     }
+    trimmedAt_ += piece.size();
 }
 
 void ChartLines::feedPastHead(const char* data, std::size_t n) {

@@ -80,6 +80,7 @@ class ChartLines {
     void feedPastHead(const char* data, std::size_t n);
     void finish(ChartLine& line);
     void feedWhole(const char* data, std::size_t n);
+    void keepReduced(const char* data, std::size_t n);
 
     int fd_ = -1;
     std::function<void()> poll_;
@@ -109,7 +110,7 @@ class ChartLines {
     std::uint64_t reducedLength_ = 0;
     bool reducedSpace_ = false;
     std::uint64_t trimmedAt_ = 0;  // characters from the first non-space on
-    int epochMatched_[2] = {};
+    std::string epochCarry_;
     std::uint64_t epochAt_[2] = {};
 };
 

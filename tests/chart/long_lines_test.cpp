@@ -122,6 +122,10 @@ TEST_F(LongLines, EpochTestCountsPositionsInTheWholeTrimmedLine) {
         repeated(" ", kMiB + 5) + "head 2000" + repeated(" ", kMiB),
         repeated("x", 2 * kMiB) + "2000",  // far past 16 bits: saturates, passes
         "ab 1950" + repeated(" ", 3 * kMiB),
+        // Texts across the end of the kept head and across a read block's end.
+        repeated("x", kMiB - 2) + "2000" + repeated("y", 100),
+        repeated("x", kMiB + 256 * 1024 - 1) + "1950" + repeated("y", 100),
+        repeated("x", kMiB + 256 * 1024 - 3) + "12000",
     };
     for (const std::string& heading : headings) {
         ASSERT_EQ(load({heading, "frame", "", "1 2 3 4"}), 1);
