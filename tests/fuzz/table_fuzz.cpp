@@ -13,25 +13,13 @@
 #include <system_error>
 
 #include "makechart/table_catalogue.h"
+#include "scratch_file.h"
 
 namespace {
 
-struct ScratchFile {
-    ScratchFile()
-        : path(std::filesystem::temp_directory_path() /
-               ("lyran_table_fuzz_" + std::to_string(::getpid()) + ".csv")) {}
-    ~ScratchFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    std::filesystem::path path;
-};
-
 const std::filesystem::path& scratch() {
-    static const ScratchFile file;
-    return file.path;
+    static const fuzzing::ScratchFile file("lyran_table_fuzz", ".csv");
+    return file.path();
 }
 
 }  // namespace

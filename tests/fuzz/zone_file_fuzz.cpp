@@ -16,25 +16,13 @@
 
 #include "makechart/geodesic_grid.h"
 #include "makechart/stellarium_catalogue.h"
+#include "scratch_file.h"
 
 namespace {
 
-struct ScratchFile {
-    ScratchFile()
-        : path(std::filesystem::temp_directory_path() /
-               ("lyran_zone_fuzz_" + std::to_string(::getpid()) + ".cat")) {}
-    ~ScratchFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    std::filesystem::path path;
-};
-
 const std::filesystem::path& scratch() {
-    static const ScratchFile file;
-    return file.path;
+    static const fuzzing::ScratchFile file("lyran_zone_fuzz", ".cat");
+    return file.path();
 }
 
 }  // namespace
