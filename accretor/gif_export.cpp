@@ -14,6 +14,7 @@
 #include "animation.h"
 #include "base/numbers.h"
 #include "base/output_file.h"
+#include "base/printable_text.h"
 #include "demo_screen.h"
 #include "display/display.h"
 #include "display/headless.h"
@@ -197,18 +198,18 @@ std::vector<std::uint8_t> encodeGif(const std::vector<ShownFrame>& frames, int d
 int runGifExport(const ExportOptions& options, std::ostream& err) {
     struct stat info {};
     if (!options.force && ::lstat(options.output.c_str(), &info) == 0) {
-        err << "accretor: " << options.output << ": exists (--force replaces it)\n";
+        err << "accretor: " << lyran::printableText(options.output) << ": exists (--force replaces it)\n";
         return 1;
     }
     const std::vector<std::uint8_t> bytes =
         encodeGif(recordFrames(options), gifDelayCentiseconds());
     if (bytes.empty()) {
-        err << "accretor: " << options.output << ": the GIF image could not be made\n";
+        err << "accretor: " << lyran::printableText(options.output) << ": the GIF image could not be made\n";
         return 1;
     }
     const std::string error = lyran::writeWholeFile(options.output, bytes, options.force);
     if (!error.empty()) {
-        err << "accretor: " << error << "\n";
+        err << "accretor: " << lyran::printableText(error) << "\n";
         return 1;
     }
     return 0;

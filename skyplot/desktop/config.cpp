@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/printable_text.h"
+
 namespace skyplot {
 
 namespace {
@@ -89,8 +91,8 @@ Config parseConfig(std::string_view text, const std::string& fileName,
             continue;
         }
         auto report = [&](const std::string& what) {
-            problems << "skyplot: " << fileName << ":" << lineNumber << ": " << what
-                     << ", ignored\n";
+            problems << "skyplot: " << lyran::printableText(fileName) << ":" << lineNumber << ": "
+                     << lyran::printableText(what) << ", ignored\n";
         };
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
@@ -144,12 +146,12 @@ Config readConfigFile(const std::filesystem::path& file, const std::filesystem::
     }
     // Only a regular file is opened: a pipe under the name would wait for ever.
     if (ec || !std::filesystem::is_regular_file(status)) {
-        problems << "skyplot: " << file.string() << ": not a regular file, ignored\n";
+        problems << "skyplot: " << lyran::printableText(file.string()) << ": not a regular file, ignored\n";
         return {};
     }
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec || size > kMaxConfigBytes) {
-        problems << "skyplot: " << file.string() << ": larger than " << kMaxConfigBytes
+        problems << "skyplot: " << lyran::printableText(file.string()) << ": larger than " << kMaxConfigBytes
                  << " bytes, ignored\n";
         return {};
     }
@@ -159,7 +161,7 @@ Config readConfigFile(const std::filesystem::path& file, const std::filesystem::
         text << in.rdbuf();
     }
     if (!in.is_open() || in.bad()) {
-        problems << "skyplot: " << file.string() << ": cannot be read, ignored\n";
+        problems << "skyplot: " << lyran::printableText(file.string()) << ": cannot be read, ignored\n";
         return {};
     }
     return parseConfig(text.str(), file.string(), home, problems);
