@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/temp_file.h"
+
 namespace lyran {
 
 namespace {
@@ -50,25 +52,29 @@ std::string writeWholeFile(const std::filesystem::path& file, std::span<const st
             return name + ": is a folder";
         }
     }
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
+    // A temporary file of ours, locked up to its rename, so a later run can tell
+    // a leftover of a killed one from a user's file and remove it.
+    const OwnTempFile made = createOutputTemp(file);
+    if (made.fd < 0) {
         return name + ": cannot be written: " + reason(errno);
     }
-    temp.assign(pattern.data());
-    // mkstemp makes the file readable by its owner only; an output file gets
+    const std::string temp = made.path.string();
+    const int fd = made.fd;
+    // The temporary file is readable by its owner only; an output file gets
     // the permissions a newly created file would get.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
     bool ok = writeAll(fd, bytes);
     int error = ok ? 0 : errno;
+    // A second descriptor keeps the lock up to the rename, while the first is
+    // closed before it, so that a write the close reports failed replaces
+    // nothing.
+    const int pin = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (pin < 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -93,6 +99,13 @@ std::string writeWholeFile(const std::filesystem::path& file, std::span<const st
     }
     if (!ok || !replace) {
         ::unlink(temp.c_str());
+    }
+    if (pin >= 0) {
+        // The written file is no temporary file any more.
+        if (ok) {
+            unmarkOwnTemp(pin);
+        }
+        ::close(pin);
     }
     if (!ok) {
         if (error == EEXIST) {

@@ -24,6 +24,7 @@
 #include "chart/chart_file.h"
 #include "chart/chart_model.h"
 #include "support/file_bytes.h"
+#include "support/restored_copy.h"
 #include "support/scratch_folder.h"
 
 namespace chart {
@@ -709,6 +710,51 @@ TEST_F(LetteringSaveTest, LeftoverUnderAnotherNameIsRemovedAndTheUsersFileKept) 
     EXPECT_EQ(readBytes("M31.CHT"), kTwoStars + "reletter=B=A=\r\n");
     EXPECT_EQ(readBytes("M31.tmp"), "my notes");
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
+}
+
+// A leftover's mark names the file itself: the user's own M31.tmp that a
+// backup restored from such a leftover, attributes and all, is another file
+// and stays (it used to be removed as a leftover). The leftover itself, also
+// when it belongs to the chart's owner rather than to the user saving, goes.
+TEST_F(LetteringSaveTest, RestoredCopyOfALeftoverIsTheUsersFile) {
+    auto killedSave = [] {
+        pid_t child = ::fork();
+        if (child == 0) {
+            LetteringFileOps ops = LetteringFileOps::system();
+            ops.rename = [](const fs::path&, const fs::path&, std::error_code&) {
+                ::raise(SIGKILL);
+            };
+            writeLettering("M31.CHT", "reletter=A=B=", 1, ops);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFSIGNALED(status);
+    };
+    writeBytes("M31.CHT", kTwoStars);
+    ASSERT_TRUE(killedSave());
+    ASSERT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
+    const std::string left = readBytes("M31.tmp");
+    ASSERT_GT(skyplot::testing::restoreWithAttributes("M31.tmp"), 0);
+
+    LetteringSaveResult result = writeLettering("M31.CHT", "reletter=B=A=", 1);
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_EQ(readBytes("M31.CHT"), kTwoStars + "reletter=B=A=\r\n");
+    EXPECT_EQ(readBytes("M31.tmp"), left);
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
+
+    // A real leftover under the next name, given to the chart's owner as a
+    // save by root does, is removed by the next save.
+    ASSERT_TRUE(killedSave());
+    ASSERT_EQ(folderNames(), (std::vector<std::string>{"M31.1.tmp", "M31.CHT", "M31.tmp"}));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown("M31.CHT", 65534, 65534), 0);
+        ASSERT_EQ(::chown("M31.1.tmp", 65534, 65534), 0);
+    }
+    result = writeLettering("M31.CHT", "reletter=A=B=", 1);
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
+    EXPECT_EQ(readBytes("M31.tmp"), left);
 }
 
 // The rename that replaces the chart needs only the folder's permission; a
