@@ -468,6 +468,28 @@ TEST_F(LetteringSaveTest, TempNameLinkedToAnotherFileLeavesThatFileAlone) {
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
 }
 
+// A lettering field of 300 bytes loads whole and goes back into the chart
+// whole when another star's letter changes (it used to be cut to 256 bytes,
+// and the user's text with it), also when the save builds on another
+// program's save of the chart.
+TEST_F(LetteringSaveTest, LongFieldsAreSavedWhole) {
+    const std::string longField = "V1822 Lyr: " + std::string(289, 'n');
+    ASSERT_EQ(longField.size(), 300u);
+    writeBytes("M31.CHT", kTwoStars + "reletter=" + longField + "=B=@2\r\nafter\r\n");
+    loadChartFile(state, "M31.CHT");
+    ASSERT_EQ(state.starCount, 2);
+    ASSERT_EQ(state.starLetter.at(1), longField);
+    state.starLetter.at(2) = "C";
+    LetteringSaveResult result = writeLettering("M31.CHT", buildLetteringLine(state), 1);
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_EQ(readBytes("M31.CHT"), kTwoStars + "reletter=" + longField + "=C=@2\r\nafter\r\n");
+
+    ChartModel again;
+    loadChartFile(again, "M31.CHT");
+    EXPECT_EQ(again.starLetter.at(1), longField);
+    EXPECT_EQ(again.starLetter.at(2), "C");
+}
+
 // A chart with more than one name: the save replaces the file under the
 // chart's own name, as an atomic replace must, and the other names keep the
 // old content.
