@@ -1,5 +1,6 @@
 // skyplot's command line, configuration file and chart folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -220,6 +221,11 @@ TEST(Configuration, MissingFileIsNoErrorAndAFolderIsReported) {
     fs::create_directory("dir.conf");
     readConfigFile("dir.conf", "/home/ann", problems);
     EXPECT_EQ(problems.str(), "skyplot: dir.conf: not a regular file, ignored\n");
+    // A pipe nobody writes to is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo("pipe.conf", 0600), 0);
+    problems.str("");
+    readConfigFile("pipe.conf", "/home/ann", problems);
+    EXPECT_EQ(problems.str(), "skyplot: pipe.conf: not a regular file, ignored\n");
     std::ofstream("good.conf") << "printer = office\n";
     EXPECT_EQ(readConfigFile("good.conf", "/home/ann", problems).printerQueue, "office");
 }
