@@ -1,19 +1,19 @@
-#include "make_chart.h"
+#include "makechart/make_chart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 
-#include "angles.h"
-#include "chart_headings.h"
-#include "comparison_sequence.h"
-#include "duplicate_stars.h"
-#include "field_stars.h"
-#include "geodesic_grid.h"
-#include "stellarium_catalogue.h"
-#include "target_lookup.h"
-#include "variable_catalogue.h"
+#include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/stellarium_catalogue.h"
+#include "makechart/catalogues/variable_catalogue.h"
+#include "makechart/field/angles.h"
+#include "makechart/field/duplicate_stars.h"
+#include "makechart/field/field_stars.h"
+#include "makechart/names/target_lookup.h"
+#include "makechart/sequence/comparison_sequence.h"
+#include "makechart/text/chart_headings.h"
 
 namespace makechart {
 
