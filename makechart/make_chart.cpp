@@ -154,6 +154,7 @@ void openStarSource(const Options& o, ChartSources& sources) {
     }
 }
 
+// The field's plan: its side and tick spacing, the limit, the cone to read.
 FieldPlan planField(const Options& o, const CatalogueSource& source) {
     FieldPlan plan;
     const double faintest = source.faintestMagnitude();
