@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "skyplot/output/chart_page.h"
+#include "skyplot/page/chart_page.h"
 
 namespace skyplot {
 
