@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "skyplot/output/cups_library.h"
+
 namespace skyplot {
 
 namespace {
@@ -112,7 +114,8 @@ std::string queueUri(const std::string& queue) {
 }
 
 // The cause of a failed request, from the scheduler's answer.
-std::string requestCause(const SchedulerConnection& connection, const std::string& queue) {
+std::string requestCause(const SchedulerConnection& connection, const std::string& queue,
+                         const std::string& unanswered) {
     if (connection.timedOut()) {
         return connection.silent();
     }
@@ -125,6 +128,18 @@ std::string requestCause(const SchedulerConnection& connection, const std::strin
             return connection.notRunning();
         default:
             break;
+    }
+    // A request that failed with a successful status was not refused: the
+    // answer was incomplete, which `unanswered` says. libcups's own "internal"
+    // status is an answer it could not read, and its text is some stale
+    // errno's ("Success", "No such file or directory").
+    const ipp_status_t status = cupsLastError();
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return "the scheduler " + connection.name() + " " + unanswered;
+    }
+    if (status == IPP_STATUS_ERROR_INTERNAL) {
+        return "the scheduler " + connection.name() + " " + unanswered +
+               " (its answer could not be read)";
     }
     const char* text = cupsLastErrorString();
     return "the scheduler " + connection.name() + " refused the job" +
@@ -141,6 +156,10 @@ class CupsPrinterChannel : public PrinterChannel {
         close();
         failed_ = false;
         cause_.clear();
+        if (const std::string problem = cupsLibraryProblem(); !problem.empty()) {
+            cause_ = problem;
+            return false;
+        }
         if (!connection_.connect()) {
             cause_ = connection_.notRunning();
             return false;
@@ -148,16 +167,21 @@ class CupsPrinterChannel : public PrinterChannel {
         http_t* http = connection_.http();
         jobId_ = createJob();
         if (jobId_ <= 0 || connection_.timedOut()) {
-            cause_ = requestCause(connection_, options_.queue);
+            cause_ = requestCause(connection_, options_.queue,
+                                  "made no job on the queue " + options_.queue);
             jobId_ = 0;
             close();
             return false;
         }
         connection_.markProgress();
-        if (cupsStartDocument(http, options_.queue.c_str(), jobId_, kJobTitle,
-                              options_.format.c_str(), 1) != HTTP_STATUS_CONTINUE ||
-            connection_.timedOut()) {
-            cause_ = requestCause(connection_, options_.queue);
+        const http_status_t started = cupsStartDocument(http, options_.queue.c_str(), jobId_,
+                                                        kJobTitle, options_.format.c_str(), 1);
+        if (started != HTTP_STATUS_CONTINUE || connection_.timedOut()) {
+            const char* status = httpStatus(started);
+            cause_ = requestCause(connection_, options_.queue,
+                                  "did not take the document (HTTP " +
+                                      std::to_string(static_cast<int>(started)) +
+                                      (status != nullptr ? std::string(" ") + status : "") + ")");
             cancelJob();
             close();
             return false;
@@ -204,7 +228,8 @@ class CupsPrinterChannel : public PrinterChannel {
                     cause_ = connection_.timedOut() ? connection_.silent()
                              : response == nullptr  ? "the scheduler " + connection_.name() +
                                                          " did not confirm the job"
-                                                   : requestCause(connection_, options_.queue);
+                                                   : requestCause(connection_, options_.queue,
+                                                                  "did not confirm the job");
                 }
             }
             if (!ok) {
@@ -276,6 +301,10 @@ std::unique_ptr<PrinterChannel> makeCupsPrinterChannel(CupsPrinterOptions option
 
 CupsQueueInfo queryCupsQueue(const CupsPrinterOptions& options) {
     CupsQueueInfo info;
+    if (const std::string problem = cupsLibraryProblem(); !problem.empty()) {
+        info.cause = problem;
+        return info;
+    }
     SchedulerConnection connection(options);
     if (!connection.connect()) {
         info.cause = connection.notRunning();
@@ -289,7 +318,8 @@ CupsQueueInfo queryCupsQueue(const CupsPrinterOptions& options) {
     ipp_t* response = cupsDoRequest(connection.http(), request, "/");
     if (response == nullptr || connection.timedOut() ||
         cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-        info.cause = requestCause(connection, options.queue);
+        info.cause = requestCause(connection, options.queue,
+                                  "gave no answer about the queue " + options.queue);
         ippDelete(response);
         return info;
     }
