@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "skyplot/output/cups_library.h"
 
@@ -232,6 +235,12 @@ class CupsPrinterChannel : public PrinterChannel {
                                                                   "did not confirm the job");
                 }
             }
+            if (ok) {
+                // Handed over is not printed: a stopped queue or a held job
+                // would keep it for ever.
+                cause_ = waitForPrinting();
+                ok = cause_.empty();
+            }
             if (!ok) {
                 cancelJob();
             }
@@ -274,6 +283,145 @@ class CupsPrinterChannel : public PrinterChannel {
         }
         ippDelete(response);
         return id;
+    }
+
+    // What the scheduler says of the job and its queue.
+    struct JobState {
+        bool answered = false;
+        int job = 0;                     // job-state: 3 pending ... 9 completed
+        std::string jobReasons;          // job-state-reasons, joined by ", "
+        int printer = 0;                 // printer-state: 3 idle, 4 processing, 5 stopped
+        std::string printerReasons;      // printer-state-reasons, joined by ", "
+        std::string printerMessage;      // printer-state-message
+        bool troubled = false;           // a reason that the device is not being reached
+    };
+
+    static std::string joined(ipp_attribute_t* attribute, bool& troubled) {
+        std::string text;
+        const int count = attribute != nullptr ? ippGetCount(attribute) : 0;
+        for (int k = 0; k < count; ++k) {
+            const char* value = ippGetString(attribute, k, nullptr);
+            if (value == nullptr || std::string_view(value) == "none") {
+                continue;
+            }
+            const std::string_view reason(value);
+            troubled = troubled || reason == "connecting-to-device" || reason.ends_with("-error");
+            text += (text.empty() ? "" : ", ") + std::string(reason);
+        }
+        return text;
+    }
+
+    JobState askJobState() {
+        JobState state;
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     queueUri(options_.queue).c_str());
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId_);
+        ipp_t* response = cupsDoRequest(connection_.http(), request, "/jobs/");
+        bool ignored = false;
+        if (response != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+            ipp_attribute_t* job = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+            state.job = job != nullptr ? ippGetInteger(job, 0) : 0;
+            state.jobReasons =
+                joined(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD), ignored);
+            state.answered = job != nullptr;
+        }
+        ippDelete(response);
+        request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     queueUri(options_.queue).c_str());
+        response = cupsDoRequest(connection_.http(), request, "/");
+        if (response != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+            ipp_attribute_t* printer = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+            state.printer = printer != nullptr ? ippGetInteger(printer, 0) : 0;
+            state.printerReasons = joined(
+                ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD), state.troubled);
+            ipp_attribute_t* message =
+                ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+            const char* text = message != nullptr ? ippGetString(message, 0, nullptr) : nullptr;
+            state.printerMessage = text != nullptr ? text : "";
+        }
+        ippDelete(response);
+        return state;
+    }
+
+    // Waits, within the stall timeout, until the job is done or has been
+    // printing for a moment without trouble.
+    // A queue that is stopped, a job held, stopped or cancelled, and a device
+    // still not reached when the time is up fail with the scheduler's words;
+    // a job still waiting its turn behind others on a working queue counts as
+    // printed. Empty when the job is on its way.
+    std::string waitForPrinting() {
+        const Clock::time_point deadline = Clock::now() + options_.stallTimeout;
+        const std::string queue = "the queue " + options_.queue;
+        auto because = [](const std::string& what, const std::string& why) {
+            return why.empty() ? what : what + ": " + why;
+        };
+        // How long a job has to be printing without trouble to count as on
+        // its way.
+        constexpr auto kSteadyPrinting = std::chrono::seconds(2);
+        std::optional<Clock::time_point> printingSince;
+        JobState state;
+        while (true) {
+            connection_.markProgress();
+            state = askJobState();
+            if (connection_.timedOut()) {
+                return connection_.silent();
+            }
+            if (!state.answered) {
+                // A scheduler that does not tell (an older or a stand-in one):
+                // the confirmed document is all there is to go by.
+                return {};
+            }
+            const std::string printerWhy =
+                !state.printerMessage.empty() ? state.printerMessage : state.printerReasons;
+            switch (state.job) {
+                case IPP_JSTATE_COMPLETED:
+                    return {};
+                case IPP_JSTATE_HELD:
+                    return because("the job is held on " + options_.queue, state.jobReasons);
+                case IPP_JSTATE_STOPPED:
+                    return because("the job was stopped on " + options_.queue,
+                                   !printerWhy.empty() ? printerWhy : state.jobReasons);
+                case IPP_JSTATE_CANCELED:
+                case IPP_JSTATE_ABORTED:
+                    return because("the job was given up on " + options_.queue,
+                                   !printerWhy.empty() ? printerWhy : state.jobReasons);
+                default:
+                    break;
+            }
+            if (state.printer == IPP_PSTATE_STOPPED) {
+                return because(queue + " is stopped", printerWhy);
+            }
+            // Printing, and still so a moment later: a backend that cannot
+            // reach its device says so as it begins to connect.
+            if (state.job == IPP_JSTATE_PROCESSING && !state.troubled) {
+                if (!printingSince) {
+                    printingSince = Clock::now();
+                } else if (Clock::now() - *printingSince >= kSteadyPrinting) {
+                    return {};
+                }
+            } else {
+                printingSince.reset();
+            }
+            if (Clock::now() >= deadline) {
+                break;
+            }
+            // A moment between questions, the caller's idle work going on.
+            const Clock::time_point next = Clock::now() + std::chrono::milliseconds(200);
+            while (Clock::now() < next) {
+                if (options_.idle) {
+                    options_.idle();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        if (state.job == IPP_JSTATE_PROCESSING) {
+            return because("the job on " + options_.queue + " is not printing",
+                           !state.printerMessage.empty() ? state.printerMessage
+                                                         : state.printerReasons);
+        }
+        return {};
     }
 
     // A cancel is worth one short try: after a timeout every wait ends at once.
