@@ -178,7 +178,8 @@ OwnTempFile createOutputTemp(const fs::path& target) {
         }
         // Another run that came upon the new file before it was locked may
         // hold it or have removed it: then the name is given up for another.
-        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        // A file system without these locks has no other run holding it.
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
         const bool held = nameHolds(name.data(), fd);
         if (locked && held) {
             markOwnTemp(fd);

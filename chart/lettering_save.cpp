@@ -225,8 +225,9 @@ TempFile createTemp(const LetteringFileOps& ops, const fs::path& chart, uid_t ch
             name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0) {
             // Another save that came upon the new file before it was locked
-            // may hold it or have removed it: then the next name is taken.
-            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            // may hold it or have removed it: then the next name is taken. A
+            // file system without these locks has no other save holding it.
+            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
             const bool held = nameHoldsFile(name, fd);
             if (locked && held) {
                 lyran::markOwnTemp(fd);

@@ -119,8 +119,11 @@ TEST(OutputFile, OnlyItsOwnLeftoversAreRemoved) {
     const std::string busy = killedWrite("b.svg", true);
     const int holder = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    const std::string foreign = killedWrite("f.svg", true);
-    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    if (::geteuid() == 0) {
+        // Another user's leftover (only root can make one here).
+        const std::string foreign = killedWrite("f.svg", true);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
     const std::string linked = killedWrite("l.svg", true);
     fs::create_hard_link(linked, "l.svg.second");
     const std::string pointed = killedWrite("p.svg", true);
