@@ -55,7 +55,9 @@ with tempfile.TemporaryDirectory() as root:
     os.makedirs(foreign)
     shutil.copy(os.path.join(MODULES, "liblyran_page.so"), foreign)
     probe = subprocess.run(["unshare", "-m", "true"], capture_output=True)
-    if probe.returncode == 0:
+    if os.environ.get("LYRAN_SANITIZED") == "1":
+        print("note: AddressSanitizer needs /proc; the case without /proc is not run")
+    elif probe.returncode == 0:
         skyplot = os.path.join(BINARY_DIR, "skyplot", "skyplot")
         result = run(["unshare", "-m", "sh", "-c",
                       'mount -t tmpfs none /proc && exec "$0" "$@"', skyplot,
