@@ -62,9 +62,7 @@ std::string writeWholeFile(const std::filesystem::path& file, std::span<const st
     const int fd = made.fd;
     // The temporary file is readable by its owner only; an output file gets
     // the permissions a newly created file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    giveNewFileMode(fd);
     bool ok = writeAll(fd, bytes);
     int error = ok ? 0 : errno;
     // A second descriptor keeps the lock up to the rename, while the first is

@@ -30,7 +30,7 @@ enum class Mark { Ours, NotOurs, NoAttributes };
 
 // The mark's value: the file's own identity. A copy of the file, even one
 // that kept its attributes, has another inode or another birth time.
-std::string identityOf(int fd) {
+[[maybe_unused]] std::string identityOf(int fd) {
     std::string identity = "lyran temporary";
 #if !defined(__EMSCRIPTEN__)
     struct statx info {};
@@ -159,6 +159,18 @@ void removeStaleOutputTemps(const fs::path& folder) {
     for (const std::string& name : names) {
         removeStaleOwnTemp(folder / name, true);
     }
+}
+
+void giveNewFileMode(int fd) {
+#if defined(__EMSCRIPTEN__)
+    // The browser's file system makes new files 0666 whatever its umask says
+    // (which reads 0777).
+    ::fchmod(fd, 0666);
+#else
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+#endif
 }
 
 OwnTempFile createOutputTemp(const fs::path& target) {

@@ -44,6 +44,10 @@ struct OwnTempFile {
     int fd = -1;  // -1 when none could be made; errno says why
 };
 
+// Gives the open file the permissions a newly created file gets (0666 less
+// the umask), where the temporary file has its owner's only.
+void giveNewFileMode(int fd);
+
 // Makes a new temporary file for `target` beside it (".NAME.lyran-XXXXXX",
 // readable by its owner only), locked and marked, after removing the ones
 // earlier runs left in that folder.

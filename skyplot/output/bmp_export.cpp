@@ -195,9 +195,7 @@ bool exportBmp(SkyplotState& s, const std::string& fileName) {
     if (exists) {
         ::fchmod(fd, existing.st_mode & 07777);
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        lyran::giveNewFileMode(fd);
     }
     bool ok = writeAll(fd, image) && ::fsync(fd) == 0;
     const int pin = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
