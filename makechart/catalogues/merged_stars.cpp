@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "sky_cone.h"
 
@@ -77,19 +76,22 @@ MergeResult mergeSources(std::vector<SourceStars> lists) {
         }
         std::sort(order.begin(), order.end(),
                   [&](std::size_t a, std::size_t b) { return out[a].decDeg < out[b].decDeg; });
-        std::vector<bool> joined(out.size(), false);
-        std::vector<CatalogueStar> added;
-        for (CatalogueStar& s : list.stars) {
+        // Every pair of a record of the list and a star so far that may be one
+        // star; the pairs nearest in magnitude (then in place) join first, so
+        // that a fainter neighbour never takes the star's place.
+        struct Pair {
+            double dm = 0.0;
+            double sep = 0.0;
+            std::size_t star = 0;
+            std::size_t record = 0;
+        };
+        std::vector<Pair> pairs;
+        for (std::size_t r = 0; r < list.stars.size(); ++r) {
+            const CatalogueStar& s = list.stars[r];
             auto it = std::lower_bound(order.begin(), order.end(), s.decDeg - reachDeg,
                                        [&](std::size_t k, double dec) { return out[k].decDeg < dec; });
-            std::size_t best = out.size();
-            double bestDm = std::numeric_limits<double>::infinity();
-            double bestSep = std::numeric_limits<double>::infinity();
             for (; it != order.end() && out[*it].decDeg <= s.decDeg + reachDeg; ++it) {
                 const std::size_t k = *it;
-                if (joined[k]) {
-                    continue;
-                }
                 const double sep = separationArcsec(out[k].raDeg, out[k].decDeg, s.raDeg, s.decDeg);
                 if (sep >= kSameStarArcsec) {
                     continue;
@@ -97,21 +99,35 @@ MergeResult mergeSources(std::vector<SourceStars> lists) {
                 const double dm = out[k].hasMagnitude && s.hasMagnitude
                                       ? std::fabs(out[k].magnitude - s.magnitude)
                                       : 0.0;
-                if (dm > kSameStarMagnitudes) {
-                    continue;
-                }
-                if (dm < bestDm || (dm == bestDm && sep < bestSep)) {
-                    best = k;
-                    bestDm = dm;
-                    bestSep = sep;
+                if (dm <= kSameStarMagnitudes) {
+                    pairs.push_back({dm, sep, k, r});
                 }
             }
-            if (best < out.size()) {
-                join(out[best], s);
-                joined[best] = true;
-                ++result.merged;
-            } else {
-                added.push_back(std::move(s));
+        }
+        std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+            if (a.dm != b.dm) {
+                return a.dm < b.dm;
+            }
+            if (a.sep != b.sep) {
+                return a.sep < b.sep;
+            }
+            return a.record < b.record;
+        });
+        std::vector<bool> starJoined(out.size(), false);
+        std::vector<bool> recordJoined(list.stars.size(), false);
+        for (const Pair& p : pairs) {
+            if (starJoined[p.star] || recordJoined[p.record]) {
+                continue;
+            }
+            join(out[p.star], list.stars[p.record]);
+            starJoined[p.star] = true;
+            recordJoined[p.record] = true;
+            ++result.merged;
+        }
+        std::vector<CatalogueStar> added;
+        for (std::size_t r = 0; r < list.stars.size(); ++r) {
+            if (!recordJoined[r]) {
+                added.push_back(std::move(list.stars[r]));
             }
         }
         for (CatalogueStar& s : added) {

@@ -25,6 +25,13 @@ SkyCone::SkyCone(double raDeg, double decDeg, double radiusDeg) {
     z_ = std::sin(dec);
     const double radius = std::clamp(radiusDeg, 0.0, 180.0);
     cosRadius_ = std::cos(radius * kRad);
+    raDeg_ = raDeg;
+    decDeg_ = decDeg;
+    cosDec_ = std::cos(dec);
+    sinDec_ = std::sin(dec);
+    // Within 2 degrees the plane differs from the sphere by less than 0.03 %.
+    flat_ = radius <= 2.0 && std::fabs(decDeg) + radius < 80.0;
+    flatRadius2_ = (radius * 1.001) * (radius * 1.001);
     decMin_ = std::max(-90.0, decDeg - radius);
     decMax_ = std::min(90.0, decDeg + radius);
     // The widest the cone reaches in right ascension, at the declination where
@@ -51,6 +58,14 @@ SkyCone::SkyCone(double raDeg, double decDeg, double radiusDeg) {
 }
 
 bool SkyCone::contains(double raDeg, double decDeg) const {
+    if (flat_) {
+        const double dDec = decDeg - decDeg_;
+        double dRa = raDeg - raDeg_;
+        dRa -= 360.0 * std::floor((dRa + 180.0) / 360.0);
+        // The cosine of the mean declination, to first order about the centre.
+        const double c = cosDec_ - sinDec_ * (dDec / 2.0 * kRad);
+        return (dRa * c) * (dRa * c) + dDec * dDec <= flatRadius2_;
+    }
     const double ra = raDeg * kRad;
     const double dec = decDeg * kRad;
     const double c = std::cos(dec);

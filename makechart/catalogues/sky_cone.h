@@ -18,6 +18,9 @@ class SkyCone {
   public:
     SkyCone(double raDeg, double decDeg, double radiusDeg);
 
+    // Whether a point is inside. A small cone away from the poles is tested
+    // in its tangent plane, with a hair of margin: a superset of the cone,
+    // exact to far below an arcsecond.
     bool contains(double raDeg, double decDeg) const;
     double decMinDeg() const { return decMin_; }
     double decMaxDeg() const { return decMax_; }
@@ -31,6 +34,12 @@ class SkyCone {
     const std::vector<RaRange>& raRanges() const { return ranges_; }
 
   private:
+    double raDeg_ = 0.0;
+    double decDeg_ = 0.0;
+    double cosDec_ = 1.0;
+    double sinDec_ = 0.0;
+    bool flat_ = false;
+    double flatRadius2_ = 0.0;  // squared, degrees
     double x_ = 0.0;
     double y_ = 0.0;
     double z_ = 0.0;

@@ -158,17 +158,17 @@ Ucac4Catalogue::Ucac4Catalogue(const std::filesystem::path& folder,
     : warn_(std::move(warn)) {
     std::error_code ec;
     zoneDir_ = std::filesystem::is_directory(folder / "u4b", ec) ? folder / "u4b" : folder;
+    // One listing of the folder tells which zone files are there; each is
+    // opened when a cone first needs it.
     bool any = false;
-    for (int z = 1; z <= kUcac4Zones; ++z) {
-        const std::filesystem::path p = zoneDir_ / zoneName(z);
-        if (std::filesystem::is_regular_file(p, ec)) {
-            auto file = std::make_unique<ReadOnlyFile>(p);
-            if (file->size() % kUcac4RecordBytes != 0) {
-                throw DataError(p.string() + ": not a UCAC4 zone file (" +
-                                std::to_string(file->size()) + " bytes is not a whole number of " +
-                                std::to_string(kUcac4RecordBytes) + "-byte records)");
-            }
-            zones_[static_cast<std::size_t>(z - 1)] = std::move(file);
+    for (std::filesystem::directory_iterator it(zoneDir_, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        int zone = 0;
+        if (name.size() == 4 && name[0] == 'z' &&
+            std::from_chars(name.data() + 1, name.data() + 4, zone).ptr == name.data() + 4 &&
+            zone >= 1 && zone <= kUcac4Zones && it->is_regular_file(ec)) {
+            present_[static_cast<std::size_t>(zone - 1)] = true;
             any = true;
         }
     }
@@ -182,7 +182,15 @@ Ucac4Catalogue::Ucac4Catalogue(const std::filesystem::path& folder,
          {folder / "u4i", zoneDir_.parent_path() / "u4i", folder}) {
         if (!indexFound && std::filesystem::is_regular_file(dir / "u4index.unf", ec)) {
             indexFound = true;
-            loadIndex(dir / "u4index.unf");
+            index_ = std::make_unique<ReadOnlyFile>(dir / "u4index.unf");
+            if (index_->size() != kIndexBytes) {
+                if (warn_) {
+                    warn_(index_->path().string() + ": not the UCAC4 index (" +
+                          std::to_string(index_->size()) + " bytes, not " +
+                          std::to_string(kIndexBytes) + "); the zone files are searched by RA");
+                }
+                index_.reset();
+            }
         }
         if (!supplementFound && std::filesystem::is_regular_file(dir / "u4hpm.dat", ec)) {
             supplementFound = true;
@@ -193,58 +201,61 @@ Ucac4Catalogue::Ucac4Catalogue(const std::filesystem::path& folder,
 
 Ucac4Catalogue::~Ucac4Catalogue() = default;
 
-void Ucac4Catalogue::loadIndex(const std::filesystem::path& path) {
-    const auto refuse = [&](const std::string& why) {
-        indexStart_.clear();
-        indexCount_.clear();
-        if (warn_) {
-            warn_(path.string() + ": " + why + "; the zone files are searched by RA instead");
+const ReadOnlyFile* Ucac4Catalogue::zoneFile(int zone) {
+    const auto k = static_cast<std::size_t>(zone - 1);
+    if (!present_[k]) {
+        return nullptr;
+    }
+    if (!zones_[k]) {
+        auto file = std::make_unique<ReadOnlyFile>(zoneDir_ / zoneName(zone));
+        if (file->size() % kUcac4RecordBytes != 0) {
+            throw DataError(file->path().string() + ": not a UCAC4 zone file (" +
+                            std::to_string(file->size()) + " bytes is not a whole number of " +
+                            std::to_string(kUcac4RecordBytes) + "-byte records)");
         }
+        zones_[k] = std::move(file);
+    }
+    return zones_[k].get();
+}
+
+bool Ucac4Catalogue::indexedRange(int zone, const ReadOnlyFile& file, std::uint32_t loMas,
+                                  std::uint32_t hiMas, std::uint64_t& first,
+                                  std::uint64_t& last) {
+    constexpr std::uint32_t kBinMas = kMasCircle / kUcac4RaBins;
+    constexpr std::uint64_t kEntries = static_cast<std::uint64_t>(kUcac4Zones) * kUcac4RaBins;
+    const std::uint32_t binLo = std::min<std::uint32_t>(loMas / kBinMas, kUcac4RaBins - 1);
+    const std::uint32_t binHi = std::min<std::uint32_t>(hiMas / kBinMas, kUcac4RaBins - 1);
+    const auto entry = [&](std::uint64_t part, std::uint32_t bin) {
+        unsigned char bytes[4] = {};
+        const std::uint64_t k = static_cast<std::uint64_t>(bin) * kUcac4Zones + (zone - 1);
+        index_->read(4 * (part * kEntries + k), 4, bytes);
+        return u32(bytes);
     };
-    ReadOnlyFile file(path);
-    if (file.size() != kIndexBytes) {
-        refuse("not the UCAC4 index (" + std::to_string(file.size()) + " bytes, not " +
-               std::to_string(kIndexBytes) + ")");
-        return;
+    const std::uint64_t count = file.size() / kUcac4RecordBytes;
+    first = entry(0, binLo);
+    last = static_cast<std::uint64_t>(entry(0, binHi)) + entry(1, binHi);
+    // The index must fit the file where it is used: the records before the
+    // first bin lie before it, those after the last bin after it.
+    const auto raAt = [&](std::uint64_t record) {
+        unsigned char bytes[4] = {};
+        file.read(record * kUcac4RecordBytes, 4, bytes);
+        return u32(bytes);
+    };
+    const std::uint64_t binStart = static_cast<std::uint64_t>(binLo) * kBinMas;
+    const std::uint64_t binEnd = static_cast<std::uint64_t>(binHi + 1) * kBinMas;
+    const bool fits = first <= last && last <= count &&
+                      (first == 0 || raAt(first - 1) < binStart) &&
+                      (first == count || raAt(first) >= binStart) &&
+                      (last == 0 || raAt(last - 1) < binEnd) &&
+                      (last == count || raAt(last) >= binEnd);
+    if (!fits) {
+        if (warn_) {
+            warn_(index_->path().string() + ": does not match " + file.path().string() +
+                  "; the zone files are searched by RA instead");
+        }
+        index_.reset();
     }
-    // Two arrays of 4-byte integers, each with the zone varying fastest: the
-    // records before each bin, then the records in it.
-    constexpr std::size_t kEntries = static_cast<std::size_t>(kUcac4Zones) * kUcac4RaBins;
-    std::vector<unsigned char> bytes(kEntries * 4);
-    indexStart_.assign(kEntries, 0);
-    indexCount_.assign(kEntries, 0);
-    for (int part = 0; part < 2; ++part) {
-        file.read(static_cast<std::uint64_t>(part) * kEntries * 4, bytes.size(), bytes.data());
-        std::vector<std::uint32_t>& out = part == 0 ? indexStart_ : indexCount_;
-        for (std::size_t bin = 0; bin < static_cast<std::size_t>(kUcac4RaBins); ++bin) {
-            for (std::size_t zone = 0; zone < static_cast<std::size_t>(kUcac4Zones); ++zone) {
-                out[zone * kUcac4RaBins + bin] = u32(bytes.data() + 4 * (bin * kUcac4Zones + zone));
-            }
-        }
-    }
-    // The index must tile each zone file present: bins end to end, the last
-    // ending at the file's last record.
-    for (int z = 0; z < kUcac4Zones; ++z) {
-        const auto& file = zones_[static_cast<std::size_t>(z)];
-        if (!file) {
-            continue;
-        }
-        std::uint64_t next = 0;
-        for (int b = 0; b < kUcac4RaBins; ++b) {
-            const std::size_t k = static_cast<std::size_t>(z) * kUcac4RaBins + b;
-            if (indexStart_[k] != next) {
-                refuse("does not match " + file->path().filename().string());
-                return;
-            }
-            next += indexCount_[k];
-        }
-        if (next != file->size() / kUcac4RecordBytes) {
-            refuse("does not match " + file->path().filename().string() + " (" +
-                   std::to_string(next) + " records indexed, " +
-                   std::to_string(file->size() / kUcac4RecordBytes) + " in the file)");
-            return;
-        }
-    }
+    return fits;
 }
 
 void Ucac4Catalogue::loadHighProperMotions(const std::filesystem::path& path) {
@@ -270,7 +281,7 @@ void Ucac4Catalogue::loadHighProperMotions(const std::filesystem::path& path) {
 std::vector<int> Ucac4Catalogue::missingZones() const {
     std::vector<int> out;
     for (int z = 1; z <= kUcac4Zones; ++z) {
-        if (!zones_[static_cast<std::size_t>(z - 1)]) {
+        if (!present_[static_cast<std::size_t>(z - 1)]) {
             out.push_back(z);
         }
     }
@@ -282,7 +293,7 @@ void Ucac4Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, dou
     const SkyCone cone(raDeg, decDeg, radiusDeg);
     std::vector<int> missing;
     for (int z = ucac4Zone(cone.decMinDeg()); z <= ucac4Zone(cone.decMaxDeg()); ++z) {
-        if (!zones_[static_cast<std::size_t>(z - 1)]) {
+        if (!present_[static_cast<std::size_t>(z - 1)]) {
             missing.push_back(z);
             continue;
         }
@@ -298,7 +309,7 @@ void Ucac4Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, dou
 
 void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone& cone,
                               double faintestMag, StarSink& sink) {
-    const ReadOnlyFile& file = *zones_[static_cast<std::size_t>(zone - 1)];
+    const ReadOnlyFile& file = *zoneFile(zone);
     const std::uint64_t count = file.size() / kUcac4RecordBytes;
     const auto loMas = static_cast<std::uint32_t>(std::clamp(raLo * kMasPerDeg, 0.0, 1296e6));
     const auto hiMas = static_cast<std::uint32_t>(std::clamp(raHi * kMasPerDeg, 0.0, 1296e6));
@@ -306,29 +317,27 @@ void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone&
     // before hiMas; the index narrows the search to the bins of the range.
     std::uint64_t first = 0;
     std::uint64_t last = count;
-    if (hasIndex()) {
-        const auto bin = [](std::uint32_t mas) {
-            return std::min<std::uint32_t>(mas / (kMasCircle / kUcac4RaBins), kUcac4RaBins - 1);
-        };
-        const std::size_t row = static_cast<std::size_t>(zone - 1) * kUcac4RaBins;
-        first = indexStart_[row + bin(loMas)];
-        last = indexStart_[row + bin(hiMas)] + indexCount_[row + bin(hiMas)];
+    if (index_ && !indexedRange(zone, file, loMas, hiMas, first, last)) {
+        first = 0;
+        last = count;
     }
     // Binary search on the records' RA (the first 4 bytes of each).
-    const auto firstAtOrAfter = [&](std::uint64_t lo, std::uint64_t hi, std::uint32_t mas) {
-        unsigned char ra[4] = {};
-        while (lo < hi) {
-            const std::uint64_t mid = lo + (hi - lo) / 2;
-            file.read(mid * kUcac4RecordBytes, 4, ra);
-            if (u32(ra) < mas) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
+    std::uint64_t lo = first;
+    std::uint64_t hi = last;
+    unsigned char raBytes[4] = {};
+    while (lo < hi) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        file.read(mid * kUcac4RecordBytes, 4, raBytes);
+        if (u32(raBytes) < loMas) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
         }
-        return lo;
-    };
-    first = firstAtOrAfter(first, last, loMas);
+    }
+    first = lo;
+    // Each record is tested on what is cheapest first: its RA, its magnitude,
+    // its place; only those inside are decoded whole.
+    const double limitMmag = faintestMag * 1000.0;
     std::vector<unsigned char> block(kBlockRecords * kUcac4RecordBytes);
     CatalogueStar star;
     for (std::uint64_t at = first; at < last;) {
@@ -342,6 +351,18 @@ void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone&
                 return;
             }
             ++recordsRead_;
+            const std::int16_t v = i16(p + 48);
+            const std::int16_t model = i16(p + 8);
+            const std::int16_t aperture = i16(p + 10);
+            const std::int16_t mmag = hasMagnitude(v)       ? v
+                                      : hasMagnitude(model) ? model
+                                                            : aperture;
+            if (hasMagnitude(mmag) && mmag > limitMmag) {
+                continue;
+            }
+            if (!cone.contains(ra / kMasPerDeg, u32(p + 4) / kMasPerDeg - 90.0)) {
+                continue;
+            }
             const Ucac4Record r = decodeUcac4Record(p);
             const std::pair<std::int32_t, std::int32_t>* fast = nullptr;
             if (r.pmRa == kMotionInSupplement || r.pmDec == kMotionInSupplement) {
@@ -349,12 +370,7 @@ void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone&
                 fast = found == fastStars_.end() ? nullptr : &found->second;
             }
             toStar(r, fast, star);
-            if (star.hasMagnitude && star.magnitude > faintestMag) {
-                continue;
-            }
-            if (cone.contains(star.raDeg, star.decDeg)) {
-                sink.take(star);
-            }
+            sink.take(star);
         }
         at += n;
     }

@@ -63,28 +63,34 @@ class Ucac4Catalogue : public CatalogueSource {
     double faintestMagnitude() const override;
     std::string description() const override;
 
-    bool hasIndex() const { return !indexStart_.empty(); }
+    bool hasIndex() const { return index_ != nullptr; }
     // Records decoded by the cones so far (for tests and measuring).
     long long recordsRead() const { return recordsRead_; }
     // The zone files missing from the folder, ascending.
     std::vector<int> missingZones() const;
 
   private:
+    // The zone's file, opened when first needed; null when it is missing.
+    const ReadOnlyFile* zoneFile(int zone);
+    // The records [first, last) of a zone that the index gives for the RA
+    // range; false (and the index dropped, with a warning) where the index
+    // does not match the zone file.
+    bool indexedRange(int zone, const ReadOnlyFile& file, std::uint32_t loMas,
+                      std::uint32_t hiMas, std::uint64_t& first, std::uint64_t& last);
     void readZone(int zone, double raLo, double raHi, const class SkyCone& cone,
                   double faintestMag, StarSink& sink);
-    void loadIndex(const std::filesystem::path& path);
     void loadHighProperMotions(const std::filesystem::path& path);
 
     std::filesystem::path zoneDir_;
     std::function<void(const std::string&)> warn_;
+    std::array<bool, kUcac4Zones> present_{};
     std::array<std::unique_ptr<ReadOnlyFile>, kUcac4Zones> zones_;
-    // The index: for zone z (0-based) and bin b, the records before the bin and
-    // in it; empty when there is none or it does not fit the zone files.
-    std::vector<std::uint32_t> indexStart_;
-    std::vector<std::uint32_t> indexCount_;
+    // The index, read a few entries at a time: two arrays of 4-byte integers
+    // with the zone varying fastest, the records before each bin and the
+    // records in it.
+    std::unique_ptr<ReadOnlyFile> index_;
     std::map<std::uint32_t, std::pair<std::int32_t, std::int32_t>> fastStars_;
     long long recordsRead_ = 0;
-    bool indexWarned_ = false;
 };
 
 }  // namespace makechart

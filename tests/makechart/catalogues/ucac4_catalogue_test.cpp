@@ -132,34 +132,52 @@ TEST(Ucac4Catalogue, MissingZoneFilesGiveOneWarningNamingThem) {
 }
 
 TEST(Ucac4Catalogue, IndexThatDoesNotFitIsLeftForTheSearch) {
-    TempFolder folder("ucac4");
-    testing::writeUcac4(folder.path(), fieldStars());
-    // One more record in zone 668 than the index counts.
-    {
-        std::ofstream z(folder.path() / "u4b" / "z668", std::ios::binary | std::ios::app);
-        Ucac4Record r;
-        r.raMas = 1295000000u;
-        r.spdMas = static_cast<std::uint32_t>((43.55 + 90.0) * 3.6e6);
-        r.modelMag = 15000;
-        unsigned char bytes[kUcac4RecordBytes] = {};
-        encodeUcac4Record(r, bytes);
-        z.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    struct Case {
+        const char* name;
+        bool cutIndex;      // the index file cut short: refused on opening
+        bool insertRecord;  // a record more in zone 668 before the field: the
+                            // index's bins no longer fit, found at the cone
+    };
+    for (const Case& c : {Case{"cut index", true, false}, Case{"shifted zone", false, true}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("ucac4");
+        std::vector<Ucac4Star> stars = fieldStars();
+        testing::writeUcac4(folder.path(), stars);
+        if (c.cutIndex) {
+            std::filesystem::resize_file(folder.path() / "u4i" / "u4index.unf", 1000);
+        }
+        if (c.insertRecord) {
+            // The same zone written again with one star more at RA 100; the
+            // index stays the old one.
+            TempFolder other("ucac4");
+            stars.push_back({100.0, 43.55, 15.0});
+            testing::writeUcac4(other.path(), stars);
+            std::filesystem::copy_file(other.path() / "u4b" / "z668",
+                                       folder.path() / "u4b" / "z668",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        std::vector<std::string> warnings;
+        Ucac4Catalogue catalogue(folder.path(),
+                                 [&](const std::string& w) { warnings.push_back(w); });
+        EXPECT_EQ(catalogue.hasIndex(), !c.cutIndex);
+        EXPECT_EQ(cone(catalogue, 325.68, 43.59, 0.1, 16.0).size(), 3u);
+        EXPECT_FALSE(catalogue.hasIndex());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("u4index.unf"), std::string::npos);
+        if (c.insertRecord) {
+            EXPECT_NE(warnings[0].find("z668"), std::string::npos) << warnings[0];
+        }
     }
-    std::vector<std::string> warnings;
-    Ucac4Catalogue catalogue(folder.path(), [&](const std::string& w) { warnings.push_back(w); });
-    EXPECT_FALSE(catalogue.hasIndex());
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("u4index.unf"), std::string::npos);
-    EXPECT_NE(warnings[0].find("z668"), std::string::npos);
-    EXPECT_EQ(cone(catalogue, 325.68, 43.59, 0.1, 16.0).size(), 3u);
 }
 
 TEST(Ucac4Catalogue, RefusesWhatIsNotTheCatalogue) {
     TempFolder folder("ucac4");
     EXPECT_THROW(Ucac4Catalogue{folder.path()}, DataError);  // no zone file
-    folder.write("z100", std::string(100, 'x'));  // not whole records
+    // Not whole records: refused, by name, when a cone needs it.
+    folder.write("z100", std::string(100, 'x'));
+    Ucac4Catalogue c(folder.path());
     try {
-        Ucac4Catalogue c(folder.path());
+        cone(c, 10.0, -70.1, 0.05);
         FAIL() << "a zone file of 100 bytes was read";
     } catch (const DataError& e) {
         EXPECT_NE(std::string(e.what()).find("z100"), std::string::npos);
