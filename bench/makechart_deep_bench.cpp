@@ -18,7 +18,7 @@
 
 #include "makechart/catalogues/sky_cone.h"
 #include "makechart/catalogues/ucac4_catalogue.h"
-#include "makechart/field_stars.h"
+#include "makechart/field/field_stars.h"
 #include "makechart/make_chart.h"
 #include "support/ucac4_field.h"
 

@@ -1,13 +1,13 @@
-#include "catalogue_folders.h"
+#include "makechart/catalogues/catalogue_folders.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
 
-#include "table_folder.h"
-#include "tycho2_catalogue.h"
-#include "ucac4_catalogue.h"
+#include "makechart/catalogues/table_folder.h"
+#include "makechart/catalogues/tycho2_catalogue.h"
+#include "makechart/catalogues/ucac4_catalogue.h"
 
 namespace makechart {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_source.h"
+#include "makechart/catalogues/catalogue_source.h"
 
 namespace makechart {
 

@@ -1,9 +1,9 @@
-#include "merged_stars.h"
+#include "makechart/catalogues/merged_stars.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "sky_cone.h"
+#include "makechart/catalogues/sky_cone.h"
 
 namespace makechart {
 
@@ -57,7 +57,7 @@ int photometryRank(const CatalogueStar& s) {
 
 MergeResult mergeSources(std::vector<SourceStars> lists) {
     MergeResult result;
-    const double reachDeg = kSameStarArcsec / 3600.0;
+    const double reachDeg = kMatchArcsec / 3600.0;
     for (SourceStars& list : lists) {
         if (list.stars.empty()) {
             continue;
@@ -93,13 +93,13 @@ MergeResult mergeSources(std::vector<SourceStars> lists) {
             for (; it != order.end() && out[*it].decDeg <= s.decDeg + reachDeg; ++it) {
                 const std::size_t k = *it;
                 const double sep = separationArcsec(out[k].raDeg, out[k].decDeg, s.raDeg, s.decDeg);
-                if (sep >= kSameStarArcsec) {
+                if (sep >= kMatchArcsec) {
                     continue;
                 }
                 const double dm = out[k].hasMagnitude && s.hasMagnitude
                                       ? std::fabs(out[k].magnitude - s.magnitude)
                                       : 0.0;
-                if (dm <= kSameStarMagnitudes) {
+                if (dm <= kMatchMagnitudes) {
                     pairs.push_back({dm, sep, k, r});
                 }
             }

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_source.h"
+#include "makechart/catalogues/catalogue_source.h"
 
 namespace makechart {
 
 // Records of two catalogues closer than this are one star...
-constexpr double kSameStarArcsec = 2.0;
+constexpr double kMatchArcsec = 2.0;
 // ... unless their magnitudes differ by more than this (a faint neighbour of a
 // bright star, not the star).
-constexpr double kSameStarMagnitudes = 2.5;
+constexpr double kMatchMagnitudes = 2.5;
 // APASS saturates on brighter stars: its V counts as the others' there.
 constexpr double kApassBrightest = 8.0;
 
@@ -40,7 +40,7 @@ struct MergeResult {
 };
 
 // Merges the lists in order: each record of a later list joins the record of
-// an earlier one within kSameStarArcsec that is nearest in magnitude (each
+// an earlier one within kMatchArcsec that is nearest in magnitude (each
 // record joins at most one of another list), or stands as a star of its own.
 // A star's names (identifier, Hipparcos number, component, source code) come
 // from the first record that has them; its place and motion from the first

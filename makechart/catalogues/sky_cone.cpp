@@ -1,4 +1,4 @@
-#include "sky_cone.h"
+#include "makechart/catalogues/sky_cone.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

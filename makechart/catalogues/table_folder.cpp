@@ -1,4 +1,4 @@
-#include "table_folder.h"
+#include "makechart/catalogues/table_folder.h"
 
 #include <algorithm>
 #include <cctype>

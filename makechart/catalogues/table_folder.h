@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_source.h"
-#include "table_catalogue.h"
+#include "makechart/catalogues/catalogue_source.h"
+#include "makechart/catalogues/table_catalogue.h"
 
 namespace makechart {
 

@@ -1,4 +1,4 @@
-#include "tycho2_catalogue.h"
+#include "makechart/catalogues/tycho2_catalogue.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "sky_cone.h"
+#include "makechart/catalogues/sky_cone.h"
 
 namespace makechart {
 

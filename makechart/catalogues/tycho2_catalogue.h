@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue_source.h"
+#include "makechart/catalogues/catalogue_source.h"
 
 namespace makechart {
 

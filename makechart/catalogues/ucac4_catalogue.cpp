@@ -1,4 +1,4 @@
-#include "ucac4_catalogue.h"
+#include "makechart/catalogues/ucac4_catalogue.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "sky_cone.h"
+#include "makechart/catalogues/sky_cone.h"
 
 namespace makechart {
 
