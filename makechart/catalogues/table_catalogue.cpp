@@ -46,7 +46,7 @@ const std::vector<std::string> kDecNames = {"dec",     "de",      "dej2000",    
                                             "dec2000", "delta",   "deltaj2000", "declination"};
 const std::vector<std::string> kMagNames = {"v",    "vmag",           "magv", "vmagnitude",
                                             "mag",  "vtmag",          "vt",   "magnitude",
-                                            "gmag", "phot_g_mean_mag"};
+                                            "gmag", "photgmeanmag"};
 // Proper motions in mas a year (the first along the parallel, as catalogue
 // services give it) and the epoch of the positions, as Gaia exports name them.
 const std::vector<std::string> kPmRaNames = {"pmra", "pmrastar", "pmracosdec", "pmrajdeg"};
