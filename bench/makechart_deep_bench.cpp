@@ -142,9 +142,53 @@ void BM_Ucac4ReadConeRecordsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Ucac4ReadConeRecordsOnly)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// The whole making of the chart from the generated folder alone (its stars to
-// 15 in the 30' field, the brightest 32 767 kept).
-void BM_Ucac4Chart30To15(benchmark::State& state) {
+// Drops the generated zone files from the page cache (they are written back
+// first), so that a run reads them from the disk as a first chart of a night
+// does.
+void dropFromCache(const bench::Ucac4Field& f) {
+    for (int z : f.zones) {
+        char name[8] = {};
+        std::snprintf(name, sizeof name, "z%03d", z);
+        const int fd = ::open((f.folder / "u4b" / name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+}
+
+// The floor with the fields a chart needs taken from each record: place and
+// magnitudes, as numbers.
+void BM_Ucac4DecodeConeRecords(benchmark::State& state) {
+    const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
+    const std::vector<Span> spans = coneSpans(f);
+    std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
+    double sum = 0.0;
+    for (auto _ : state) {
+        for (const Span& s : spans) {
+            const int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+            for (std::uint64_t at = s.first; at < s.end; at += 2048) {
+                const std::uint64_t n = std::min<std::uint64_t>(2048, s.end - at);
+                const ssize_t got = ::pread(fd, block.data(), n * makechart::kUcac4RecordBytes,
+                                            static_cast<off_t>(at * makechart::kUcac4RecordBytes));
+                benchmark::DoNotOptimize(got);
+                for (std::uint64_t i = 0; i < n; ++i) {
+                    const makechart::Ucac4Record r =
+                        makechart::decodeUcac4Record(block.data() + i * makechart::kUcac4RecordBytes);
+                    sum += r.raMas / 3.6e6 + r.spdMas / 3.6e6 + r.apass[1] / 1000.0;
+                }
+            }
+            ::close(fd);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_Ucac4DecodeConeRecords)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The UCAC4 reader's cone with the field's collector (the stars to 15 in the
+// 30' field, the brightest 65 534 kept), opening the folder included.
+void BM_Ucac4Cone30To15(benchmark::State& state) {
     const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
     double peak = 0.0;
     std::size_t kept = 0;
@@ -159,6 +203,98 @@ void BM_Ucac4Chart30To15(benchmark::State& state) {
     state.counters["stars"] = static_cast<double>(kept);
     state.counters["peakRssMB"] = peak;
 }
-BENCHMARK(BM_Ucac4Chart30To15)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ucac4Cone30To15)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The reader alone: its cone handed to a sink that only counts.
+struct CountingSink : makechart::StarSink {
+    std::size_t count = 0;
+    void take(makechart::CatalogueStar&) override { ++count; }
+};
+void BM_Ucac4ConeReaderOnly(benchmark::State& state) {
+    const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
+    std::size_t stars = 0;
+    for (auto _ : state) {
+        makechart::Ucac4Catalogue catalogue(f.folder);
+        CountingSink sink;
+        catalogue.readCone(kRa, kDec, kRadius, kLimit, sink);
+        stars = sink.count;
+    }
+    state.counters["stars"] = static_cast<double>(stars);
+}
+BENCHMARK(BM_Ucac4ConeReaderOnly)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+const std::filesystem::path kStars = "/usr/share/stellarium/stars/default";
+
+// The whole making of SS Cyg's chart: the package's stars and the UCAC4
+// folder read, merged, projected, the sequence chosen and the text written.
+void makeChart(benchmark::State& state, bool cold) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    const bench::Ucac4Field& f = folders().at(std::max<int>(1, static_cast<int>(state.range(0))));
+    makechart::Options o;
+    o.hasPosition = true;
+    o.raDeg = kRa;
+    o.decDeg = kDec;
+    o.title = "SS Cyg";
+    o.fieldArcmin = kField;
+    o.limit = kLimit;
+    o.starsDir = kStars;
+    o.searchVariableFolders = false;
+    if (state.range(0) > 0) {
+        o.catalogueDirs = {f.folder};
+    } else {
+        o.searchCatalogueFolders = false;
+    }
+    double peak = 0.0;
+    std::size_t stars = 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            dropFromCache(f);
+            state.ResumeTiming();
+        }
+        resetPeakMemory();
+        const makechart::MadeChart made = makechart::composeChart(o);
+        stars = made.chart.starsWritten;
+        peak = std::max(peak, peakMemoryMb());
+        benchmark::DoNotOptimize(made.chart.text.data());
+    }
+    state.counters["stars"] = static_cast<double>(stars);
+    state.counters["peakRssMB"] = peak;
+}
+void BM_MakeChart30To15FromUcac4(benchmark::State& state) {
+    makeChart(state, false);
+}
+// Arg 0: the package alone, for what the deep catalogue adds.
+BENCHMARK(BM_MakeChart30To15FromUcac4)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The floor and the chart with the zone files read from the disk.
+void BM_Ucac4ReadConeRecordsCold(benchmark::State& state) {
+    const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
+    const std::vector<Span> spans = coneSpans(f);
+    std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
+    for (auto _ : state) {
+        state.PauseTiming();
+        dropFromCache(f);
+        state.ResumeTiming();
+        for (const Span& s : spans) {
+            const int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+            for (std::uint64_t at = s.first; at < s.end; at += 2048) {
+                const std::uint64_t n = std::min<std::uint64_t>(2048, s.end - at);
+                const ssize_t got = ::pread(fd, block.data(), n * makechart::kUcac4RecordBytes,
+                                            static_cast<off_t>(at * makechart::kUcac4RecordBytes));
+                benchmark::DoNotOptimize(got);
+            }
+            ::close(fd);
+        }
+    }
+}
+BENCHMARK(BM_Ucac4ReadConeRecordsCold)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+void BM_MakeChart30To15FromUcac4Cold(benchmark::State& state) {
+    makeChart(state, true);
+}
+BENCHMARK(BM_MakeChart30To15FromUcac4Cold)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -61,7 +61,11 @@ bool SkyCone::contains(double raDeg, double decDeg) const {
     if (flat_) {
         const double dDec = decDeg - decDeg_;
         double dRa = raDeg - raDeg_;
-        dRa -= 360.0 * std::floor((dRa + 180.0) / 360.0);
+        if (dRa > 180.0) {
+            dRa -= 360.0;
+        } else if (dRa < -180.0) {
+            dRa += 360.0;
+        }
         // The cosine of the mean declination, to first order about the centre.
         const double c = cosDec_ - sinDec_ * (dDec / 2.0 * kRad);
         return (dRa * c) * (dRa * c) + dDec * dDec <= flatRadius2_;

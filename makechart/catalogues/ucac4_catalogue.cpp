@@ -291,6 +291,9 @@ std::vector<int> Ucac4Catalogue::missingZones() const {
 void Ucac4Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, double faintestMag,
                               StarSink& sink) {
     const SkyCone cone(raDeg, decDeg, radiusDeg);
+    // One block for every zone, filled by each read (never cleared first).
+    const auto block = std::make_unique_for_overwrite<unsigned char[]>(kBlockRecords *
+                                                                       kUcac4RecordBytes);
     std::vector<int> missing;
     for (int z = ucac4Zone(cone.decMinDeg()); z <= ucac4Zone(cone.decMaxDeg()); ++z) {
         if (!present_[static_cast<std::size_t>(z - 1)]) {
@@ -298,7 +301,7 @@ void Ucac4Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, dou
             continue;
         }
         for (const SkyCone::RaRange& range : cone.raRanges()) {
-            readZone(z, range.lo, range.hi, cone, faintestMag, sink);
+            readZone(z, range.lo, range.hi, cone, faintestMag, sink, block.get());
         }
     }
     if (!missing.empty() && warn_) {
@@ -308,7 +311,7 @@ void Ucac4Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, dou
 }
 
 void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone& cone,
-                              double faintestMag, StarSink& sink) {
+                              double faintestMag, StarSink& sink, unsigned char* block) {
     const ReadOnlyFile& file = *zoneFile(zone);
     const std::uint64_t count = file.size() / kUcac4RecordBytes;
     const auto loMas = static_cast<std::uint32_t>(std::clamp(raLo * kMasPerDeg, 0.0, 1296e6));
@@ -317,38 +320,40 @@ void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone&
     // before hiMas; the index narrows the search to the bins of the range.
     std::uint64_t first = 0;
     std::uint64_t last = count;
-    if (index_ && !indexedRange(zone, file, loMas, hiMas, first, last)) {
+    if (!index_ || !indexedRange(zone, file, loMas, hiMas, first, last)) {
+        // Without the index, a binary search on the records' RA (the first 4
+        // bytes of each) finds the first; with it the records of the first
+        // bin are read on from its start, which costs less than the search's
+        // scattered reads on a disk.
         first = 0;
         last = count;
-    }
-    // Binary search on the records' RA (the first 4 bytes of each).
-    std::uint64_t lo = first;
-    std::uint64_t hi = last;
-    unsigned char raBytes[4] = {};
-    while (lo < hi) {
-        const std::uint64_t mid = lo + (hi - lo) / 2;
-        file.read(mid * kUcac4RecordBytes, 4, raBytes);
-        if (u32(raBytes) < loMas) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
+        std::uint64_t hi = last;
+        unsigned char raBytes[4] = {};
+        while (first < hi) {
+            const std::uint64_t mid = first + (hi - first) / 2;
+            file.read(mid * kUcac4RecordBytes, 4, raBytes);
+            if (u32(raBytes) < loMas) {
+                first = mid + 1;
+            } else {
+                hi = mid;
+            }
         }
     }
-    first = lo;
     // Each record is tested on what is cheapest first: its RA, its magnitude,
     // its place; only those inside are decoded whole.
     const double limitMmag = faintestMag * 1000.0;
-    std::vector<unsigned char> block(kBlockRecords * kUcac4RecordBytes);
     CatalogueStar star;
     for (std::uint64_t at = first; at < last;) {
         const std::uint64_t n = std::min<std::uint64_t>(kBlockRecords, last - at);
-        file.read(at * kUcac4RecordBytes, static_cast<std::size_t>(n * kUcac4RecordBytes),
-                  block.data());
+        file.read(at * kUcac4RecordBytes, static_cast<std::size_t>(n * kUcac4RecordBytes), block);
         for (std::uint64_t i = 0; i < n; ++i) {
-            const unsigned char* p = block.data() + i * kUcac4RecordBytes;
+            const unsigned char* p = block + i * kUcac4RecordBytes;
             const std::uint32_t ra = u32(p);
             if (ra > hiMas) {
                 return;
+            }
+            if (ra < loMas) {
+                continue;
             }
             ++recordsRead_;
             const std::int16_t v = i16(p + 48);

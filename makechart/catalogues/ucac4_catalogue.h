@@ -78,7 +78,7 @@ class Ucac4Catalogue : public CatalogueSource {
     bool indexedRange(int zone, const ReadOnlyFile& file, std::uint32_t loMas,
                       std::uint32_t hiMas, std::uint64_t& first, std::uint64_t& last);
     void readZone(int zone, double raLo, double raHi, const class SkyCone& cone,
-                  double faintestMag, StarSink& sink);
+                  double faintestMag, StarSink& sink, unsigned char* block);
     void loadHighProperMotions(const std::filesystem::path& path);
 
     std::filesystem::path zoneDir_;
