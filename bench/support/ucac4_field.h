@@ -97,6 +97,15 @@ inline Ucac4Field writeUcac4Field(const std::filesystem::path& folder, double ra
         }
         field.zones.push_back(zone);
     }
+    // The other zones as empty files, so that the folder lists as a whole
+    // download does (900 zone files).
+    for (int zone = 1; zone <= kUcac4Zones; ++zone) {
+        if (zone < first || zone > last) {
+            char name[8] = {};
+            std::snprintf(name, sizeof name, "z%03d", zone);
+            std::ofstream(folder / "u4b" / name, std::ios::binary);
+        }
+    }
     std::ofstream index(folder / "u4i" / "u4index.unf", std::ios::binary);
     index.write(reinterpret_cast<const char*>(start.data()),
                 static_cast<std::streamsize>(start.size() * 4));
