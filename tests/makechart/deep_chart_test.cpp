@@ -256,5 +256,30 @@ TEST(DeepChart, PartialDownloadWarnsOnceAndChartsWhatIsThere) {
     EXPECT_NE(made.chart.text.find(" UCAC4+"), std::string::npos) << made.chart.text.substr(0, 200);
 }
 
+TEST(DeepChart, CatalogueOptionIsRepeatable) {
+    std::vector<std::string> words = {"makechart", "--catalogue", "/data/ucac4", "SS Cyg",
+                                      "--catalogue", "/data/tycho2"};
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    const Options o = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(o.catalogueDirs,
+              (std::vector<std::filesystem::path>{"/data/ucac4", "/data/tycho2"}));
+    EXPECT_EQ(o.name, "SS Cyg");
+    // A folder given that holds no catalogue stops the chart with its name.
+    Options bad = o;
+    REQUIRE_INSTALLED_STARS();
+    bad.name = "R And";
+    bad.starsDir = installedStars();
+    bad.searchVariableFolders = false;
+    try {
+        composeChart(bad);
+        FAIL() << "a missing catalogue folder was taken";
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("/data/ucac4"), std::string::npos) << e.what();
+    }
+}
+
 }  // namespace
 }  // namespace makechart
