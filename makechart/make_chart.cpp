@@ -58,6 +58,7 @@ struct ChartSources {
     // they are merged, with their names for the heading.
     std::vector<std::unique_ptr<CatalogueSource>> deep;
     std::vector<std::string> deepNames;
+    std::string tableName;  // the table's file name
 
     StellariumCatalogue& openCatalogue(const Options& o) {
         if (!catalogue) {
@@ -164,6 +165,7 @@ void openStarSource(const Options& o, ChartSources& sources, const Warn& warn) {
     if (!o.table.empty()) {
         sources.table = std::make_unique<TableCatalogue>(o.table, o.columns);
         sources.stars = sources.table.get();
+        sources.tableName = o.table.filename().string();
         return;
     }
     sources.stars = &sources.openCatalogue(o);
@@ -251,12 +253,15 @@ FieldRead readField(const ChartSources& sources, const ChartTarget& target, cons
     read.stars = field.takeStars();
     read.leftOut = field.leftOut();
     sources.stars->nameStars(read.stars);
-    if (!sources.deep.empty()) {
-        for (CatalogueStar& s : read.stars) {
-            if (s.hasMagnitude && s.photometrySource.empty()) {
-                s.photometrySource = kPackageName;
-            }
+    // Each magnitude says where it came from: the package, or the table.
+    const std::string photometry =
+        sources.table != nullptr ? sources.tableName : std::string(kPackageName);
+    for (CatalogueStar& s : read.stars) {
+        if (s.hasMagnitude && s.photometrySource.empty()) {
+            s.photometrySource = photometry;
         }
+    }
+    if (!sources.deep.empty()) {
         std::vector<SourceStars> lists;
         lists.push_back({kPackageName, std::move(read.stars)});
         for (std::size_t i = 0; i < sources.deep.size(); ++i) {
