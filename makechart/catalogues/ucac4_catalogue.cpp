@@ -314,8 +314,13 @@ void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone&
                               double faintestMag, StarSink& sink, unsigned char* block) {
     const ReadOnlyFile& file = *zoneFile(zone);
     const std::uint64_t count = file.size() / kUcac4RecordBytes;
-    const auto loMas = static_cast<std::uint32_t>(std::clamp(raLo * kMasPerDeg, 0.0, 1296e6));
-    const auto hiMas = static_cast<std::uint32_t>(std::clamp(raHi * kMasPerDeg, 0.0, 1296e6));
+    // An RA that is not a number reads nothing rather than an undefined range.
+    const auto mas = [](double deg) {
+        const double v = deg * kMasPerDeg;
+        return v >= 0.0 ? static_cast<std::uint32_t>(std::min(v, 1296e6)) : 0u;
+    };
+    const std::uint32_t loMas = std::isnan(raLo) ? kMasCircle : mas(raLo);
+    const std::uint32_t hiMas = mas(raHi);
     // The records to read: from the first at or after loMas to the last at or
     // before hiMas; the index narrows the search to the bins of the range.
     std::uint64_t first = 0;

@@ -111,6 +111,9 @@ TEST(Ucac4Catalogue, ConeAcrossZeroHoursAndAroundThePole) {
     // The cone holds the pole: every RA of the zones it touches.
     EXPECT_EQ(cone(catalogue, 0.0, 90.0, 0.2).size(), 2u);
     EXPECT_EQ(cone(catalogue, 0.0, 90.0, 0.6).size(), 3u);
+    // A centre that is not a number reads nothing (and no undefined range).
+    EXPECT_TRUE(cone(catalogue, std::nan(""), 20.1, 0.2).empty());
+    EXPECT_TRUE(cone(catalogue, 0.0, std::nan(""), 0.2).empty());
 }
 
 TEST(Ucac4Catalogue, MissingZoneFilesGiveOneWarningNamingThem) {
