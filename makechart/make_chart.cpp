@@ -8,7 +8,7 @@
 
 #include "makechart/catalogues/catalogue_folders.h"
 #include "makechart/catalogues/geodesic_grid.h"
-#include "makechart/catalogues/merged_stars.h"
+#include "makechart/field/merged_stars.h"
 #include "makechart/catalogues/stellarium_catalogue.h"
 #include "makechart/catalogues/table_catalogue.h"
 #include "makechart/catalogues/variable_catalogue.h"

@@ -1,7 +1,7 @@
 // One star list from several sources: a star that two catalogues hold is
 // written once, with the package's name, the first source's place, the best
 // photometry and its catalogue; neighbours and different stars stay apart.
-#include "makechart/catalogues/merged_stars.h"
+#include "makechart/field/merged_stars.h"
 
 #include <gtest/gtest.h>
 

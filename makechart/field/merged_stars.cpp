@@ -1,4 +1,4 @@
-#include "makechart/catalogues/merged_stars.h"
+#include "makechart/field/merged_stars.h"
 
 #include <algorithm>
 #include <cmath>
