@@ -56,8 +56,8 @@ std::string zoneName(int zone) {
     return name;
 }
 
-// "u4b/z101, u4b/z103-z105": runs of zones as ranges.
-std::string zoneList(const std::vector<int>& zones, const std::string& prefix) {
+// "z101, z103-z105": runs of zones as ranges.
+std::string zoneList(const std::vector<int>& zones) {
     std::string out;
     for (std::size_t i = 0; i < zones.size();) {
         std::size_t j = i;
@@ -67,7 +67,7 @@ std::string zoneList(const std::vector<int>& zones, const std::string& prefix) {
         if (!out.empty()) {
             out.append(", ");
         }
-        out.append(prefix).append(zoneName(zones[i]));
+        out.append(zoneName(zones[i]));
         if (j > i) {
             out.append(1, '-').append(zoneName(zones[j]));
         }
@@ -306,7 +306,7 @@ void Ucac4Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, dou
     }
     if (!missing.empty() && warn_) {
         warn_(zoneDir_.string() + ": UCAC4 zone files missing for this field (" +
-              zoneList(missing, "") + "); the chart lacks their stars");
+              zoneList(missing) + "); the chart lacks their stars");
     }
 }
 
