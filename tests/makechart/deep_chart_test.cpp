@@ -119,6 +119,12 @@ void writeTableFolder(const std::filesystem::path& folder, const std::vector<Dee
     }
 }
 
+// UCAC4 and Tycho-2 both, holding the same stars: each is one star.
+void writeBothFolders(const std::filesystem::path& folder, const std::vector<Deep>& deep) {
+    writeUcac4Folder(folder.parent_path() / "ucac4", deep);
+    writeTycho2Folder(folder.parent_path() / "tycho2", deep);
+}
+
 // Where a star stands on the chart, worked out here from the gnomonic
 // projection about the variable, east to the left: tenths of an arcsecond.
 void expectedPoint(double ra, double dec, double fieldArcmin, double& x, double& y) {
@@ -159,6 +165,7 @@ TEST(DeepChart, SsCygFromEachKindOfCatalogue) {
         {"ucac4", writeUcac4Folder, "UCAC4+Stellarium", 13.4, 30.0},
         {"tycho2", writeTycho2Folder, "Tycho-2+Stellarium", 12.5, 30.0},
         {"apass", writeTableFolder, "apass+Stellarium", 13.4, 30.0},
+        {"both", writeBothFolders, "UCAC4+Tycho-2+Stellarium", 13.4, 30.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
