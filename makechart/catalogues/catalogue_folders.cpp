@@ -1,7 +1,6 @@
 #include "makechart/catalogues/catalogue_folders.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <system_error>
 
@@ -13,13 +12,6 @@ namespace makechart {
 
 namespace {
 
-// "z001" to "z900".
-bool isZoneFileName(const std::string& name) {
-    return name.size() == 4 && name[0] == 'z' && std::isdigit(static_cast<unsigned char>(name[1])) &&
-           std::isdigit(static_cast<unsigned char>(name[2])) &&
-           std::isdigit(static_cast<unsigned char>(name[3]));
-}
-
 bool holds(const std::filesystem::path& folder, bool (*wanted)(const std::filesystem::path&)) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
@@ -29,10 +21,6 @@ bool holds(const std::filesystem::path& folder, bool (*wanted)(const std::filesy
         }
     }
     return false;
-}
-
-bool zoneFile(const std::filesystem::path& p) {
-    return isZoneFileName(p.filename().string());
 }
 
 std::string folderName(const std::filesystem::path& folder) {
@@ -93,7 +81,7 @@ std::optional<CatalogueKind> catalogueKind(const std::filesystem::path& folder) 
     if (!std::filesystem::is_directory(folder, ec)) {
         return std::nullopt;
     }
-    if (holds(folder / "u4b", zoneFile) || holds(folder, zoneFile)) {
+    if (firstUcac4Zone(folder / "u4b") > 0 || firstUcac4Zone(folder) > 0) {
         return CatalogueKind::ucac4;
     }
     if (std::filesystem::is_regular_file(folder / "tyc2.dat", ec) ||

@@ -1,7 +1,6 @@
 #include "makechart/catalogues/ucac4_catalogue.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -153,27 +152,29 @@ int ucac4Zone(double decDeg) {
     return z >= kUcac4Zones ? kUcac4Zones : static_cast<int>(z) + 1;
 }
 
+int firstUcac4Zone(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (int z = 1; z <= kUcac4Zones; ++z) {
+        if (std::filesystem::is_regular_file(folder / zoneName(z), ec)) {
+            return z;
+        }
+    }
+    return 0;
+}
+
 Ucac4Catalogue::Ucac4Catalogue(const std::filesystem::path& folder,
                                std::function<void(const std::string&)> warn)
     : warn_(std::move(warn)) {
     std::error_code ec;
     zoneDir_ = std::filesystem::is_directory(folder / "u4b", ec) ? folder / "u4b" : folder;
-    // One listing of the folder tells which zone files are there; each is
-    // opened when a cone first needs it.
-    bool any = false;
-    for (std::filesystem::directory_iterator it(zoneDir_, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        int zone = 0;
-        if (name.size() == 4 && name[0] == 'z' &&
-            std::from_chars(name.data() + 1, name.data() + 4, zone).ptr == name.data() + 4 &&
-            zone >= 1 && zone <= kUcac4Zones && it->is_regular_file(ec)) {
-            present_[static_cast<std::size_t>(zone - 1)] = true;
-            any = true;
-        }
-    }
-    if (!any) {
+    // The folder must hold a zone file; the others are looked for and opened
+    // when a cone first needs them.
+    const int first = firstUcac4Zone(zoneDir_);
+    if (first == 0) {
         throw DataError(folder.string() + ": no UCAC4 zone files (u4b/z001 ... u4b/z900)");
+    }
+    for (int z = 1; z <= first; ++z) {
+        present_[static_cast<std::size_t>(z - 1)] = z == first ? 1 : -1;
     }
     // The index and the supplement stand in u4i/ beside u4b/, or in the folder.
     bool indexFound = false;
@@ -201,9 +202,18 @@ Ucac4Catalogue::Ucac4Catalogue(const std::filesystem::path& folder,
 
 Ucac4Catalogue::~Ucac4Catalogue() = default;
 
+bool Ucac4Catalogue::hasZone(int zone) {
+    signed char& state = present_[static_cast<std::size_t>(zone - 1)];
+    if (state == 0) {
+        std::error_code ec;
+        state = std::filesystem::is_regular_file(zoneDir_ / zoneName(zone), ec) ? 1 : -1;
+    }
+    return state > 0;
+}
+
 const ReadOnlyFile* Ucac4Catalogue::zoneFile(int zone) {
     const auto k = static_cast<std::size_t>(zone - 1);
-    if (!present_[k]) {
+    if (!hasZone(zone)) {
         return nullptr;
     }
     if (!zones_[k]) {
@@ -278,10 +288,10 @@ void Ucac4Catalogue::loadHighProperMotions(const std::filesystem::path& path) {
     }
 }
 
-std::vector<int> Ucac4Catalogue::missingZones() const {
+std::vector<int> Ucac4Catalogue::missingZones() {
     std::vector<int> out;
     for (int z = 1; z <= kUcac4Zones; ++z) {
-        if (!present_[static_cast<std::size_t>(z - 1)]) {
+        if (!hasZone(z)) {
             out.push_back(z);
         }
     }
@@ -296,7 +306,7 @@ void Ucac4Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, dou
                                                                        kUcac4RecordBytes);
     std::vector<int> missing;
     for (int z = ucac4Zone(cone.decMinDeg()); z <= ucac4Zone(cone.decMaxDeg()); ++z) {
-        if (!present_[static_cast<std::size_t>(z - 1)]) {
+        if (!hasZone(z)) {
             missing.push_back(z);
             continue;
         }

@@ -48,6 +48,11 @@ void encodeUcac4Record(const Ucac4Record& record, unsigned char* bytes);  // for
 // The zone (1 to 900) of a declination.
 int ucac4Zone(double decDeg);
 
+// The first zone whose file (z001 ... z900) the folder holds; 0 for none.
+// Each name is looked up in turn, which is cheaper than listing a folder of
+// 900 files.
+int firstUcac4Zone(const std::filesystem::path& folder);
+
 class Ucac4Catalogue : public CatalogueSource {
   public:
     // folder: the catalogue's folder, holding u4b/ (and u4i/); the zone files
@@ -67,9 +72,11 @@ class Ucac4Catalogue : public CatalogueSource {
     // Records decoded by the cones so far (for tests and measuring).
     long long recordsRead() const { return recordsRead_; }
     // The zone files missing from the folder, ascending.
-    std::vector<int> missingZones() const;
+    std::vector<int> missingZones();
 
   private:
+    // Whether the zone's file is there, looked for once.
+    bool hasZone(int zone);
     // The zone's file, opened when first needed; null when it is missing.
     const ReadOnlyFile* zoneFile(int zone);
     // The records [first, last) of a zone that the index gives for the RA
@@ -83,7 +90,8 @@ class Ucac4Catalogue : public CatalogueSource {
 
     std::filesystem::path zoneDir_;
     std::function<void(const std::string&)> warn_;
-    std::array<bool, kUcac4Zones> present_{};
+    // Whether each zone file is there: 0 not looked for yet, 1 there, -1 not.
+    std::array<signed char, kUcac4Zones> present_{};
     std::array<std::unique_ptr<ReadOnlyFile>, kUcac4Zones> zones_;
     // The index, read a few entries at a time: two arrays of 4-byte integers
     // with the zone varying fastest, the records before each bin and the
