@@ -81,7 +81,7 @@ std::optional<CatalogueKind> catalogueKind(const std::filesystem::path& folder) 
     if (!std::filesystem::is_directory(folder, ec)) {
         return std::nullopt;
     }
-    if (firstUcac4Zone(folder / "u4b") > 0 || firstUcac4Zone(folder) > 0) {
+    if (std::filesystem::is_directory(folder / "u4b", ec) && firstUcac4Zone(folder / "u4b") > 0) {
         return CatalogueKind::ucac4;
     }
     if (std::filesystem::is_regular_file(folder / "tyc2.dat", ec) ||
@@ -90,6 +90,10 @@ std::optional<CatalogueKind> catalogueKind(const std::filesystem::path& folder) 
     }
     if (holds(folder, isTableFileName)) {
         return CatalogueKind::tables;
+    }
+    // Zone files unpacked straight into the folder, looked for last.
+    if (firstUcac4Zone(folder) > 0) {
+        return CatalogueKind::ucac4;
     }
     return std::nullopt;
 }
