@@ -489,9 +489,7 @@ std::vector<LightCurvePoint> orbitCurve(const LightCurveModel& model, const Disc
     return curve;
 }
 
-std::vector<LightCurvePoint> lightCurve(const SystemSettings& settings, int orbits,
-                                        OutburstStart start) {
-    const LightCurveModel model(settings);
+std::vector<DiscState> frameDiscStates(OutburstStart start, int frames) {
     AccretorState state;
     startModel(state);
     if (start == OutburstStart::OutsideIn) {
@@ -501,18 +499,25 @@ std::vector<LightCurvePoint> lightCurve(const SystemSettings& settings, int orbi
     }
     // The outburst cycle frame by frame, as the frame cycle steps it, with the
     // idle rule applied after each frame as the key handling does.
-    const int frames = orbits * kFramesPerOrbit;
-    std::vector<DiscState> frameDiscs;
-    frameDiscs.reserve(static_cast<std::size_t>(frames));
+    std::vector<DiscState> discs;
+    discs.reserve(static_cast<std::size_t>(std::max(frames, 0)));
     int idleFrames = 0;
     for (int f = 0; f < frames; ++f) {
         state.lobeColour = stepOutburst(state);
-        frameDiscs.push_back(discStateOf(state));
+        discs.push_back(discStateOf(state));
         if (++idleFrames > kIdleLimit) {
             forceOutsideIn(state);
             idleFrames = 0;
         }
     }
+    return discs;
+}
+
+std::vector<LightCurvePoint> lightCurve(const SystemSettings& settings, int orbits,
+                                        OutburstStart start) {
+    const LightCurveModel model(settings);
+    const int frames = orbits * kFramesPerOrbit;
+    const std::vector<DiscState> frameDiscs = frameDiscStates(start, frames);
     constexpr int kPerFrame = kLightCurvePointsPerOrbit / kFramesPerOrbit;
     const int points = orbits * kLightCurvePointsPerOrbit;
     std::vector<LightCurvePoint> curve;

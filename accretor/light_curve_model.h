@@ -41,6 +41,7 @@ struct SystemSettings {
 struct DiscState {
     std::array<std::int16_t, 10> ringColour{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};  // 1 dim, 2 bright
     std::int16_t outburstCounter = 0;
+    bool operator==(const DiscState&) const = default;
 };
 
 DiscState discStateOf(const AccretorState& state);
@@ -114,6 +115,11 @@ enum class OutburstStart { None, OutsideIn, InsideOut };
 
 constexpr int kLightCurvePointsPerOrbit = 288;  // four to a frame
 constexpr int kFramesPerOrbit = 72;
+
+// The disc state of each of the first `frames` frames the demonstration draws
+// with no key pressed after the start (the outburst that starts by itself after
+// the idle frames included).
+std::vector<DiscState> frameDiscStates(OutburstStart start, int frames);
 
 // The light curve of the demonstration at these settings with no key pressed,
 // frame by frame (the outburst cycle and the outburst that starts by itself
