@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "base/numbers.h"
-#include "demo_screen.h"
 
 namespace accretor {
 
