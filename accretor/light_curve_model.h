@@ -33,7 +33,7 @@ constexpr double kMagnitudeZeroPoint = 15.0;
 // The system as the keys set it.
 struct SystemSettings {
     int systemType = 0;          // 0 dwarf nova, 1 and 3 intermediate polars, 4 synchronous polar
-    int massRatioTenths = 20;    // primary/secondary times 10
+    int massRatioTenths = 20;    // primary/secondary times 10, 5 to 50 as the keys allow
     double inclinationDeg = 45;  // the model takes any angle from 0 to 90
 };
 
