@@ -30,6 +30,45 @@ double eggletonRadius(double q) {
     return 0.49 * c * c / (0.6 * c * c + std::log(1.0 + c));
 }
 
+// The inclination below which the line of sight from the white dwarf's centre
+// at mid-eclipse misses the secondary's Roche lobe, by marching along it
+// through the Roche potential (separation and total mass 1, from the
+// secondary's centre, x towards the white dwarf).
+double rayGrazingInclination(double q) {
+    const double m1 = q / (1.0 + q);
+    const double m2 = 1.0 / (1.0 + q);
+    auto potential = [&](double x, double z) {
+        return -m2 / std::hypot(x, z) - m1 / std::hypot(x - 1.0, z) - 0.5 * (x - m1) * (x - m1);
+    };
+    double low = 1e-6;
+    double high = 1.0 - 1e-6;
+    for (int i = 0; i < 100; ++i) {
+        const double x = 0.5 * (low + high);
+        const double pull = m2 / (x * x) - m1 / ((1.0 - x) * (1.0 - x)) - (x - m1);
+        (pull > 0.0 ? low : high) = x;
+    }
+    const double l1 = low;
+    const double l1Potential = potential(l1, 0.0);
+    auto hidden = [&](double incl) {
+        for (int k = 1; k < 4000; ++k) {
+            const double t = k / 2000.0;
+            const double x = 1.0 - t * std::sin(incl);
+            const double z = t * std::cos(incl);
+            if (x * x + z * z < l1 * l1 && potential(x, z) < l1Potential) {
+                return true;
+            }
+        }
+        return false;
+    };
+    low = 0.5;
+    high = 1.57;
+    for (int i = 0; i < 30; ++i) {
+        const double incl = 0.5 * (low + high);
+        (hidden(incl) ? high : low) = incl;
+    }
+    return degrees(low);
+}
+
 DiscState brightDisc() {
     DiscState disc;
     disc.ringColour.fill(2);
@@ -75,6 +114,16 @@ TEST(LightCurveModel, L1AndTheGrazingInclinationFollowTheRocheLobe) {
         EXPECT_EQ(
             flux(LightCurveModel({kDwarfNova, tenths, grazing + 3.0}), 0.0, LightSource::WhiteDwarf),
             0.0);
+
+        // Half the white dwarf hidden where the ray from its centre grazes the lobe.
+        double low = grazing - 1.0;
+        double high = grazing + 3.0;
+        for (int i = 0; i < 14; ++i) {
+            const double incl = 0.5 * (low + high);
+            const LightCurveModel model({kDwarfNova, tenths, incl});
+            (flux(model, 0.0, LightSource::WhiteDwarf) > 0.125 ? low : high) = incl;
+        }
+        EXPECT_NEAR(low, rayGrazingInclination(q), 0.25);
     }
 }
 
