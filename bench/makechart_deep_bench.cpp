@@ -85,8 +85,8 @@ struct Span {
 std::vector<Span> coneSpans(const bench::Ucac4Field& f) {
     const makechart::SkyCone cone(kRa, kDec, kRadius);
     std::vector<Span> spans;
-    for (int z = makechart::ucac4Zone(cone.decMinDeg()); z <= makechart::ucac4Zone(cone.decMaxDeg());
-         ++z) {
+    for (int z = makechart::ucac4Zone(cone.decMinDeg());
+         z <= makechart::ucac4Zone(cone.decMaxDeg()); ++z) {
         char name[8] = {};
         std::snprintf(name, sizeof name, "z%03d", z);
         const std::filesystem::path p = f.folder / "u4b" / name;
@@ -174,8 +174,8 @@ void BM_Ucac4DecodeConeRecords(benchmark::State& state) {
                                             static_cast<off_t>(at * makechart::kUcac4RecordBytes));
                 benchmark::DoNotOptimize(got);
                 for (std::uint64_t i = 0; i < n; ++i) {
-                    const makechart::Ucac4Record r =
-                        makechart::decodeUcac4Record(block.data() + i * makechart::kUcac4RecordBytes);
+                    const makechart::Ucac4Record r = makechart::decodeUcac4Record(
+                        block.data() + i * makechart::kUcac4RecordBytes);
                     sum += r.raMas / 3.6e6 + r.spdMas / 3.6e6 + r.apass[1] / 1000.0;
                 }
             }

@@ -56,9 +56,10 @@ std::vector<CatalogueFolder> catalogueFoldersIn(const std::filesystem::path& roo
             out.push_back(describe(d, *kind));
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const CatalogueFolder& a, const CatalogueFolder& b) {
-        return static_cast<int>(a.kind) < static_cast<int>(b.kind);
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const CatalogueFolder& a, const CatalogueFolder& b) {
+                         return static_cast<int>(a.kind) < static_cast<int>(b.kind);
+                     });
     return out;
 }
 
@@ -102,8 +103,9 @@ std::vector<CatalogueFolder> findCatalogueFolders(const std::vector<std::filesys
                                                   const std::filesystem::path& root) {
     if (given.empty()) {
         std::error_code ec;
-        return root.empty() || !std::filesystem::is_directory(root, ec) ? std::vector<CatalogueFolder>{}
-                                                                        : catalogueFoldersIn(root);
+        return root.empty() || !std::filesystem::is_directory(root, ec)
+                   ? std::vector<CatalogueFolder>{}
+                   : catalogueFoldersIn(root);
     }
     std::vector<CatalogueFolder> out;
     for (const std::filesystem::path& g : given) {

@@ -81,10 +81,9 @@ double separationArcsec(double ra1Deg, double dec1Deg, double ra2Deg, double dec
     // two records of one star.
     const double dDec = (dec2Deg - dec1Deg) * kRad;
     const double dRa = (ra2Deg - ra1Deg) * kRad;
-    const double a = std::sin(dDec / 2) * std::sin(dDec / 2) + std::cos(dec1Deg * kRad) *
-                                                                   std::cos(dec2Deg * kRad) *
-                                                                   std::sin(dRa / 2) *
-                                                                   std::sin(dRa / 2);
+    const double a =
+        std::sin(dDec / 2) * std::sin(dDec / 2) +
+        std::cos(dec1Deg * kRad) * std::cos(dec2Deg * kRad) * std::sin(dRa / 2) * std::sin(dRa / 2);
     return 2.0 * std::asin(std::min(1.0, std::sqrt(a))) / kRad * 3600.0;
 }
 
@@ -131,8 +130,8 @@ ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
 void ReadOnlyFile::read(std::uint64_t offset, std::size_t bytes, unsigned char* out) const {
     std::size_t done = 0;
     while (done < bytes) {
-        const ssize_t got = ::pread(fd_, out + done, bytes - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd_, out + done, bytes - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) {
             continue;
         }

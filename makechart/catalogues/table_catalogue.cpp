@@ -44,9 +44,8 @@ const std::vector<std::string> kRaNames = {"ra",    "raj2000",    "raicrs",
 const std::vector<std::string> kDecNames = {"dec",     "de",      "dej2000",    "decj2000",
                                             "deicrs",  "decicrs", "decdeg",     "dedeg",
                                             "dec2000", "delta",   "deltaj2000", "declination"};
-const std::vector<std::string> kMagNames = {"v",    "vmag",           "magv", "vmagnitude",
-                                            "mag",  "vtmag",          "vt",   "magnitude",
-                                            "gmag", "photgmeanmag"};
+const std::vector<std::string> kMagNames = {
+    "v", "vmag", "magv", "vmagnitude", "mag", "vtmag", "vt", "magnitude", "gmag", "photgmeanmag"};
 // Proper motions in mas a year (the first along the parallel, as catalogue
 // services give it) and the epoch of the positions, as Gaia exports name them.
 const std::vector<std::string> kPmRaNames = {"pmra", "pmrastar", "pmracosdec", "pmrajdeg"};
@@ -317,8 +316,8 @@ struct RowReader {
 
     void use(const std::array<std::string, kCells>& row, long long index) {
         CatalogueStar star;
-        failure = rowStar(row, path.string() + " row " + std::to_string(index + 1), magnitudeIsV,
-                          star);
+        failure =
+            rowStar(row, path.string() + " row " + std::to_string(index + 1), magnitudeIsV, star);
         if (failure.empty()) {
             (*each)(star);
         }

@@ -81,9 +81,8 @@ double TableFolderCatalogue::faintestMagnitude() const {
 
 std::string TableFolderCatalogue::description() const {
     // The folder's own name, also when it was given with a trailing slash.
-    const std::filesystem::path name = folder_.filename().empty()
-                                           ? folder_.parent_path().filename()
-                                           : folder_.filename();
+    const std::filesystem::path name =
+        folder_.filename().empty() ? folder_.parent_path().filename() : folder_.filename();
     return name.string();
 }
 

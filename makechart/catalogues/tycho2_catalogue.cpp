@@ -256,9 +256,8 @@ void Tycho2Catalogue::loadIndex(const std::filesystem::path& path) {
     regions_ = std::move(regions);
 }
 
-void Tycho2Catalogue::readLines(const Lines& lines, long long first, long long end,
-                                bool supplement, const SkyCone& cone, double faintestMag,
-                                StarSink& sink) {
+void Tycho2Catalogue::readLines(const Lines& lines, long long first, long long end, bool supplement,
+                                const SkyCone& cone, double faintestMag, StarSink& sink) {
     std::vector<unsigned char> block(kBlockLines * lines.stride);
     CatalogueStar star;
     end = std::min(end, lines.count);
@@ -302,7 +301,8 @@ void Tycho2Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, do
         }
         bool touches = false;
         for (const SkyCone::RaRange& range : cone.raRanges()) {
-            touches = touches || (r.raMax + kMarginDeg >= range.lo && r.raMin - kMarginDeg <= range.hi);
+            touches =
+                touches || (r.raMax + kMarginDeg >= range.lo && r.raMin - kMarginDeg <= range.hi);
         }
         if (!touches) {
             continue;

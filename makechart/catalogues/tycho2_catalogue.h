@@ -48,8 +48,8 @@ class Tycho2Catalogue : public CatalogueSource {
   private:
     struct Lines;
     struct Region {
-        long long first = 0;       // 0-based line of its first main-catalogue star
-        long long end = 0;         // one past its last
+        long long first = 0;  // 0-based line of its first main-catalogue star
+        long long end = 0;    // one past its last
         long long firstSupplement = 0;
         long long endSupplement = 0;
         double raMin = 0.0;

@@ -229,8 +229,7 @@ const ReadOnlyFile* Ucac4Catalogue::zoneFile(int zone) {
 }
 
 bool Ucac4Catalogue::indexedRange(int zone, const ReadOnlyFile& file, std::uint32_t loMas,
-                                  std::uint32_t hiMas, std::uint64_t& first,
-                                  std::uint64_t& last) {
+                                  std::uint32_t hiMas, std::uint64_t& first, std::uint64_t& last) {
     constexpr std::uint32_t kBinMas = kMasCircle / kUcac4RaBins;
     constexpr std::uint64_t kEntries = static_cast<std::uint64_t>(kUcac4Zones) * kUcac4RaBins;
     const std::uint32_t binLo = std::min<std::uint32_t>(loMas / kBinMas, kUcac4RaBins - 1);
@@ -253,11 +252,10 @@ bool Ucac4Catalogue::indexedRange(int zone, const ReadOnlyFile& file, std::uint3
     };
     const std::uint64_t binStart = static_cast<std::uint64_t>(binLo) * kBinMas;
     const std::uint64_t binEnd = static_cast<std::uint64_t>(binHi + 1) * kBinMas;
-    const bool fits = first <= last && last <= count &&
-                      (first == 0 || raAt(first - 1) < binStart) &&
-                      (first == count || raAt(first) >= binStart) &&
-                      (last == 0 || raAt(last - 1) < binEnd) &&
-                      (last == count || raAt(last) >= binEnd);
+    const bool fits =
+        first <= last && last <= count && (first == 0 || raAt(first - 1) < binStart) &&
+        (first == count || raAt(first) >= binStart) && (last == 0 || raAt(last - 1) < binEnd) &&
+        (last == count || raAt(last) >= binEnd);
     if (!fits) {
         if (warn_) {
             warn_(index_->path().string() + ": does not match " + file.path().string() +
@@ -302,8 +300,8 @@ void Ucac4Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, dou
                               StarSink& sink) {
     const SkyCone cone(raDeg, decDeg, radiusDeg);
     // One block for every zone, filled by each read (never cleared first).
-    const auto block = std::make_unique_for_overwrite<unsigned char[]>(kBlockRecords *
-                                                                       kUcac4RecordBytes);
+    const auto block =
+        std::make_unique_for_overwrite<unsigned char[]>(kBlockRecords * kUcac4RecordBytes);
     std::vector<int> missing;
     for (int z = ucac4Zone(cone.decMinDeg()); z <= ucac4Zone(cone.decMaxDeg()); ++z) {
         if (!hasZone(z)) {
@@ -374,9 +372,7 @@ void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone&
             const std::int16_t v = i16(p + 48);
             const std::int16_t model = i16(p + 8);
             const std::int16_t aperture = i16(p + 10);
-            const std::int16_t mmag = hasMagnitude(v)       ? v
-                                      : hasMagnitude(model) ? model
-                                                            : aperture;
+            const std::int16_t mmag = hasMagnitude(v) ? v : hasMagnitude(model) ? model : aperture;
             if (hasMagnitude(mmag) && mmag > limitMmag) {
                 continue;
             }

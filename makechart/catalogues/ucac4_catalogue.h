@@ -82,10 +82,10 @@ class Ucac4Catalogue : public CatalogueSource {
     // The records [first, last) of a zone that the index gives for the RA
     // range; false (and the index dropped, with a warning) where the index
     // does not match the zone file.
-    bool indexedRange(int zone, const ReadOnlyFile& file, std::uint32_t loMas,
-                      std::uint32_t hiMas, std::uint64_t& first, std::uint64_t& last);
-    void readZone(int zone, double raLo, double raHi, const class SkyCone& cone,
-                  double faintestMag, StarSink& sink, unsigned char* block);
+    bool indexedRange(int zone, const ReadOnlyFile& file, std::uint32_t loMas, std::uint32_t hiMas,
+                      std::uint64_t& first, std::uint64_t& last);
+    void readZone(int zone, double raLo, double raHi, const class SkyCone& cone, double faintestMag,
+                  StarSink& sink, unsigned char* block);
     void loadHighProperMotions(const std::filesystem::path& path);
 
     std::filesystem::path zoneDir_;

@@ -88,8 +88,9 @@ MergeResult mergeSources(std::vector<SourceStars> lists) {
         std::vector<Pair> pairs;
         for (std::size_t r = 0; r < list.stars.size(); ++r) {
             const CatalogueStar& s = list.stars[r];
-            auto it = std::lower_bound(order.begin(), order.end(), s.decDeg - reachDeg,
-                                       [&](std::size_t k, double dec) { return out[k].decDeg < dec; });
+            auto it =
+                std::lower_bound(order.begin(), order.end(), s.decDeg - reachDeg,
+                                 [&](std::size_t k, double dec) { return out[k].decDeg < dec; });
             for (; it != order.end() && out[*it].decDeg <= s.decDeg + reachDeg; ++it) {
                 const std::size_t k = *it;
                 const double sep = separationArcsec(out[k].raDeg, out[k].decDeg, s.raDeg, s.decDeg);

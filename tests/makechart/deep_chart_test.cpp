@@ -72,8 +72,8 @@ std::vector<Deep> deepStars(const CatalogueStar& packaged) {
         const double y = (uniform() - 0.5) * 32.0 / 60.0;
         stars.push_back({kSsCygRa + x / cosDec, kSsCygDec + y, 10.52 + (i % 50) * 0.1, 0.4});
     }
-    stars.push_back({packaged.raDeg + 0.6 / 3600.0 / cosDec, packaged.decDeg,
-                     packaged.magnitude + 0.05, 0.7});
+    stars.push_back(
+        {packaged.raDeg + 0.6 / 3600.0 / cosDec, packaged.decDeg, packaged.magnitude + 0.05, 0.7});
     return stars;
 }
 
@@ -134,7 +134,8 @@ void expectedPoint(double ra, double dec, double fieldArcmin, double& x, double&
     const double d = dec * r;
     const double cosc = std::sin(d0) * std::sin(d) + std::cos(d0) * std::cos(d) * std::cos(a);
     const double xi = std::cos(d) * std::sin(a) / cosc;
-    const double eta = (std::cos(d0) * std::sin(d) - std::sin(d0) * std::cos(d) * std::cos(a)) / cosc;
+    const double eta =
+        (std::cos(d0) * std::sin(d) - std::sin(d0) * std::cos(d) * std::cos(a)) / cosc;
     const double half = fieldArcmin * 600.0 / 2.0;
     x = half - xi / r * 36000.0;
     y = half - eta / r * 36000.0;
@@ -147,7 +148,8 @@ TEST(DeepChart, SsCygFromEachKindOfCatalogue) {
     StellariumCatalogue package(installedStars(), "");
     std::optional<CatalogueStar> packaged;
     for (const CatalogueStar& s : package.starsInCone(kSsCygRa, kSsCygDec, 0.2, 20.0)) {
-        if (s.hasMagnitude && s.magnitude >= 8.5 && (!packaged || s.magnitude < packaged->magnitude)) {
+        if (s.hasMagnitude && s.magnitude >= 8.5 &&
+            (!packaged || s.magnitude < packaged->magnitude)) {
             packaged = s;
         }
     }
@@ -231,7 +233,8 @@ TEST(DeepChart, SsCygFromEachKindOfCatalogue) {
         int faintestLabel = 0;
         for (int i = 1; i <= m.starCount; ++i) {
             if (!m.starLetter[static_cast<std::size_t>(i)].empty()) {
-                faintestLabel = std::max<int>(faintestLabel, m.stars[static_cast<std::size_t>(i)].mag);
+                faintestLabel =
+                    std::max<int>(faintestLabel, m.stars[static_cast<std::size_t>(i)].mag);
             }
         }
         EXPECT_GE(faintestLabel, 120);
@@ -264,15 +267,14 @@ TEST(DeepChart, PartialDownloadWarnsOnceAndChartsWhatIsThere) {
 }
 
 TEST(DeepChart, CatalogueOptionIsRepeatable) {
-    std::vector<std::string> words = {"makechart", "--catalogue", "/data/ucac4", "SS Cyg",
-                                      "--catalogue", "/data/tycho2"};
+    std::vector<std::string> words = {"makechart", "--catalogue", "/data/ucac4",
+                                      "SS Cyg",    "--catalogue", "/data/tycho2"};
     std::vector<char*> argv;
     for (std::string& w : words) {
         argv.push_back(w.data());
     }
     const Options o = parseCommandLine(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(o.catalogueDirs,
-              (std::vector<std::filesystem::path>{"/data/ucac4", "/data/tycho2"}));
+    EXPECT_EQ(o.catalogueDirs, (std::vector<std::filesystem::path>{"/data/ucac4", "/data/tycho2"}));
     EXPECT_EQ(o.name, "SS Cyg");
     // A folder given that holds no catalogue stops the chart with its name.
     Options bad = o;

@@ -129,7 +129,8 @@ TEST(TableFolderCatalogue, EveryTableOfTheFolderNamedAsItsPhotometry) {
     folder.write("apass.tsv", "RAJ2000\tDEJ2000\tVmag\n325.70\t43.60\t13.2\n");
     folder.write("broken.csv", "nothing,useful\n1,2\n");
     std::vector<std::string> warnings;
-    TableFolderCatalogue tables(folder.path(), [&](const std::string& w) { warnings.push_back(w); });
+    TableFolderCatalogue tables(folder.path(),
+                                [&](const std::string& w) { warnings.push_back(w); });
     EXPECT_EQ(tables.tableCount(), 2u);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("broken.csv"), std::string::npos);

@@ -29,8 +29,9 @@ std::vector<CatalogueStar> cone(Ucac4Catalogue& c, double ra, double dec, double
                                 double faintest = 30.0) {
     Collect sink;
     c.readCone(ra, dec, r, faintest, sink);
-    std::sort(sink.stars.begin(), sink.stars.end(),
-              [](const CatalogueStar& a, const CatalogueStar& b) { return a.magnitude < b.magnitude; });
+    std::sort(
+        sink.stars.begin(), sink.stars.end(),
+        [](const CatalogueStar& a, const CatalogueStar& b) { return a.magnitude < b.magnitude; });
     return sink.stars;
 }
 

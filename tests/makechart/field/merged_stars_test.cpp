@@ -39,16 +39,15 @@ TEST(MergedStars, OneStarForTwoRecordsWithTheBestPhotometry) {
                         {named(star(ra, dec, 9.62, "Stellarium"), 106900, "HIP 106900"),
                          named(star(ra + 0.1, dec, 6.10, "Stellarium"), 106901, "bright"),
                          star(ra + 0.2, dec, 10.2, "Stellarium")}};
-    SourceStars ucac4{
-        "UCAC4",
-        {// 0.8" from the package's star: the same star, APASS V and B-V win.
-         star(ra + 0.8 * kArcsec, dec, 9.70, "APASS", 0.64),
-         // The bright star: APASS saturates there, the package's V stays.
-         star(ra + 0.1, dec + 0.5 * kArcsec, 6.60, "APASS", 1.1),
-         // 1.5" from the 10.2 star but 5 magnitudes fainter: a neighbour.
-         star(ra + 0.2, dec + 1.5 * kArcsec, 15.2, "APASS"),
-         // A deep star of its own.
-         star(ra - 0.1, dec, 14.1, "UCAC4")}};
+    SourceStars ucac4{"UCAC4",
+                      {// 0.8" from the package's star: the same star, APASS V and B-V win.
+                       star(ra + 0.8 * kArcsec, dec, 9.70, "APASS", 0.64),
+                       // The bright star: APASS saturates there, the package's V stays.
+                       star(ra + 0.1, dec + 0.5 * kArcsec, 6.60, "APASS", 1.1),
+                       // 1.5" from the 10.2 star but 5 magnitudes fainter: a neighbour.
+                       star(ra + 0.2, dec + 1.5 * kArcsec, 15.2, "APASS"),
+                       // A deep star of its own.
+                       star(ra - 0.1, dec, 14.1, "UCAC4")}};
     SourceStars tycho{"Tycho-2",
                       {// Tycho-2 V beats the UCAC magnitude of the deep star; its
                        // B-V comes along.
@@ -103,7 +102,8 @@ TEST(MergedStars, NearestMagnitudeJoinsAndEachRecordOnce) {
 }
 
 TEST(MergedStars, PhotometryRanks) {
-    EXPECT_LT(photometryRank(star(0, 0, 12.0, "APASS")), photometryRank(star(0, 0, 12.0, "Tycho-2")));
+    EXPECT_LT(photometryRank(star(0, 0, 12.0, "APASS")),
+              photometryRank(star(0, 0, 12.0, "Tycho-2")));
     EXPECT_LT(photometryRank(star(0, 0, 12.0, "Tycho-2")),
               photometryRank(star(0, 0, 12.0, "Stellarium")));
     EXPECT_EQ(photometryRank(star(0, 0, 7.0, "APASS")),

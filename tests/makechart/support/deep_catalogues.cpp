@@ -108,13 +108,14 @@ std::vector<int> writeUcac4(const std::filesystem::path& folder, std::vector<Uca
     std::string index(2 * kEntries * 4, '\0');
     std::vector<int> written;
     for (auto& [zone, records] : zones) {
-        std::stable_sort(records.begin(), records.end(),
-                         [](const Ucac4Record& a, const Ucac4Record& b) { return a.raMas < b.raMas; });
+        std::stable_sort(
+            records.begin(), records.end(),
+            [](const Ucac4Record& a, const Ucac4Record& b) { return a.raMas < b.raMas; });
         std::string bytes(records.size() * kUcac4RecordBytes, '\0');
         std::vector<std::uint32_t> count(kUcac4RaBins, 0);
         for (std::size_t i = 0; i < records.size(); ++i) {
-            encodeUcac4Record(records[i],
-                              reinterpret_cast<unsigned char*>(bytes.data()) + i * kUcac4RecordBytes);
+            encodeUcac4Record(
+                records[i], reinterpret_cast<unsigned char*>(bytes.data()) + i * kUcac4RecordBytes);
             ++count[std::min<std::uint32_t>(records[i].raMas / 900000u, kUcac4RaBins - 1)];
         }
         char name[8] = {};
@@ -144,8 +145,8 @@ std::string tycho2MainLine(const Tycho2Star& s) {
     put(line, 1, 4, integer(s.tyc1, 4, true));
     put(line, 6, 10, integer(s.tyc2, 5, true));
     put(line, 12, 12, "1");
-    bars(line, {13, 15, 28, 41, 49, 57, 61, 65, 70, 75, 83, 91, 94, 98, 102, 106, 110, 117, 123,
-                130, 136, 140, 142, 152, 165, 178, 183, 188, 194, 200, 202});
+    bars(line, {13,  15,  28,  41,  49,  57,  61,  65,  70,  75,  83,  91,  94,  98,  102, 106,
+                110, 117, 123, 130, 136, 140, 142, 152, 165, 178, 183, 188, 194, 200, 202});
     line[13] = s.noMeanPosition ? 'X' : ' ';
     if (!s.noMeanPosition) {
         put(line, 16, 27, fixed(s.raDeg, 12, 8));
@@ -230,7 +231,8 @@ void writeTycho2(const std::filesystem::path& folder, const std::vector<Tycho2St
         double decMax = -90.0;
     };
     std::vector<Region> regions;
-    const std::size_t size = regionSize > 0 ? static_cast<std::size_t>(regionSize) : main.size() + 1;
+    const std::size_t size =
+        regionSize > 0 ? static_cast<std::size_t>(regionSize) : main.size() + 1;
     for (std::size_t i = 0; i < main.size(); ++i) {
         if (i % size == 0) {
             regions.emplace_back();
