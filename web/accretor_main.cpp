@@ -8,5 +8,6 @@ int main() {
     display::Display screen(*backend);
     accretor::AccretorState state;
     accretor::runAccretor(screen, state);
+    display::finishWebProgram();
     return 0;
 }

@@ -66,6 +66,10 @@ class Browser:
         self.socket = None
         self.next_id = 0
         self.console = []
+        # The page's dialogs (confirm, beforeunload...) as the DevTools
+        # event gives them; each is answered at once by answer_dialog.
+        self.dialogs = []
+        self.answer_dialog = lambda params: True
 
     def __enter__(self):
         binary = find_chromium()
@@ -126,6 +130,13 @@ class Browser:
 
     def note_event(self, message):
         method = message.get("method")
+        if method == "Page.javascriptDialogOpening":
+            params = message["params"]
+            self.dialogs.append(params)
+            self.next_id += 1
+            self.socket.send(json.dumps({
+                "id": self.next_id, "method": "Page.handleJavaScriptDialog",
+                "params": {"accept": bool(self.answer_dialog(params))}}))
         if method == "Runtime.consoleAPICalled":
             args = message["params"].get("args", [])
             self.console.append(" ".join(str(a.get("value", a.get("description", "")))
