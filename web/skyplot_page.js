@@ -390,3 +390,76 @@ lyranElement("chart-files").addEventListener("change", function (event) {
   event.target.value = "";
   addCharts(files);
 });
+
+// ---- the chart's page to print ----
+//
+// P then L or S on a chart: the program makes the chart's page (A4 and
+// Letter) as its SVG export does, and the page shows it with Print and
+// Download SVG. The small print comes out at half size, as on the desktop.
+const chartPage = {a4: "", letter: "", name: "chart.svg", small: false};
+
+function preferredPaper() {
+  return /^en-(US|CA)|^es-(MX|US)|^fil/.test(navigator.language || "") ? "letter" : "a4";
+}
+
+function showPaper() {
+  const paper = lyranElement("paper").value;
+  const view = lyranElement("chart-page-view");
+  view.innerHTML = paper == "letter" ? chartPage.letter : chartPage.a4;
+  view.classList.toggle("small", chartPage.small);
+  let style = lyranElement("page-size");
+  if (!style) {
+    style = document.createElement("style");
+    style.id = "page-size";
+    document.head.appendChild(style);
+  }
+  style.textContent = "@page { size: " + (paper == "letter" ? "letter" : "A4") +
+                      " portrait; margin: 0; }";
+}
+
+Module.lyranShowChartPage = function (a4, letter, name, small) {
+  chartPage.a4 = a4.replace(/^<\?xml[^>]*>\s*/, "");
+  chartPage.letter = letter.replace(/^<\?xml[^>]*>\s*/, "");
+  chartPage.fullA4 = a4;
+  chartPage.fullLetter = letter;
+  chartPage.name = name;
+  chartPage.small = small;
+  const paper = lyranElement("paper");
+  if (!paper.dataset.chosen) {
+    paper.value = preferredPaper();
+  }
+  lyranElement("chart-page-title").textContent = "The chart's page" +
+    (small ? " (small print: half size)" : "");
+  showPaper();
+  const dialog = lyranElement("chart-page");
+  if (!dialog.open) {
+    dialog.showModal();
+  }
+  lyranElement("print-page").focus();
+};
+
+lyranElement("paper").addEventListener("change", function (event) {
+  event.target.dataset.chosen = "yes";
+  showPaper();
+});
+lyranElement("print-page").addEventListener("click", function () {
+  window.print();
+});
+lyranElement("download-svg").addEventListener("click", function () {
+  const text = lyranElement("paper").value == "letter" ? chartPage.fullLetter : chartPage.fullA4;
+  const save = document.createElement("a");
+  save.href = URL.createObjectURL(new Blob([text], {type: "image/svg+xml"}));
+  save.download = chartPage.name;
+  document.body.appendChild(save);
+  save.click();
+  save.remove();
+  setTimeout(function () {
+    URL.revokeObjectURL(save.href);
+  }, 1000);
+});
+lyranElement("close-page").addEventListener("click", function () {
+  lyranElement("chart-page").close();
+});
+lyranElement("chart-page").addEventListener("close", function () {
+  lyranElement("screen").focus({preventScroll: true});
+});

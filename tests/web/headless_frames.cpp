@@ -101,6 +101,9 @@ int skyplotFrame(const fs::path& charts, const fs::path& fonts, const std::strin
     skyplot::SkyplotState state(screen);
     state.fontSearchDirs = {fs::absolute(saved / fonts)};
     state.openPrinter = [] { return std::make_unique<NoPrinterChannel>(); };
+    // Large and small print make the chart's page, which the page shows
+    // beside the program: the program goes on as after a print.
+    state.printPage = [](skyplot::SkyplotState&, int) { return 0; };
     if (keepFailure != 0) {
         state.letteringOps.fsync = [keepFailure](int) {
             errno = keepFailure;
