@@ -105,6 +105,7 @@ async function lyranDownload(url) {
 }
 
 function lyranFailed(text) {
+  document.body.classList.add("no-program");
   lyranProgressDone();
   lyranElement("status").textContent = "";
   lyranNotice(text, true);
@@ -163,10 +164,11 @@ function lyranModule(name, extra) {
 // opened from the disk, where the browser lets it read none of its files.
 function lyranStart(name) {
   if (location.protocol == "file:") {
+    document.body.classList.add("no-program");
     lyranElement("status").textContent = "";
     lyranNotice(name + " cannot run from a page opened from the disk: the browser does not " +
                 "let it read its own files there. Serve the folder instead: in the folder " +
-                "above build-web run  python3 -m http.server -d build-web  and open " +
+                "that holds build-web run  python3 -m http.server -d build-web  and open " +
                 "http://localhost:8000/" + name + ".html");
     return;
   }
