@@ -136,10 +136,12 @@ function lyranModule(name, extra) {
       status.textContent = "";
     },
     onExit: function () {
+      module.lyranEnded = true;
       status.textContent = "";
       lyranNotice(name + " has ended. Reload the page to start it again.", true);
     },
     onAbort: function () {
+      module.lyranEnded = true;
       status.textContent = "";
       lyranNotice(name + " stopped with an error. Reload the page to start it again.", true);
     },

@@ -49,6 +49,12 @@ def ends_and_errors(check, server):
         check.that("accretor's E ends with a line", "accretor has ended" in notice(browser) and
                    browser.evaluate("document.querySelector('#notice button') != null"),
                    notice(browser))
+        # The light curve beside it stops with it, before it and after it
+        # calling nothing of the program's.
+        browser.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))",
+                         await_promise=True)
+        errors = [line for line in browser.console if line.startswith("exception")]
+        check.that("no script error from load to end", not errors, repr(errors[:2]))
         for name in ("skyplot", "accretor"):
             browser.open("file://" + os.path.join(os.path.abspath(WEB_DIR), name + ".html"))
             browser.wait_for("document.querySelector('#notice').hidden == false", 10)
