@@ -218,6 +218,14 @@ def failed_save(check, server, kind):
         check.picture("storage %s: a key then goes back to the list" % reason,
                       browser.canvas_rgb(), headless_frame(RELETTER + "{Esc}Y ", kind))
         check.that("storage %s: the keys answer at once" % reason, time.monotonic() - start < 5)
+        # A BMP picture is not reported written when the storage does not take it.
+        type_keys(browser, REOPEN)
+        start = time.monotonic()
+        type_keys(browser, "PB")
+        check.that("storage %s: a BMP picture fails within seconds" % reason,
+                   time.monotonic() - start < 10)
+        check.that("storage %s: and no picture is left" % reason,
+                   not browser.evaluate("FS.readdir('/charts').some(n => /\\.bmp$/i.test(n))"))
 
 
 def main():
