@@ -463,3 +463,4 @@ lyranElement("close-page").addEventListener("click", function () {
 lyranElement("chart-page").addEventListener("close", function () {
   lyranElement("screen").focus({preventScroll: true});
 });
+lyranElement("files").querySelector("summary").addEventListener("click", lyranAfterClick);
