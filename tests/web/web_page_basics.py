@@ -106,9 +106,10 @@ def storage_and_keys(check, server):
             browser.open(server.url(page))
         settled(browser)
         requests = server.requests[asked:]
-        missing = [r for r in requests if r[1] != 200]
+        missing = [r for r in requests if r[1] >= 400]
         check.that("no file is missing (no 404)", not missing, repr(missing))
-        check.that("a favicon", ("/favicon.svg", 200) in requests, repr(requests))
+        check.that("a favicon", ("/favicon.svg", 200) in requests or
+                   ("/favicon.svg", 304) in requests, repr(requests))
 
         # Tab: from the program's screen Shift+Tab goes back to the buttons,
         # and Tab on from one to the next, none of it typed into the program.
