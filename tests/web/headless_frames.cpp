@@ -8,6 +8,8 @@
 //   headless_frames skyplot-full|skyplot-unanswered CHART_FOLDER FONT_FOLDER SCRIPT OUT
 //       the same with every lettering save failing as the page's does when
 //       the browser's storage is full, or does not answer
+//   headless_frames skyplot-unkept-rename CHART_FOLDER FONT_FOLDER SCRIPT OUT
+//       the same with the storage failing after the save's rename
 //   headless_frames accretor SCRIPT SKIP COUNT OUT
 //       accretor's frames as they are shown, once the script is used up: the
 //       first SKIP are left out, then COUNT are written
@@ -83,7 +85,7 @@ class FrameRecorder : public display::HeadlessBackend {
 };
 
 int skyplotFrame(const fs::path& charts, const fs::path& fonts, const std::string& script,
-                 const fs::path& output, int keepFailure) {
+                 const fs::path& output, int keepFailure, bool renameFails) {
     const fs::path work = fs::temp_directory_path() / ("lyran-frames-" + std::to_string(getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
@@ -108,6 +110,11 @@ int skyplotFrame(const fs::path& charts, const fs::path& fonts, const std::strin
         state.letteringOps.fsync = [keepFailure](int) {
             errno = keepFailure;
             return -1;
+        };
+    }
+    if (renameFails) {
+        state.letteringOps.rename = [](const fs::path&, const fs::path&, std::error_code& ec) {
+            ec = std::error_code(ENOSPC, std::generic_category());
         };
     }
     bool waited = false;
@@ -149,10 +156,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 5 && (args[0] == "skyplot" || args[0] == "skyplot-full" ||
-                                 args[0] == "skyplot-unanswered")) {
+                                 args[0] == "skyplot-unanswered" ||
+                                 args[0] == "skyplot-unkept-rename")) {
             const int keepFailure =
                 args[0] == "skyplot-full" ? ENOSPC : args[0] == "skyplot-unanswered" ? EIO : 0;
-            return skyplotFrame(args[1], args[2], args[3], args[4], keepFailure);
+            return skyplotFrame(args[1], args[2], args[3], args[4], keepFailure,
+                                args[0] == "skyplot-unkept-rename");
         }
         if (args.size() == 5 && args[0] == "accretor") {
             return accretorFrames(args[1], std::stoi(args[2]), std::stoi(args[3]), args[4]);

@@ -228,6 +228,54 @@ def failed_save(check, server, kind):
                    not browser.evaluate("FS.readdir('/charts').some(n => /\\.bmp$/i.test(n))"))
 
 
+def unkept_after_rename(check, server):
+    """The storage takes the new chart's temporary file but not the renamed
+    chart: the chart goes back to its old content and the save is reported
+    as failed, so the program never shows a lettering as saved that the next
+    visit would not find."""
+    with Browser() as browser:
+        browser.open(server.url("skyplot.html"))
+        settled(browser)
+        browser.wait_for("!syncing", 10)
+        original = chart_text(browser, "CHI_CYG.CHT")
+        type_keys(browser, RELETTER + "{Esc}")
+        browser.wait_for("!syncing", 10)
+        # From Y on: the temporary file's keep answers, the next one fails as
+        # a full storage does, the rest answer.
+        browser.evaluate("""(() => {
+            const real = FS.syncfs;
+            let calls = 0;
+            FS.syncfs = function (populate, done) {
+                if (++calls == 2) {
+                    setTimeout(() => done(new DOMException("over quota", "QuotaExceededError")), 0);
+                    return;
+                }
+                return real.call(FS, populate, done);
+            };
+        })()""")
+        browser.press("KeyY", "y", "y")
+        settled(browser, 30)
+        check.picture("storage fails after the rename: the save is reported failed",
+                      browser.canvas_rgb(),
+                      headless_frame(RELETTER + "{Esc}Y", "skyplot-unkept-rename"))
+        check.that("storage fails after the rename: the chart is as it was",
+                   chart_text(browser, "CHI_CYG.CHT") == original)
+        browser.wait_for("!syncing", 10)
+        kept = browser.evaluate("""new Promise(resolve => {
+            const open = indexedDB.open('/charts');
+            open.onsuccess = () => {
+                const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA')
+                    .get('/charts/CHI_CYG.CHT');
+                get.onsuccess = () => resolve(new TextDecoder('latin1')
+                    .decode(get.result.contents));
+            };
+        })""", await_promise=True)
+        check.that("storage fails after the rename: the stored chart is as it was",
+                   kept == original)
+        check.that("storage fails after the rename: no temporary file is stored",
+                   not browser.evaluate("FS.readdir('/charts').some(n => /tmp$/i.test(n))"))
+
+
 def main():
     require_browser()
     check = Checks()
@@ -239,6 +287,7 @@ def main():
                 replace_stored_chart(check, browser, disk, stored)
             failed_save(check, server, "skyplot-full")
             failed_save(check, server, "skyplot-unanswered")
+            unkept_after_rename(check, server)
     finally:
         shutil.rmtree(disk, ignore_errors=True)
     return 1 if check.failures else 0
