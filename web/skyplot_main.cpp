@@ -10,14 +10,12 @@
 #include <iterator>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "chart/chart_listing.h"
 #include "display/display.h"
 #include "display/web_backend.h"
-#include "skyplot/output/printer.h"
 #include "skyplot/screens/startup.h"
 #include "web/chart_page_web.h"
 
