@@ -22,6 +22,9 @@ constexpr double kWhiteDwarfLight = 0.25;
 constexpr double kDiscLight = 0.35;  // a quiescent dwarf-nova disc
 constexpr double kHotSpotLight = 0.3;
 constexpr double kHotSpotTop = 0.2;  // the part of the spot's light that the rim does not beam
+// The spot's beam turned from the rim's outward normal the way the disc turns:
+// its hump then peaks at phase 0.85, as the observed dwarf novae's do.
+constexpr double kHotSpotBeamTurn = 24.0 * std::numbers::pi / 180.0;
 constexpr double kSecondaryLight = 0.08;
 constexpr double kIntermediatePoleLight = 0.12;  // each of the two accretion regions
 constexpr double kPolarPoleLight = 0.5;
@@ -448,13 +451,20 @@ Brightness LightCurveModel::light(double phase, const DiscState& disc, bool ecli
         innerLight += faceOn;
 
         // The hot spot on the rim, 30 degrees beyond the secondary seen from the
-        // white dwarf; the rim beams most of its light outwards.
+        // white dwarf, where the demonstration draws it. The rim beams most of
+        // its light outwards, from the stream's shocked face: that face looks
+        // out between the rim's normal and the way the disc's gas runs (the gas
+        // overtakes the slower stream there), so the hump peaks before the spot
+        // faces the observer. The beam is brightest along its axis and fades
+        // smoothly to nothing opposite it, foreshortened as a face on the rim.
         const double spot = orbit + std::numbers::pi + std::numbers::pi / 6.0;
         const double nx = std::cos(spot);
         const double ny = std::sin(spot);
         const double hx = wx + discOuter_ * nx;
         const double hy = wy + discOuter_ * ny;
-        const double facing = std::max(ny * sinIncl_, 0.0);
+        const double towards = std::sin(spot + kHotSpotBeamTurn);
+        const double beam = 0.5 * (1.0 + towards);
+        const double facing = sinIncl_ * beam * beam;
         const double light =
             kHotSpotLight * (kHotSpotTop * cosIncl_ + (1.0 - kHotSpotTop) * facing);
         constexpr int kPieces = 12;
