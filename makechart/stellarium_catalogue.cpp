@@ -17,6 +17,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "hipparcos_errata.h"
+
 namespace makechart {
 
 namespace {
@@ -512,7 +514,10 @@ void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg
         const StarZoneFile::Cone cone{target, cosRadius, faintestMag};
         for (std::size_t z : zonesNear(file.level(), target, radius)) {
             file.readZone(z, zoneGeometry(file.level(), z), largest, cone,
-                          [&](CatalogueStar& s) { sink.take(s); });
+                          [&](CatalogueStar& s) {
+                              correctPosition(s);
+                              sink.take(s);
+                          });
         }
     }
 }
@@ -520,6 +525,7 @@ void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg
 bool StellariumCatalogue::findHip(std::int32_t hip, CatalogueStar& out, bool withName) {
     for (const StarZoneFile& file : files_) {
         if (file.findHip(hip, out)) {
+            correctPosition(out);
             if (withName) {
                 std::vector<CatalogueStar> one{out};
                 nameStars(one);
