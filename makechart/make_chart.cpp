@@ -32,6 +32,21 @@ double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
     return std::atan2(std::sqrt(dot(c, c)), dot(u, v)) * 180.0 / M_PI * 3600.0;
 }
 
+// How much a variable of the user's catalogues varies, for the sequence: an
+// entry flagged constant is constant; otherwise its range (an amplitude read
+// from the range text) or its type decides.
+Variation sequenceVariation(const CatalogueVariable& v) {
+    if (v.variability == Variability::constant) {
+        return Variation::constant;
+    }
+    std::optional<double> maximum = v.maximum;
+    std::optional<double> minimum = v.minimum;
+    if (!minimum) {
+        parseRange(v.range, maximum, minimum);
+    }
+    return variationOf(v.type, maximum, minimum);
+}
+
 std::vector<std::filesystem::path> variableFilesFor(const Options& o) {
     if (!o.variableFiles.empty() || !o.searchVariableFolders) {
         return o.variableFiles;
@@ -159,7 +174,7 @@ MadeChart composeChart(const Options& o) {
     if (o.comparisons > 0 && !variableFiles.empty()) {
         for (const CatalogueVariable& v :
              variablesInCone(variableFiles, target.raDeg, target.decDeg, radiusDeg, warn)) {
-            known.addPlace(v.raDeg, v.decDeg);
+            known.addPlace(v.raDeg, v.decDeg, sequenceVariation(v));
         }
     }
     // Only the stars the chart can hold are kept while the source is read.
@@ -224,7 +239,13 @@ MadeChart composeChart(const Options& o) {
         c.magnitude = s.magnitude;
         c.source = s.source;
         c.legend = s.identifier;
-        c.knownVariable = known.contains(s);
+        c.variation = known.variationOf(s);
+        c.raDeg = s.raDeg;
+        c.decDeg = s.decDeg;
+        c.colourBV = s.colourBV;
+        c.photometrySource = !s.photometrySource.empty() ? s.photometrySource
+                             : table != nullptr          ? o.table.filename().string()
+                                                         : std::string("Stellarium");
         if (isTarget) {
             c.isVariable = true;
             if (!target.identifier.empty()) {

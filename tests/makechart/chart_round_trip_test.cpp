@@ -87,7 +87,9 @@ TEST(ChartRoundTrip, VariableFromTheCatalogueIsMarkedAndCentred) {
     Loaded l(made.path);
     ASSERT_GT(l.count, 10);
     EXPECT_EQ(static_cast<std::size_t>(l.count), made.chart.starsWritten);
-    EXPECT_EQ(lines, 1 + 2 + made.chart.starsWritten + 1);
+    // The comparison stars' photometry lines follow the lettering line.
+    EXPECT_EQ(made.chart.photometry.size(), made.chart.comparisons);
+    EXPECT_EQ(lines, 1 + 2 + made.chart.starsWritten + 1 + made.chart.photometry.size());
     ASSERT_GT(l.state.variableStar, 0);
     EXPECT_EQ(l.state.starLegend.at(static_cast<std::size_t>(l.state.variableStar)), "R And");
     EXPECT_EQ(l.variable().x, 18000);
