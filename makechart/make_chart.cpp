@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -170,14 +171,17 @@ void openStarSource(const Options& o, ChartSources& sources) {
 }
 
 // The field's plan: its side and tick spacing, the limit, the cone to read.
-FieldPlan planField(const Options& o, const CatalogueSource& source) {
+// A widened field gives its side and limit.
+FieldPlan planField(const Options& o, const CatalogueSource& source,
+                    std::optional<double> side = std::nullopt,
+                    std::optional<double> limit = std::nullopt) {
     FieldPlan plan;
     const double faintest = source.faintestMagnitude();
     // Stars are asked for down to the limit given; the chart claims no more
     // than the source reaches.
-    plan.limit = o.limit.value_or(faintest);
+    plan.limit = limit ? *limit : o.limit.value_or(faintest);
     plan.claimedLimit = std::min(plan.limit, faintest);
-    plan.fieldArcmin = o.fieldArcmin.value_or(faintest >= 13.5 ? 30.0 : 120.0);
+    plan.fieldArcmin = side ? *side : o.fieldArcmin.value_or(faintest >= 13.5 ? 30.0 : 120.0);
     plan.tickArcmin = tickArcmin(plan.fieldArcmin);
     plan.sourceSummary = source.description();
     plan.half = plan.fieldArcmin / 2.0 / 60.0 * M_PI / 180.0;
@@ -189,8 +193,8 @@ FieldPlan planField(const Options& o, const CatalogueSource& source) {
 
 // The variables of the package's variable table and of the user's catalogues
 // in the field, with how much they vary: a variable is no comparison star, a
-// micro-variable is one marked as such. Gathered before the
-// field is read, so the catalogues' warnings come first.
+// micro-variable is one marked as such. Gathered before the field is read,
+// so the catalogues' warnings come first.
 KnownVariables knownVariables(const Options& o, const ChartSources& sources,
                               const ChartTarget& target, const FieldPlan& plan, const Warn& warn) {
     KnownVariables known;
@@ -341,6 +345,7 @@ ChartHeadings chartHeadings(const Options& o, const ChartTarget& target, const F
     description.source =
         o.table.empty() ? "Stellarium catalogue" : "table " + o.table.filename().string();
     description.mirrored = o.mirror;
+    description.withChartId = true;
     return composeHeadings(description);
 }
 
@@ -386,25 +391,14 @@ std::string chartFileName(const std::string& name) {
     return (out.empty() ? std::string("CHART") : out) + ".CHT";
 }
 
-MadeChart composeChart(const Options& o) {
+namespace {
+
+// The chart of one field plan, from the target and sources found.
+MadeChart composeField(const Options& o, ChartSources& sources, const ChartTarget& target,
+                       const FieldPlan& plan, const Warn& warn) {
     MadeChart made;
-    // A line of a catalogue that explains a refusal must be seen even when
-    // the chart is not made: given on at once where the caller asks for it.
-    const Warn warn = [&made, &o](const std::string& line) {
-        if (o.warn) {
-            o.warn(line);
-        } else {
-            made.warnings.push_back(line);
-        }
-    };
-    // The target, then the source of the field's stars.
-    ChartSources sources;
-    sources.variableFiles = variableFilesFor(o);
-    const ChartTarget target = resolveTarget(o, sources, warn);
-    openStarSource(o, sources);
-    // The field: its size, the variables in it, its stars, the variable's star
-    // among them, all projected.
-    const FieldPlan plan = planField(o, *sources.stars);
+    // The field: the variables in it, its stars, the variable's star among
+    // them, all projected.
     const KnownVariables known = knownVariables(o, sources, target, plan, warn);
     FieldRead field = readField(sources, target, plan);
     findVariableStar(field, sources, target);
@@ -421,6 +415,108 @@ MadeChart composeChart(const Options& o) {
     made.faintestHeld = held.faintest;
     made.mirrored = o.mirror;
     made.source = plan.sourceSummary;
+    return made;
+}
+
+// The faintest a widened field must reach for the sequence: past the aims'
+// faint end (half a magnitude past the minimum), or round the variable's own
+// magnitude when its range is unknown.
+std::optional<double> sequenceDepth(const ChartTarget& target) {
+    constexpr double kMargin = 0.5;
+    if (target.minimum) {
+        return *target.minimum + kBelowMinimum + kMargin;
+    }
+    if (target.maximum) {
+        return *target.maximum + kBelowMinimum + kMargin;
+    }
+    if (target.star.hasMagnitude) {
+        return target.star.magnitude + kUnknownRangeHalfSpan + kMargin;
+    }
+    return std::nullopt;
+}
+
+std::string comparisonsText(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " comparison star" : " comparison stars");
+}
+
+std::string magnitudeText(double m) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", m);
+    return text;
+}
+
+}  // namespace
+
+MadeChart composeChart(const Options& o) {
+    std::vector<std::string> warnings;
+    // A line of a catalogue that explains a refusal must be seen even when
+    // the chart is not made: given on at once where the caller asks for it.
+    // A widened field reads the catalogues again: each line is given once.
+    std::vector<std::string> given;
+    const Warn warn = [&warnings, &given, &o](const std::string& line) {
+        if (std::find(given.begin(), given.end(), line) != given.end()) {
+            return;
+        }
+        given.push_back(line);
+        if (o.warn) {
+            o.warn(line);
+        } else {
+            warnings.push_back(line);
+        }
+    };
+    // The target, then the source of the field's stars.
+    ChartSources sources;
+    sources.variableFiles = variableFilesFor(o);
+    const ChartTarget target = resolveTarget(o, sources, warn);
+    openStarSource(o, sources);
+    const FieldPlan plan = planField(o, *sources.stars);
+    MadeChart made = composeField(o, sources, target, plan, warn);
+    // Too few comparison stars in the default field of a named star: the
+    // field widens, doubling up to 20 degrees, and the limit follows it: a
+    // magnitude brighter for each doubling, and brighter still, half a
+    // magnitude at a time down to the sequence's depth, where that gives the
+    // labels more room. The narrowest field that holds enough wins, at the
+    // limit that gives it the most comparison stars (the fainter of equals).
+    const bool widens = o.comparisons > 0 && !o.fieldArcmin && !o.hasPosition && o.table.empty();
+    if (widens && made.chart.comparisons < kFewestComparisons) {
+        const std::size_t before = made.chart.comparisons;
+        const double faintest = sources.stars->faintestMagnitude();
+        const std::optional<double> depth = sequenceDepth(target);
+        for (double side = plan.fieldArcmin * 2.0; made.chart.comparisons < kFewestComparisons;
+             side *= 2.0) {
+            side = std::min(side, kWidestFieldArcmin);
+            const double steps = std::log2(side / plan.fieldArcmin);
+            double limit = o.limit.value_or(std::min(
+                faintest, std::max(plan.limit - kLimitPerDoubling * steps, depth.value_or(0.0))));
+            while (true) {
+                MadeChart wider = composeField(o, sources, target,
+                                               planField(o, *sources.stars, side, limit), warn);
+                if (wider.chart.comparisons > made.chart.comparisons) {
+                    made = std::move(wider);
+                }
+                if (o.limit || !depth || limit - kLimitStep < *depth) {
+                    break;
+                }
+                limit -= kLimitStep;
+            }
+            if (side >= kWidestFieldArcmin) {
+                break;
+            }
+        }
+        if (made.chart.comparisons > before) {
+            char what[160];
+            std::snprintf(what, sizeof what, " in the %g' field; widened to %g' x %g', limit %s: ",
+                          plan.fieldArcmin, made.fieldArcmin, made.fieldArcmin,
+                          magnitudeText(made.limit).c_str());
+            warn(target.title + ": " + comparisonsText(before) + what +
+                 comparisonsText(made.chart.comparisons));
+        }
+    }
+    if (o.comparisons > 0 && made.chart.comparisons == 0 && !made.chart.noSequence.empty()) {
+        warn(target.title + ": " + made.chart.noSequence +
+             (widens ? " (field widened up to 20 degrees)" : ""));
+    }
+    made.warnings = std::move(warnings);
     return made;
 }
 

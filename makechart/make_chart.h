@@ -34,7 +34,18 @@ constexpr std::size_t kMostFileNameCharacters = 64;
 // of them; "R And" gives "R_AND.CHT".
 std::string chartFileName(const std::string& name);
 
-// Builds the chart text without writing it.
+// A chart with fewer comparison stars than this in its default field gets a
+// wider field, up to kWidestFieldArcmin; the limit brightens by
+// kLimitPerDoubling for each doubling of the side, then by kLimitStep at a
+// time while the comparison stars are still too few.
+constexpr std::size_t kFewestComparisons = 3;
+constexpr double kWidestFieldArcmin = 1200.0;
+constexpr double kLimitPerDoubling = 1.0;
+constexpr double kLimitStep = 0.5;
+
+// Builds the chart text without writing it. A named star's default field
+// widens when it holds too few comparison stars, and the warnings say so; a
+// chart left without any has one warning line that says why.
 MadeChart composeChart(const Options& options);
 // Builds the chart and writes its file. Throws DataError.
 MadeChart makeChart(const Options& options);

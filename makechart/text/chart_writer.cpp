@@ -235,7 +235,6 @@ ChartText makeChartText(Chart chart) {
         t += chart::formatPhotometryLine(row) + "\r\n";
     }
     result.starsWritten = written.size();
-    t = withChartId(std::move(t));
     const std::size_t frameEnd = t.find('\n', frameAt);
     if (t.find(kChartIdPlaceholder, frameAt) < frameEnd) {
         t = withChartId(std::move(t));

@@ -11,6 +11,7 @@
 
 #include "chart/chart_file.h"
 #include "makechart/make_chart.h"
+#include "makechart/text/chart_id.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -74,7 +75,14 @@ TEST(ChartRoundTrip, VariableFromTheCatalogueIsMarkedAndCentred) {
                          0),
               0u)
         << text.substr(0, 200);
-    EXPECT_NE(text.find("  Stellarium\r\nticks 5'  SCALE 0.02\r\n"), std::string::npos);
+    // Row 2 ends with the chart's ID, computed from the chart's text; within
+    // row 1's width the source's words give way to it.
+    const std::string row2 = "\r\nframe 60' x 60'  21 stars to 10.4  ID ";
+    const std::size_t id = text.find(row2);
+    ASSERT_NE(id, std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(text.substr(id + row2.size() + kChartIdLength, 24), "\r\nticks 5'  SCALE 0.02\r\n");
+    EXPECT_EQ(text.substr(id + row2.size(), kChartIdLength), made.chart.chartId);
+    EXPECT_EQ(chartIdOf(text), made.chart.chartId);
     // Every line ends with CR LF.
     std::size_t lines = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -222,8 +230,9 @@ TEST(ChartRoundTrip, TableChartKeepsTheTablesNames) {
     const MadeChart deeper = composeChart(
         options({"R And", "--table", table.string(), "--field", "20", "--limit", "15"}));
     EXPECT_DOUBLE_EQ(deeper.limit, 10.1);
-    EXPECT_NE(deeper.chart.text.find("\r\nframe 20' x 20'  4 stars to 10.1  table field.csv\r\n"),
-              std::string::npos);
+    EXPECT_NE(deeper.chart.text.find("\r\nframe 20' x 20'  4 stars to 10.1  ID "),
+              std::string::npos)
+        << deeper.chart.text.substr(0, 200);
     EXPECT_EQ(deeper.chart.starsWritten, 4u);
 }
 

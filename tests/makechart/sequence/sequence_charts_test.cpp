@@ -1,0 +1,112 @@
+// Sequences of bright variables with the package's catalogue and the
+// defaults: the field widens until it holds comparison stars from near the
+// maximum to past the minimum, and says so; a chart's ID is the same for the
+// same chart and another for another sequence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "chart/photometry_table.h"
+#include "makechart/make_chart.h"
+#include "makechart/text/chart_id.h"
+#include "support/installed_stars.h"
+
+namespace makechart {
+namespace {
+
+using testing::installedStars;
+
+Options namedStar(const std::string& name) {
+    Options o;
+    o.name = name;
+    o.starsDir = installedStars();
+    o.userStarsDir.clear();
+    o.searchVariableFolders = false;
+    return o;
+}
+
+TEST(SequenceCharts, BrightVariablesGetSequencesFromMaximumToPastMinimum) {
+    REQUIRE_INSTALLED_STARS();
+    const struct {
+        const char* name;
+        double maximum;
+        double minimum;
+    } cases[] = {{"delta Cep", 3.48, 4.37}, {"eta Aql", 3.48, 4.33}, {"Algol", 2.12, 3.39}};
+    for (const auto& c : cases) {
+        const MadeChart made = composeChart(namedStar(c.name));
+        ASSERT_GE(made.chart.comparisons, kFewestComparisons) << c.name;
+        ASSERT_EQ(made.chart.photometry.size(), made.chart.comparisons) << c.name;
+        double brightest = 99.0;
+        double faintest = -99.0;
+        for (const chart::PhotometryRow& r : made.chart.photometry) {
+            brightest = std::min(brightest, r.v);
+            faintest = std::max(faintest, r.v);
+            EXPECT_EQ(r.source, "Stellarium") << c.name;
+            EXPECT_TRUE(r.bv.has_value()) << c.name << " " << r.label;
+        }
+        EXPECT_LE(brightest, c.maximum + 0.3) << c.name;
+        EXPECT_GE(faintest, c.minimum + 0.3) << c.name;
+        // The wider field is said, in one line.
+        EXPECT_GT(made.fieldArcmin, 120.0) << c.name;
+        EXPECT_LE(made.fieldArcmin, kWidestFieldArcmin) << c.name;
+        ASSERT_FALSE(made.warnings.empty()) << c.name;
+        EXPECT_NE(made.warnings.back().find("; widened to "), std::string::npos)
+            << made.warnings.back();
+        // The photometry lines read back as the table made.
+        std::size_t lines = 0;
+        for (std::size_t at = made.chart.text.find("\nphotometry "); at != std::string::npos;
+             at = made.chart.text.find("\nphotometry ", at + 1)) {
+            const std::size_t end = made.chart.text.find('\n', at + 1);
+            const auto row = chart::parsePhotometryLine(
+                std::string_view(made.chart.text).substr(at + 1, end - at - 1));
+            ASSERT_TRUE(row) << c.name;
+            EXPECT_EQ(row->label, made.chart.photometry[lines].label);
+            ++lines;
+        }
+        EXPECT_EQ(lines, made.chart.comparisons) << c.name;
+    }
+    // delta Cep's classic comparisons, zeta and eps Cep, vary by hundredths:
+    // taken, and marked.
+    const MadeChart deltaCep = composeChart(namedStar("delta Cep"));
+    std::size_t micro = 0;
+    for (const chart::PhotometryRow& r : deltaCep.chart.photometry) {
+        micro += r.microVariable ? 1 : 0;
+    }
+    EXPECT_GE(micro, 2u);
+}
+
+TEST(SequenceCharts, AGivenFieldDoesNotWidenAndNoneIsSaidInOneLine) {
+    REQUIRE_INSTALLED_STARS();
+    Options o = namedStar("Polaris");
+    o.fieldArcmin = 120.0;
+    const MadeChart made = composeChart(o);
+    EXPECT_EQ(made.fieldArcmin, 120.0);
+    EXPECT_EQ(made.chart.comparisons, 0u);
+    ASSERT_EQ(made.warnings.size(), 1u);
+    EXPECT_EQ(made.warnings[0],
+              "alf UMi: no comparison stars: no star of the field between 1.7 and 2.6");
+}
+
+TEST(SequenceCharts, TheSameChartTheSameIdAnotherSequenceAnother) {
+    REQUIRE_INSTALLED_STARS();
+    Options o = namedStar("R And");
+    o.fieldArcmin = 60.0;
+    const MadeChart a = composeChart(o);
+    const MadeChart b = composeChart(o);
+    ASSERT_EQ(a.chart.chartId.size(), kChartIdLength);
+    EXPECT_EQ(a.chart.chartId, b.chart.chartId);
+    EXPECT_EQ(a.chart.text, b.chart.text);
+    EXPECT_EQ(chartIdOf(a.chart.text), a.chart.chartId);
+    o.comparisons = 3;
+    const MadeChart fewer = composeChart(o);
+    EXPECT_NE(fewer.chart.chartId, a.chart.chartId);
+    o.comparisons = 12;
+    o.letterLabels = true;
+    EXPECT_NE(composeChart(o).chart.chartId, a.chart.chartId);
+    o.letterLabels = false;
+    o.fieldArcmin = 61.0;
+    EXPECT_NE(composeChart(o).chart.chartId, a.chart.chartId);
+}
+
+}  // namespace
+}  // namespace makechart
