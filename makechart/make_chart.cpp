@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -476,7 +477,7 @@ MadeChart composeChart(const Options& o) {
     // magnitude brighter for each doubling, and brighter still, half a
     // magnitude at a time down to the sequence's depth, where that gives the
     // labels more room. The narrowest field that holds enough wins, at the
-    // limit that gives it the most comparison stars (the fainter of equals).
+    // limit that gives it the most comparison stars.
     const bool widens = o.comparisons > 0 && !o.fieldArcmin && !o.hasPosition && o.table.empty();
     if (widens && made.chart.comparisons < kFewestComparisons) {
         const std::size_t before = made.chart.comparisons;
@@ -491,7 +492,17 @@ MadeChart composeChart(const Options& o) {
             while (true) {
                 MadeChart wider = composeField(o, sources, target,
                                                planField(o, *sources.stars, side, limit), warn);
-                if (wider.chart.comparisons > made.chart.comparisons) {
+                // Of equal counts in one field, the limit whose star count is
+                // nearest kFinderStars: enough to find the way, few enough to
+                // leave the labels room.
+                const auto offFinder = [](const MadeChart& m) {
+                    const auto n = static_cast<long long>(m.chart.starsWritten);
+                    return std::llabs(n - static_cast<long long>(kFinderStars));
+                };
+                const bool sameField = made.fieldArcmin == side && made.chart.comparisons > before;
+                if (wider.chart.comparisons > made.chart.comparisons ||
+                    (sameField && wider.chart.comparisons == made.chart.comparisons &&
+                     offFinder(wider) < offFinder(made))) {
                     made = std::move(wider);
                 }
                 if (o.limit || !depth || limit - kLimitStep < *depth) {

@@ -42,6 +42,9 @@ constexpr std::size_t kFewestComparisons = 3;
 constexpr double kWidestFieldArcmin = 1200.0;
 constexpr double kLimitPerDoubling = 1.0;
 constexpr double kLimitStep = 0.5;
+// Of widened charts with as many comparison stars, the one whose star count is
+// nearest this.
+constexpr std::size_t kFinderStars = 60;
 
 // Builds the chart text without writing it. A named star's default field
 // widens when it holds too few comparison stars, and the warnings say so; a
