@@ -46,6 +46,7 @@ struct Options {
     bool mirror = false;           // east-west reversed, as a star diagonal shows the field
     std::size_t comparisons = 12;  // the most comparison stars; 0 for none
     bool letterLabels = false;     // comparison stars lettered A, B, C... (else magnitudes)
+    std::filesystem::path sequenceOut;  // --sequence-out: the comparison table as CSV
 };
 
 // Throws UsageError for a line that cannot be followed.

@@ -17,6 +17,7 @@
 #include "makechart/field/field_stars.h"
 #include "makechart/names/target_lookup.h"
 #include "makechart/sequence/comparison_sequence.h"
+#include "makechart/sequence/sequence_table.h"
 #include "makechart/text/chart_headings.h"
 
 namespace makechart {
@@ -533,7 +534,18 @@ MadeChart composeChart(const Options& o) {
 
 MadeChart makeChart(const Options& o) {
     MadeChart made = composeChart(o);
+    // The table's file is refused before the chart is written, so a refusal
+    // leaves neither.
+    std::error_code ec;
+    if (!o.sequenceOut.empty() && !o.force &&
+        std::filesystem::exists(std::filesystem::symlink_status(o.sequenceOut, ec))) {
+        throw DataError(o.sequenceOut.string() + ": exists (--force replaces it)");
+    }
     writeChartFile(made.path, made.chart.text, o.force);
+    if (!o.sequenceOut.empty()) {
+        writeSequenceCsv(o.sequenceOut, sequenceCsv(made.chart.photometry, made.chart.chartId),
+                         o.force);
+    }
     return made;
 }
 

@@ -458,13 +458,16 @@ TEST(CommandLine, UsageErrors) {
                                                {"R And", "-o"},
                                                {"--list", "tonight.txt", "R And"},
                                                {"--list", "tonight.txt", "--ra", "1", "--dec", "2"},
-                                               {"--list", "tonight.txt", "-o", "A.CHT"}}) {
+                                               {"--list", "tonight.txt", "-o", "A.CHT"},
+                                               {"--list", "tonight.txt", "--sequence-out", "s.csv"},
+                                               {"R And", "--sequence-out", ""}}) {
         EXPECT_THROW(options(words), UsageError) << (words.empty() ? "" : words[0]);
     }
     const Options o = options({"--force", "R", "And", "--limit", "9"});
     EXPECT_EQ(o.name, "R And");
     EXPECT_TRUE(o.force);
     EXPECT_DOUBLE_EQ(*o.limit, 9.0);
+    EXPECT_EQ(options({"R And", "--sequence-out", "r.csv"}).sequenceOut, "r.csv");
     const Options l = options(
         {"--list", "tonight.txt", "--variables", "a.txt", "--variables", "b.dat", "--field", "30"});
     EXPECT_EQ(l.listFile, "tonight.txt");

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "chart/photometry_table.h"
 #include "makechart/make_chart.h"
+#include "makechart/sequence/sequence_table.h"
 #include "makechart/text/chart_id.h"
 #include "support/installed_stars.h"
 
@@ -106,6 +109,31 @@ TEST(SequenceCharts, TheSameChartTheSameIdAnotherSequenceAnother) {
     o.letterLabels = false;
     o.fieldArcmin = 61.0;
     EXPECT_NE(composeChart(o).chart.chartId, a.chart.chartId);
+}
+
+TEST(SequenceCharts, SequenceOutWritesTheChartsTable) {
+    REQUIRE_INSTALLED_STARS();
+    testing::TempFolder folder("sequence-out");
+    Options o = namedStar("R And");
+    o.fieldArcmin = 60.0;
+    o.output = folder.path() / "R_AND.CHT";
+    o.sequenceOut = folder.path() / "r_and.csv";
+    const MadeChart made = makeChart(o);
+    std::ifstream in(o.sequenceOut, std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(csv, sequenceCsv(made.chart.photometry, made.chart.chartId));
+    ASSERT_GE(made.chart.photometry.size(), 4u);
+    EXPECT_NE(csv.find("\r\n" + made.chart.chartId + "," + made.chart.photometry[0].label + ","),
+              std::string::npos)
+        << csv;
+    // Again without --force: the table's file is refused before the chart is
+    // written, so neither changes.
+    std::filesystem::remove(o.output);
+    EXPECT_THROW(makeChart(o), DataError);
+    EXPECT_FALSE(std::filesystem::exists(o.output));
+    o.force = true;
+    EXPECT_NO_THROW(makeChart(o));
+    EXPECT_TRUE(std::filesystem::exists(o.output));
 }
 
 }  // namespace
