@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -517,9 +517,9 @@ MadeChart composeChart(const Options& o) {
         }
         if (made.chart.comparisons > before) {
             char what[160];
-            std::snprintf(what, sizeof what, " in the %g' field; widened to %g' x %g', limit %s: ",
-                          plan.fieldArcmin, made.fieldArcmin, made.fieldArcmin,
-                          magnitudeText(made.limit).c_str());
+            std::snprintf(what, sizeof what,
+                          " in the %g' field; widened to %g' x %g', limit %s: ", plan.fieldArcmin,
+                          made.fieldArcmin, made.fieldArcmin, magnitudeText(made.limit).c_str());
             warn(target.title + ": " + comparisonsText(before) + what +
                  comparisonsText(made.chart.comparisons));
         }

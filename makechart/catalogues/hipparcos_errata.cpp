@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "makechart/field/angles.h"
 #include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/field/angles.h"
 
 namespace makechart {
 

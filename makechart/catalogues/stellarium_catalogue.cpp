@@ -526,11 +526,10 @@ void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg
         const double largest = largestOffset(file.level());
         const StarZoneFile::Cone cone{target, cosRadius, faintestMag};
         for (std::size_t z : zonesNear(file.level(), target, radius)) {
-            file.readZone(z, zoneGeometry(file.level(), z), largest, cone,
-                          [&](CatalogueStar& s) {
-                              correctPosition(s);
-                              sink.take(s);
-                          });
+            file.readZone(z, zoneGeometry(file.level(), z), largest, cone, [&](CatalogueStar& s) {
+                correctPosition(s);
+                sink.take(s);
+            });
         }
     }
 }

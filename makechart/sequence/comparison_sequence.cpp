@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -224,9 +224,9 @@ Box labelBoxOf(const chart::ChartModel& table, const View& view, int i, std::siz
     const int r = view.radius[static_cast<std::size_t>(i)];
     const int top = chart::roundPixel(
         chart::scaledOffset(st.y, table.viewCentreY, table.viewScale, flip) + 253.0f);
-    const int left = chart::roundPixel(
-        chart::scaledOffset(st.x, table.viewCentreX, table.viewScale, flip) +
-        static_cast<float>(chart::kViewCentreX) + static_cast<float>(r) + 3.0f);
+    const int left =
+        chart::roundPixel(chart::scaledOffset(st.x, table.viewCentreX, table.viewScale, flip) +
+                          static_cast<float>(chart::kViewCentreX) + static_cast<float>(r) + 3.0f);
     return Box{left, top, left + static_cast<int>(length) * kGlyphWidth, top + kGlyphHeight};
 }
 
@@ -366,8 +366,7 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
     if (aims.size() > 2) {
         std::rotate(aims.begin() + 1, aims.end() - 1, aims.end());  // first, last, the rest
     }
-    const double spacing =
-        most > 1 ? (faint - bright) * 10.0 / static_cast<double>(most - 1) : 1e9;
+    const double spacing = most > 1 ? (faint - bright) * 10.0 / static_cast<double>(most - 1) : 1e9;
     // Near an aim: within half the spacing (at least a tenth and a half).
     const double near = std::max(spacing / 2.0, 1.5);
 
@@ -403,10 +402,9 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
             const double bestMiss = std::fabs(best->tenths - target);
             // The clearest label first, then the nearest magnitude, then the
             // nearest to the variable.
-            if (c.tier != best->tier ? c.tier < best->tier
-                : std::lround(miss) != std::lround(bestMiss)
-                    ? miss < bestMiss
-                    : c.distance < best->distance) {
+            if (c.tier != best->tier                         ? c.tier < best->tier
+                : std::lround(miss) != std::lround(bestMiss) ? miss < bestMiss
+                                                             : c.distance < best->distance) {
                 best = &c;
             }
         }

@@ -82,10 +82,10 @@ constexpr double kUnknownRangeHalfSpan = 1.5;
 
 // Why a chart has no comparison star.
 enum class NoSequence {
-    none,           // it has some, or none was asked for
-    noStars,        // no star of the field in the span
-    noConstant,     // the field's stars in the span are all variable or crowded
-    noLabelRoom,    // none has room for its label on skyplot's screen
+    none,         // it has some, or none was asked for
+    noStars,      // no star of the field in the span
+    noConstant,   // the field's stars in the span are all variable or crowded
+    noLabelRoom,  // none has room for its label on skyplot's screen
 };
 
 struct ComparisonChoice {

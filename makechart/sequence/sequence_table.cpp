@@ -1,7 +1,7 @@
 #include "makechart/sequence/sequence_table.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 
 #include "base/output_file.h"

@@ -12,12 +12,11 @@ namespace {
 // Types (GCVS classes, as the GCVS and VSX write them) whose stars vary by a
 // tenth of a magnitude or more.
 constexpr std::array<std::string_view, 57> kLargeTypes = {
-    "M",     "SR",    "SRA",   "SRB",  "SRC",  "SRD",  "SRS",   "L",    "LB",    "LC",
-    "LPB",   "RV",    "RVA",   "RVB",  "CEP",  "DCEP", "DCEPS", "CW",   "CWA",   "CWB",
-    "RR",    "RRAB",  "RRC",   "E",    "EA",   "EB",   "EW",    "EP",   "UG",    "UGSS",
-    "UGSU",  "UGZ",   "UGWZ",  "UGER", "N",    "NA",   "NB",    "NC",   "NL",    "NR",
-    "ZAND",  "RCB",   "SDOR",  "FU",   "GCAS", "UV",   "UVN",   "I",    "IA",    "IB",
-    "IN",    "INA",   "INB",   "INT",  "INS",  "INSA", "INSB",
+    "M",   "SR",  "SRA", "SRB",  "SRC",   "SRD",  "SRS",  "L",    "LB",   "LC",   "LPB", "RV",
+    "RVA", "RVB", "CEP", "DCEP", "DCEPS", "CW",   "CWA",  "CWB",  "RR",   "RRAB", "RRC", "E",
+    "EA",  "EB",  "EW",  "EP",   "UG",    "UGSS", "UGSU", "UGZ",  "UGWZ", "UGER", "N",   "NA",
+    "NB",  "NC",  "NL",  "NR",   "ZAND",  "RCB",  "SDOR", "FU",   "GCAS", "UV",   "UVN", "I",
+    "IA",  "IB",  "IN",  "INA",  "INB",   "INT",  "INS",  "INSA", "INSB",
 };
 
 // The type's classes: "EA/SD" gives EA and SD, "UGSS+E" UGSS and E, "M:" M;

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "chart/chart_text.h"
-#include "makechart/text/chart_id.h"
 #include "makechart/field/angles.h"
+#include "makechart/text/chart_id.h"
 
 namespace makechart {
 

@@ -13,8 +13,8 @@
 #include "base/numbers.h"
 #include "chart/file_replace.h"
 #include "chart/photometry_table.h"
-#include "makechart/text/chart_id.h"
 #include "chart/star_table.h"
+#include "makechart/text/chart_id.h"
 
 namespace makechart {
 

@@ -173,20 +173,20 @@ TEST(ComparisonSequence, RulesOnASmallField) {
     // A 30' field (18000 units): the variable in the middle, corner stars that
     // fix the extents, and candidates far from each other.
     std::vector<Placed> placed = {
-        {9000, 9000, 90},                          // the variable, 9.0-12.0
-        {0, 0, 130},                               // corners: too faint for the span
-        {18000, 18000, 130},                       //
-        {3000, 3000, 85},                          // 8.5: a little above 9.0
-        {3000, 15000, 80},                         // 8.0: too bright
-        {15000, 3000, 95},                         // chosen
-        {15000, 15000, 96},                        // 0.1 from 9.5: not both
-        {6000, 12000, 100, Variation::variable},   // a variable
-        {12000, 6000, 100},                        // chosen: its neighbour 20" away is 2.5 fainter
-        {12200, 6000, 125},                        //
-        {6000, 6000, 105},                         // a 10.7 neighbour 20" away: not clear
-        {6000, 6200, 107},                         //
-        {5000, 9000, 110},                         // chosen
-        {16000, 9000, 124},                        // 12.4: past the minimum, chosen
+        {9000, 9000, 90},                         // the variable, 9.0-12.0
+        {0, 0, 130},                              // corners: too faint for the span
+        {18000, 18000, 130},                      //
+        {3000, 3000, 85},                         // 8.5: a little above 9.0
+        {3000, 15000, 80},                        // 8.0: too bright
+        {15000, 3000, 95},                        // chosen
+        {15000, 15000, 96},                       // 0.1 from 9.5: not both
+        {6000, 12000, 100, Variation::variable},  // a variable
+        {12000, 6000, 100},                       // chosen: its neighbour 20" away is 2.5 fainter
+        {12200, 6000, 125},                       //
+        {6000, 6000, 105},                        // a 10.7 neighbour 20" away: not clear
+        {6000, 6200, 107},                        //
+        {5000, 9000, 110},                        // chosen
+        {16000, 9000, 124},                       // 12.4: past the minimum, chosen
     };
     chart::ChartModel table;
     std::vector<SequenceStar> stars;
@@ -248,7 +248,7 @@ TEST(ComparisonSequence, RulesOnASmallField) {
 
 TEST(ComparisonSequence, WithoutARangeTheSpanIsRoundTheVariable) {
     const std::vector<Placed> placed = {
-        {9000, 9000, 90}, {0, 0, 130},     {18000, 18000, 130}, {3000, 3000, 70},
+        {9000, 9000, 90},  {0, 0, 130},        {18000, 18000, 130}, {3000, 3000, 70},
         {15000, 3000, 78}, {3000, 15000, 104}, {15000, 15000, 110},
     };
     chart::ChartModel table;
@@ -275,17 +275,14 @@ TEST(ComparisonSequence, LabelsClearInBothViewsFirst) {
     // one covers the other's dot in the home view, and the other's label
     // covers the first one's dot after F.
     const std::vector<Placed> placed = {
-        {9000, 9000, 90},
-        {0, 0, 130},
-        {18000, 18000, 130},
-        {1500, 3000, 130},    // left of the 9.5
-        {3000, 3000, 95},     // covered in both views: never labelled
-        {4500, 3000, 130},    // right of the 9.5
-        {3000, 9000, 98},     // 9.8, covered only in the home view ...
-        {4500, 9000, 130},    // ... by this star
-        {15000, 15000, 97},   // 9.7, clear in both views: taken before the 9.8
-        {3000, 13000, 110},   // 11.0, covered after F only: taken, its aim has no other
-        {1500, 13000, 130},   //
+        {9000, 9000, 90},   {0, 0, 130}, {18000, 18000, 130}, {1500, 3000, 130},  // left of the 9.5
+        {3000, 3000, 95},    // covered in both views: never labelled
+        {4500, 3000, 130},   // right of the 9.5
+        {3000, 9000, 98},    // 9.8, covered only in the home view ...
+        {4500, 9000, 130},   // ... by this star
+        {15000, 15000, 97},  // 9.7, clear in both views: taken before the 9.8
+        {3000, 13000, 110},  // 11.0, covered after F only: taken, its aim has no other
+        {1500, 13000, 130},  //
     };
     chart::ChartModel table;
     std::vector<SequenceStar> stars;
@@ -304,8 +301,11 @@ TEST(ComparisonSequence, TwoComparisonLabelsNeverOverlap) {
     // Two stars whose labels overlap in both views though neither covers the
     // other's dot: one of them only.
     const std::vector<Placed> placed = {
-        {9000, 9000, 90}, {0, 0, 130}, {18000, 18000, 130},
-        {3000, 3000, 100}, {3000 - 340, 3000 + 400, 110},
+        {9000, 9000, 90},
+        {0, 0, 130},
+        {18000, 18000, 130},
+        {3000, 3000, 100},
+        {3000 - 340, 3000 + 400, 110},
     };
     chart::ChartModel table;
     std::vector<SequenceStar> stars;
@@ -324,11 +324,18 @@ TEST(ComparisonSequence, WhyThereIsNone) {
         {{{9000, 9000, 90}, {0, 0, 130}, {18000, 18000, 130}},
          NoSequence::noStars,
          "no comparison stars: no star of the field between 8.8 and 12.5"},
-        {{{9000, 9000, 90}, {0, 0, 130}, {18000, 18000, 130}, {3000, 3000, 100, Variation::variable}},
+        {{{9000, 9000, 90},
+          {0, 0, 130},
+          {18000, 18000, 130},
+          {3000, 3000, 100, Variation::variable}},
          NoSequence::noConstant,
          "no comparison stars: no constant star between 8.8 and 12.5 (the field's are variable "
          "or crowded)"},
-        {{{9000, 9000, 90}, {0, 0, 130}, {18000, 18000, 130}, {1500, 3000, 130}, {3000, 3000, 95},
+        {{{9000, 9000, 90},
+          {0, 0, 130},
+          {18000, 18000, 130},
+          {1500, 3000, 130},
+          {3000, 3000, 95},
           {4500, 3000, 130}},
          NoSequence::noLabelRoom,
          "no comparison stars: no room for labels of the stars between 8.8 and 12.5 on skyplot's "
@@ -346,7 +353,8 @@ TEST(ComparisonSequence, WhyThereIsNone) {
     // Without a range it says so.
     chart::ChartModel table;
     std::vector<SequenceStar> stars;
-    const int variable = tableOf({{9000, 9000, 90}, {0, 0, 130}, {18000, 18000, 130}}, table, stars);
+    const int variable =
+        tableOf({{9000, 9000, 90}, {0, 0, 130}, {18000, 18000, 130}}, table, stars);
     SequenceRequest request;
     request.most = 12;
     request.depth = 13.0;
@@ -391,8 +399,7 @@ TEST(ComparisonSequence, RAndChartOpensWithItsSequence) {
         EXPECT_LE(c.stars[k].mag, 105);  // the catalogue's depth
         for (const VariableStar& v : variables) {
             if ("HIP " + std::to_string(v.hip) == c.starLegend[k]) {
-                EXPECT_NE(variationOf(v.type, v.maximum, v.minimum), Variation::variable)
-                    << v.name;
+                EXPECT_NE(variationOf(v.type, v.maximum, v.minimum), Variation::variable) << v.name;
             }
         }
         mags.push_back(c.stars[k].mag);
@@ -401,8 +408,8 @@ TEST(ComparisonSequence, RAndChartOpensWithItsSequence) {
         for (int v = 0; v < 2; ++v) {
             const chart::ScreenPoint p = chart::mapStar(c, i, flips[v]);
             const int r = chart::starRadius(c, i, radiusPerMag);
-            labels[v].push_back({p.x + r + 3, p.y - 3,
-                                 p.x + r + 3 + 8 * static_cast<int>(letter.size()), p.y + 5});
+            labels[v].push_back(
+                {p.x + r + 3, p.y - 3, p.x + r + 3 + 8 * static_cast<int>(letter.size()), p.y + 5});
             bool clear = true;
             for (int j = 1; j <= c.starCount && clear; ++j) {
                 if (j == i) {

@@ -40,7 +40,8 @@ TEST(SequenceTable, CsvRowsCarryTheChartIdAndQuoteWhereNeeded) {
               "4KQ7M2X,A,21 42 12.34,+43 31 05.6,9.85,0.45,APASS,\r\n"
               "4KQ7M2X,102,00 00 00.00,-05 30 00.0,10.21,,\"table \"\"my, stars\"\".csv\","
               "micro-variable\r\n");
-    EXPECT_EQ(sequenceCsv({}, "4KQ7M2X"), "chart_id,label,ra_j2000,dec_j2000,v,b_v,source,note\r\n");
+    EXPECT_EQ(sequenceCsv({}, "4KQ7M2X"),
+              "chart_id,label,ra_j2000,dec_j2000,v,b_v,source,note\r\n");
 }
 
 TEST(SequenceTable, WrittenWholeAndKeptWithoutForce) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "makechart/catalogues/range_text.h"
+#include "makechart/catalogues/variable_table.h"
+#include "support/installed_stars.h"
 
 namespace makechart {
 namespace {
@@ -57,12 +59,9 @@ TEST(RangeText, RangesAsObserversWriteThem) {
     };
     const Case cases[] = {
         {"3.", "6.", false, "V", "3.0-6.0V"},  // P Cyg in the package's table
-        {"5.8", "15.2", false, "V", "5.8-15.2V"},
-        {"10.92", "0.67", true, "V", "10.92(0.67)V"},
-        {"<6.", "21.", false, "V", "<6.0-21.0V"},
-        {"12.", "", false, "p", "12.0p"},
-        {"7.6:", "9.", false, " V ", "7.6:-9.0V"},
-        {"", "6.", false, "V", ""},
+        {"5.8", "15.2", false, "V", "5.8-15.2V"},  {"10.92", "0.67", true, "V", "10.92(0.67)V"},
+        {"<6.", "21.", false, "V", "<6.0-21.0V"},  {"12.", "", false, "p", "12.0p"},
+        {"7.6:", "9.", false, " V ", "7.6:-9.0V"}, {"", "6.", false, "V", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(observerRange(c.maximum, c.minimum, c.amplitude, c.system), c.expected);
@@ -71,6 +70,15 @@ TEST(RangeText, RangesAsObserversWriteThem) {
     EXPECT_EQ(observerMagnitude("3.:"), "3.0:");
     EXPECT_EQ(observerMagnitude("."), ".");
     EXPECT_EQ(observerMagnitude("15"), "15");
+}
+
+TEST(RangeText, PCygniFromThePackagesTable) {
+    REQUIRE_INSTALLED_STARS();
+    const std::optional<VariableStar> p =
+        findVariableIn(testing::installedStars() / "gcvs_hip_part.dat", "P Cyg");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->range, "3.0-6.0V");
+    EXPECT_EQ(variationOf(p->type, p->maximum, p->minimum), Variation::variable);
 }
 
 }  // namespace

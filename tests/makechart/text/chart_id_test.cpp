@@ -55,14 +55,14 @@ TEST(ChartId, SameTextSameIdAndTheWrittenIdReadsBack) {
 
 TEST(ChartId, AnotherStarSequenceOrFieldGivesAnotherId) {
     const std::string changes[][2] = {
-        {"reletter==89=102=@1", "reletter==89==@1"},             // another sequence
-        {"reletter==89=102=@1", "reletter==A=B=@1"},             // other labels
-        {"1200 -3400 89 1", "1201 -3400 89 1"},                  // a star moved
-        {"-5000 2100 102 2", "-5000 2100 103 2"},                // another magnitude
-        {"frame 30' x 30'", "frame 60' x 60'"},                  // another field
-        {"(2000)", "(1950)"},                                    // another epoch
-        {"|0.45|Stellarium|", "|0.45|APASS|"},                   // another photometry
-        {"ticks 2'  SCALE 600", "ticks 5'  SCALE 1500"},         // another scale
+        {"reletter==89=102=@1", "reletter==89==@1"},      // another sequence
+        {"reletter==89=102=@1", "reletter==A=B=@1"},      // other labels
+        {"1200 -3400 89 1", "1201 -3400 89 1"},           // a star moved
+        {"-5000 2100 102 2", "-5000 2100 103 2"},         // another magnitude
+        {"frame 30' x 30'", "frame 60' x 60'"},           // another field
+        {"(2000)", "(1950)"},                             // another epoch
+        {"|0.45|Stellarium|", "|0.45|APASS|"},            // another photometry
+        {"ticks 2'  SCALE 600", "ticks 5'  SCALE 1500"},  // another scale
     };
     std::set<std::string> ids = {chartIdOf(kChart)};
     for (const auto& c : changes) {
