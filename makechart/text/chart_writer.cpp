@@ -248,7 +248,7 @@ void writeChartFile(const std::filesystem::path& path, const std::string& text, 
     std::string name = path.string();
     std::error_code ec;
     if (!force && std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-        throw DataError(name + " exists (use --force to replace it)");
+        throw ChartExists(name + " exists (use --force to replace it)");
     }
     if (std::filesystem::is_directory(path, ec)) {
         throw DataError(name + " is a folder");
@@ -306,8 +306,10 @@ void writeChartFile(const std::filesystem::path& path, const std::string& text, 
         const bool existed = errno == EEXIST;
         const std::string why = errnoText();
         ::unlink(temp.c_str());
-        throw DataError(existed ? name + " exists (use --force to replace it)"
-                                : name + ": cannot be written (" + why + ")");
+        if (existed) {
+            throw ChartExists(name + " exists (use --force to replace it)");
+        }
+        throw DataError(name + ": cannot be written (" + why + ")");
     }
     ::unlink(temp.c_str());
 }

@@ -81,9 +81,14 @@ std::size_t keepBrightest(std::vector<ChartStar>& stars);
 // will and writes the chart text.
 ChartText makeChartText(Chart chart);
 
+// The chart file exists and was not to be replaced.
+struct ChartExists : DataError {
+    using DataError::DataError;
+};
+
 // Writes through a temporary file in the same folder and a rename, so a
-// failure leaves nothing behind; an existing file is replaced only with force.
-// Throws DataError on failure.
+// failure leaves nothing behind; an existing file is replaced only with force
+// (else ChartExists). Throws DataError on failure.
 void writeChartFile(const std::filesystem::path& path, const std::string& text, bool force);
 
 }  // namespace makechart
