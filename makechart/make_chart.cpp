@@ -156,7 +156,9 @@ ChartTarget resolveTarget(const Options& o, ChartSources& sources, const Warn& w
     target.title = t.name;
     target.description.name = t.name;
     target.description.type = t.type;
-    target.description.range = t.range;
+    // A star found without a range says so: its sequence then spans the
+    // field's magnitudes round its own.
+    target.description.range = t.range.empty() ? std::string(kRangeUnknown) : t.range;
     target.maximum = t.maximum;
     target.minimum = t.minimum;
     return target;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "makechart/cli.h"
@@ -25,6 +26,9 @@ struct MadeChart {
     // Lines of the catalogues read that do not fit their layout, one each.
     std::vector<std::string> warnings;
 };
+
+// Row 1's range for a named star no catalogue read gives a range.
+constexpr std::string_view kRangeUnknown = "range unknown";
 
 // The most characters of a chart's file name before ".CHT".
 constexpr std::size_t kMostFileNameCharacters = 64;

@@ -111,6 +111,27 @@ TEST(SequenceCharts, TheSameChartTheSameIdAnotherSequenceAnother) {
     EXPECT_NE(composeChart(o).chart.chartId, a.chart.chartId);
 }
 
+TEST(SequenceCharts, AStarWithoutARangeSaysSoAndSpansItsOwnMagnitude) {
+    REQUIRE_INSTALLED_STARS();
+    // L2 Pup (2.6-6.2) is in none of the package's variable tables.
+    const MadeChart made = composeChart(namedStar("L2 Pup"));
+    EXPECT_EQ(made.chart.text.rfind("L2 Pup  range unknown  RA 07 13 ", 0), 0u)
+        << made.chart.text.substr(0, 80);
+    ASSERT_GE(made.chart.comparisons, 1u);
+    // Round the star's own 5.1: no comparison 1.5 magnitudes plus a margin
+    // beyond it.
+    for (const chart::PhotometryRow& r : made.chart.photometry) {
+        EXPECT_GE(r.v, 5.1 - 1.5 - 0.35) << r.label;
+        EXPECT_LE(r.v, 5.1 + 1.5 + 0.35) << r.label;
+    }
+    // eta Car, from makechart's own list, is marked on its package star.
+    const MadeChart eta = composeChart(namedStar("HD 93308"));
+    EXPECT_EQ(eta.chart.text.rfind("eta Car  SDOR  -1.0-7.9V  RA 10 45 03.5 Dec -59 41 04", 0), 0u)
+        << eta.chart.text.substr(0, 80);
+    // The package's own star at the centre, with its magnitude, carries the name.
+    EXPECT_NE(eta.chart.text.find("\r\n36000 36000 64 2 eta Car\r\n"), std::string::npos);
+}
+
 TEST(SequenceCharts, SequenceOutWritesTheChartsTable) {
     REQUIRE_INSTALLED_STARS();
     testing::TempFolder folder("sequence-out");
