@@ -278,9 +278,13 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
         faint = request.depth;
     }
     faint = std::min(faint, request.depth);
-    bright = std::min(bright, faint);
     choice.spanBright = bright;
     choice.spanFaint = faint;
+    if (bright > faint) {
+        // At maximum the variable is fainter than the chart reaches.
+        choice.why = NoSequence::beyondDepth;
+        return choice;
+    }
     // Candidates reach a little past the aims at both ends.
     const int lowest = static_cast<int>(std::lround((bright - 0.3) * 10.0));
     const int highest = static_cast<int>(std::lround((faint + 0.3) * 10.0));
@@ -436,6 +440,10 @@ std::string noSequenceReason(const ComparisonChoice& choice) {
     const std::string span = tenthsText(choice.spanBright) + " and " + tenthsText(choice.spanFaint);
     std::string why;
     switch (choice.why) {
+        case NoSequence::beyondDepth:
+            why = "the variable is fainter at maximum than the chart's " +
+                  tenthsText(choice.spanFaint) + " (a deeper catalogue reaches further)";
+            break;
         case NoSequence::noStars:
             why = "no star of the field between " + span;
             break;

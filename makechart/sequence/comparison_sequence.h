@@ -86,6 +86,7 @@ enum class NoSequence {
     noStars,      // no star of the field in the span
     noConstant,   // the field's stars in the span are all variable or crowded
     noLabelRoom,  // none has room for its label on skyplot's screen
+    beyondDepth,  // the variable's maximum is fainter than the chart's depth
 };
 
 struct ComparisonChoice {

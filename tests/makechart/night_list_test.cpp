@@ -125,9 +125,10 @@ TEST(NightList, ARunAgainSkipsTheChartsMadeAndSucceeds) {
     EXPECT_NE(first.str().find("field 20' x 20'"), std::string::npos) << first.str();
     EXPECT_NE(first.str().find("field 40' x 40'"), std::string::npos) << first.str();
     EXPECT_EQ(skipped, 0) << again.str();
-    EXPECT_EQ(again.str(),
-              "line 1 (R And): skipped: R_AND.CHT exists (use --force to replace it)\n"
-              "line 2 (R And field): skipped: R_AND_FIELD.CHT exists (use --force to replace it)\n");
+    EXPECT_EQ(
+        again.str(),
+        "line 1 (R And): skipped: R_AND.CHT exists (use --force to replace it)\n"
+        "line 2 (R And field): skipped: R_AND_FIELD.CHT exists (use --force to replace it)\n");
     EXPECT_EQ(replaced, 0);
     EXPECT_EQ(forced.str().find("skipped"), std::string::npos) << forced.str();
 }

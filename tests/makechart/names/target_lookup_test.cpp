@@ -119,9 +119,10 @@ TEST(TargetLookup, WithOnlyThePackageTheRefusalSaysWhereTheCataloguesGo) {
     for (const char* name : {"R Cyg", "T UMi", "SU Tau", "Z UMi", "V854 Cen"}) {
         const std::string line = refusal(name);
         EXPECT_EQ(line.rfind("no star \"" + std::string(name) + "\" in ", 0), 0u) << line;
-        EXPECT_NE(line.find("put the GCVS (gcvs5.txt) or the VSX (vsx.dat) in ~/.local/share/lyran/ "
-                            "or name it with --variables"),
-                  std::string::npos)
+        EXPECT_NE(
+            line.find("put the GCVS (gcvs5.txt) or the VSX (vsx.dat) in ~/.local/share/lyran/ "
+                      "or name it with --variables"),
+            std::string::npos)
             << line;
     }
     // With a catalogue read, no such hint.

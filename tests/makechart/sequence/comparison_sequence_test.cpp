@@ -350,6 +350,22 @@ TEST(ComparisonSequence, WhyThereIsNone) {
         EXPECT_EQ(choice.why, c.why);
         EXPECT_EQ(noSequenceReason(choice), c.text);
     }
+    // A variable fainter at maximum than the chart reaches.
+    {
+        chart::ChartModel table;
+        std::vector<SequenceStar> stars;
+        const int variable = tableOf(
+            {{9000, 9000, 90}, {0, 0, 100}, {18000, 18000, 100}, {3000, 3000, 95}}, table, stars);
+        SequenceRequest request = range9to12();
+        request.maximum = 14.0;
+        request.minimum = 16.0;
+        request.depth = 10.5;
+        const ComparisonChoice choice = chooseComparisons(table, stars, variable, request);
+        EXPECT_EQ(choice.why, NoSequence::beyondDepth);
+        EXPECT_EQ(noSequenceReason(choice),
+                  "no comparison stars: the variable is fainter at maximum than the chart's 10.5 "
+                  "(a deeper catalogue reaches further)");
+    }
     // Without a range it says so.
     chart::ChartModel table;
     std::vector<SequenceStar> stars;
