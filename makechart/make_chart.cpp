@@ -399,11 +399,10 @@ namespace {
 
 // The chart of one field plan, from the target and sources found.
 MadeChart composeField(const Options& o, ChartSources& sources, const ChartTarget& target,
-                       const FieldPlan& plan, const Warn& warn) {
+                       const FieldPlan& plan, const KnownVariables& known) {
     MadeChart made;
-    // The field: the variables in it, its stars, the variable's star among
-    // them, all projected.
-    const KnownVariables known = knownVariables(o, sources, target, plan, warn);
+    // The field: its stars, the variable's star among them, all projected
+    // with the variables in it known.
     FieldRead field = readField(sources, target, plan);
     findVariableStar(field, sources, target);
     ProjectedField projected = projectField(o, field, target, plan, known);
@@ -474,7 +473,8 @@ MadeChart composeChart(const Options& o) {
     const ChartTarget target = resolveTarget(o, sources, warn);
     openStarSource(o, sources);
     const FieldPlan plan = planField(o, *sources.stars);
-    MadeChart made = composeField(o, sources, target, plan, warn);
+    MadeChart made =
+        composeField(o, sources, target, plan, knownVariables(o, sources, target, plan, warn));
     // Too few comparison stars in the default field of a named star: the
     // field widens, doubling up to 20 degrees, and the limit follows it: a
     // magnitude brighter for each doubling, and brighter still, half a
@@ -486,6 +486,10 @@ MadeChart composeChart(const Options& o) {
         const std::size_t before = made.chart.comparisons;
         const double faintest = sources.stars->faintestMagnitude();
         const std::optional<double> depth = sequenceDepth(target);
+        // The variables of the widest field, read once: a star is looked up
+        // by its number and its place, so more of them change nothing.
+        const KnownVariables known = knownVariables(
+            o, sources, target, planField(o, *sources.stars, kWidestFieldArcmin), warn);
         for (double side = plan.fieldArcmin * 2.0; made.chart.comparisons < kFewestComparisons;
              side *= 2.0) {
             side = std::min(side, kWidestFieldArcmin);
@@ -494,7 +498,7 @@ MadeChart composeChart(const Options& o) {
                 faintest, std::max(plan.limit - kLimitPerDoubling * steps, depth.value_or(0.0))));
             while (true) {
                 MadeChart wider = composeField(o, sources, target,
-                                               planField(o, *sources.stars, side, limit), warn);
+                                               planField(o, *sources.stars, side, limit), known);
                 // Of equal counts in one field, the limit whose star count is
                 // nearest kFinderStars: enough to find the way, few enough to
                 // leave the labels room.
