@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/numbers.h"
 #include "chart/view_mapping.h"
 #include "makechart/catalogues/geodesic_grid.h"
 
@@ -265,10 +266,16 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
         variablePosition > 0 ? table.stars[static_cast<std::size_t>(variablePosition)].mag : 0;
     double bright = 0.0;
     double faint = 0.0;
-    choice.rangeKnown = request.maximum.has_value();
-    if (request.maximum) {
-        bright = *request.maximum - kAboveMaximum;
-        faint = request.minimum.value_or(*request.maximum) + kBelowMinimum;
+    // A range that does not read as magnitudes counts as unknown.
+    const auto magnitude = [](const std::optional<double>& m) {
+        return m && std::isfinite(*m) && std::fabs(*m) < 100.0 ? m : std::nullopt;
+    };
+    const std::optional<double> maximum = magnitude(request.maximum);
+    const std::optional<double> minimum = maximum ? magnitude(request.minimum) : std::nullopt;
+    choice.rangeKnown = maximum.has_value();
+    if (maximum) {
+        bright = *maximum - kAboveMaximum;
+        faint = std::max(minimum.value_or(*maximum), *maximum) + kBelowMinimum;
     } else if (variableMag >= 2) {
         bright = variableMag / 10.0 - kUnknownRangeHalfSpan;
         faint = variableMag / 10.0 + kUnknownRangeHalfSpan;
@@ -286,8 +293,8 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
         return choice;
     }
     // Candidates reach a little past the aims at both ends.
-    const int lowest = static_cast<int>(std::lround((bright - 0.3) * 10.0));
-    const int highest = static_cast<int>(std::lround((faint + 0.3) * 10.0));
+    const int lowest = num::roundToInt((bright - 0.3) * 10.0);
+    const int highest = num::roundToInt((faint + 0.3) * 10.0);
 
     const View views[2] = {viewOf(table, variablePosition, 1), viewOf(table, variablePosition, -1)};
     const std::int16_t flips[2] = {1, -1};
@@ -357,7 +364,7 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
 
     // Aims spread evenly over the span, at least 0.2 magnitudes apart; the two
     // ends are served first, so the sequence reaches both.
-    const int spanTenths = static_cast<int>(std::lround((faint - bright) * 10.0));
+    const int spanTenths = num::roundToInt((faint - bright) * 10.0);
     const std::size_t most =
         std::min<std::size_t>(request.most, static_cast<std::size_t>(spanTenths / kStepTenths + 1));
     std::vector<double> aims;
@@ -406,9 +413,10 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
             const double bestMiss = std::fabs(best->tenths - target);
             // The clearest label first, then the nearest magnitude, then the
             // nearest to the variable.
-            if (c.tier != best->tier                         ? c.tier < best->tier
-                : std::lround(miss) != std::lround(bestMiss) ? miss < bestMiss
-                                                             : c.distance < best->distance) {
+            if (c.tier != best->tier ? c.tier < best->tier
+                : num::roundToInt(miss) != num::roundToInt(bestMiss)
+                    ? miss < bestMiss
+                    : c.distance < best->distance) {
                 best = &c;
             }
         }

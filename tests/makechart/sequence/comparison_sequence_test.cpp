@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "chart/chart_file.h"
 #include "chart/star_table.h"
@@ -262,6 +263,14 @@ TEST(ComparisonSequence, WithoutARangeTheSpanIsRoundTheVariable) {
     EXPECT_NEAR(choice.spanBright, 7.5, 1e-9);
     EXPECT_NEAR(choice.spanFaint, 10.5, 1e-9);
     EXPECT_EQ(labelled(table, choice), (std::vector<int>{78, 104}));
+    // A range that does not read as magnitudes is no range.
+    for (double bad : {std::numeric_limits<double>::infinity(), std::nan(""), 1e300}) {
+        request.maximum = bad;
+        request.minimum = 12.0;
+        const ComparisonChoice odd = chooseComparisons(table, stars, variable, request);
+        EXPECT_FALSE(odd.rangeKnown) << bad;
+        EXPECT_EQ(labelled(table, odd), (std::vector<int>{78, 104})) << bad;
+    }
 }
 
 // The picture points of a table's star in both views, to check a fixture.
