@@ -66,9 +66,15 @@ void KnownVariables::addHip(std::int32_t hip, Variation variation) {
 }
 
 void KnownVariables::addHipsOf(const std::filesystem::path& table) {
+    // The columns needed stand at the start of a line: each line is kept up
+    // to kKeptLineBytes and the rest passed over, so a damaged table with a
+    // huge line takes no more memory than a good one.
+    constexpr std::size_t kKeptLineBytes = 256;
     std::ifstream in(table, std::ios::binary);
+    std::vector<char> block(64 * 1024);
     std::string line;
-    while (std::getline(in, line)) {
+    bool cut = false;
+    const auto take = [&]() {
         // HIP, name, type, maximum, amplitude flag, minimum or amplitude.
         std::vector<std::string_view> columns;
         std::string_view rest(line);
@@ -84,7 +90,7 @@ void KnownVariables::addHipsOf(const std::filesystem::path& table) {
         const std::string_view number = columns[0];
         const auto r = std::from_chars(number.data(), number.data() + number.size(), hip);
         if (r.ec != std::errc() || r.ptr != number.data() + number.size() || columns.size() < 2) {
-            continue;
+            return;
         }
         auto magnitude = [](std::string_view text) -> std::optional<double> {
             double v = 0.0;
@@ -101,6 +107,38 @@ void KnownVariables::addHipsOf(const std::filesystem::path& table) {
             minimum = *maximum + std::fabs(*minimum);  // an amplitude
         }
         addHip(hip, makechart::variationOf(type, maximum, minimum));
+    };
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        std::size_t at = 0;
+        while (at < got) {
+            const void* found = std::memchr(block.data() + at, '\n', got - at);
+            const std::size_t end =
+                found == nullptr
+                    ? got
+                    : static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
+            if (!cut) {
+                const std::size_t room = kKeptLineBytes - line.size();
+                const std::size_t n = std::min(room, end - at);
+                line.append(block.data() + at, n);
+                cut = n < end - at;
+            }
+            if (found == nullptr) {
+                break;
+            }
+            // A cut line keeps its first columns; a whole line may end in CR.
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            take();
+            line.clear();
+            cut = false;
+            at = end + 1;
+        }
+    }
+    if (!line.empty()) {
+        take();  // the last line, without an end
     }
 }
 

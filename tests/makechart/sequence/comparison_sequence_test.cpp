@@ -91,7 +91,13 @@ TEST(ComparisonSequence, HowMuchTheTablesVariablesVary) {
                                     "109857\teps Cep\tDSCTC\t4.15\t0\t4.21\t\tV\n"
                                     "5\tX And\tELL\t10.92\t1\t0.05\t\tV\n"
                                     "6\tY And\tELL\t10.92\t1\t0.15\t\tV\n"
-                                    "114345\tRZ And\tCST\t9.43\t0\t\t\tV\n");
+                                    "114345\tRZ And\tCST\t9.43\t0\t\t\tV\n"
+                                    // A huge line keeps its first columns.
+                                    "8\tBig\tM\t5.0\t0\t9.0\t" +
+                                        std::string(200000, 'x') +
+                                        "\n"
+                                        "9\tCR ends\tE:\t3.50\t0\t3.54\r\n"
+                                        "10\tlast line without an end\tM");
     KnownVariables known;
     known.addHipsOf(table);
     const struct {
@@ -101,7 +107,8 @@ TEST(ComparisonSequence, HowMuchTheTablesVariablesVary) {
         {110991, Variation::variable},      {109492, Variation::microVariable},
         {109857, Variation::microVariable}, {5, Variation::microVariable},
         {6, Variation::variable},           {114345, Variation::constant},
-        {7, Variation::constant},
+        {7, Variation::constant},           {8, Variation::variable},
+        {9, Variation::microVariable},      {10, Variation::variable},
     };
     for (const auto& c : cases) {
         CatalogueStar s;
