@@ -477,10 +477,10 @@ MadeChart composeChart(const Options& o) {
         composeField(o, sources, target, plan, knownVariables(o, sources, target, plan, warn));
     // Too few comparison stars in the default field of a named star: the
     // field widens, doubling up to 20 degrees, and the limit follows it: a
-    // magnitude brighter for each doubling, and brighter still, half a
-    // magnitude at a time down to the sequence's depth, where that gives the
-    // labels more room. The narrowest field that holds enough wins, at the
-    // limit that gives it the most comparison stars.
+    // magnitude brighter for each doubling, and brighter still, in a few
+    // steps down to the sequence's depth, where that gives the labels more
+    // room. The narrowest field that holds enough wins, at the limit that
+    // gives it the most comparison stars.
     const bool widens = o.comparisons > 0 && !o.fieldArcmin && !o.hasPosition && o.table.empty();
     if (widens && made.chart.comparisons < kFewestComparisons) {
         const std::size_t before = made.chart.comparisons;
@@ -494,9 +494,20 @@ MadeChart composeChart(const Options& o) {
              side *= 2.0) {
             side = std::min(side, kWidestFieldArcmin);
             const double steps = std::log2(side / plan.fieldArcmin);
-            double limit = o.limit.value_or(std::min(
+            const double start = o.limit.value_or(std::min(
                 faintest, std::max(plan.limit - kLimitPerDoubling * steps, depth.value_or(0.0))));
-            while (true) {
+            // Limits from there to the sequence's depth, at most kLimitTries
+            // of them, kLimitStep apart or more.
+            std::size_t tries = 1;
+            if (!o.limit && depth && start > *depth) {
+                tries = std::min<std::size_t>(
+                    kLimitTries, static_cast<std::size_t>((start - *depth) / kLimitStep) + 1);
+            }
+            for (std::size_t k = 0; k < tries; ++k) {
+                const double limit = tries == 1
+                                         ? start
+                                         : start - (start - *depth) * static_cast<double>(k) /
+                                                       static_cast<double>(tries - 1);
                 MadeChart wider = composeField(o, sources, target,
                                                planField(o, *sources.stars, side, limit), known);
                 // Of equal counts in one field, the limit whose star count is
@@ -512,10 +523,6 @@ MadeChart composeChart(const Options& o) {
                      offFinder(wider) < offFinder(made))) {
                     made = std::move(wider);
                 }
-                if (o.limit || !depth || limit - kLimitStep < *depth) {
-                    break;
-                }
-                limit -= kLimitStep;
             }
             if (side >= kWidestFieldArcmin) {
                 break;

@@ -40,12 +40,14 @@ std::string chartFileName(const std::string& name);
 
 // A chart with fewer comparison stars than this in its default field gets a
 // wider field, up to kWidestFieldArcmin; the limit brightens by
-// kLimitPerDoubling for each doubling of the side, then by kLimitStep at a
-// time while the comparison stars are still too few.
+// kLimitPerDoubling for each doubling of the side, and each side is tried at
+// up to kLimitTries limits from there to the sequence's depth, at least
+// kLimitStep apart.
 constexpr std::size_t kFewestComparisons = 3;
 constexpr double kWidestFieldArcmin = 1200.0;
 constexpr double kLimitPerDoubling = 1.0;
 constexpr double kLimitStep = 0.5;
+constexpr std::size_t kLimitTries = 6;
 // Of widened charts with as many comparison stars, the one whose star count is
 // nearest this.
 constexpr std::size_t kFinderStars = 60;
