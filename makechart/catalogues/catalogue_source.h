@@ -40,9 +40,9 @@ struct CatalogueStar {
     std::uint8_t component = 0;
     std::string identifier;  // the best name the source knows, may be empty
     StarSource source = StarSource::catalogue;
-    std::optional<double> colourBV;  // B-V in magnitudes, when the source gives it
+    std::optional<double> colourBV;  // B-V in magnitudes, where known
     // The catalogue that gave the magnitude: "APASS", "Tycho-2", "Stellarium",
-    // "Gaia DR3", "UCAC4", a table's name...
+    // "UCAC4", a table's name; empty where the source does not say.
     std::string photometrySource;
 };
 

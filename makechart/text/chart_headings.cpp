@@ -53,14 +53,16 @@ bool shorten(std::vector<std::string>& parts, std::size_t k, std::size_t keep,
     return length(parts) <= width;
 }
 
-// Drops whole words from the end of part k until the parts fit in the row
-// (at worst the whole part); true when they fit.
+// Drops whole words (and whole names of "+"-joined catalogues) from the end of
+// part k until the parts fit in the row (at worst the whole part); true when
+// they fit.
 bool dropWords(std::vector<std::string>& parts, std::size_t k, std::size_t width) {
     std::string& p = parts[k];
     while (length(parts) > width && !p.empty()) {
-        const std::size_t space = p.rfind(' ');
+        // Words, and the names of joined catalogues ("UCAC4+Stellarium").
+        const std::size_t space = p.find_last_of(" +");
         p.resize(space == std::string::npos ? 0 : space);
-        while (!p.empty() && (p.back() == ' ' || p.back() == ',')) {
+        while (!p.empty() && (p.back() == ' ' || p.back() == ',' || p.back() == '+')) {
             p.pop_back();
         }
     }

@@ -149,6 +149,13 @@ TEST(ChartHeadings, RowTwoKeepsWholeWordsAndTheChartId) {
         d.withChartId = c.id;
         EXPECT_EQ(composeHeadings(d).frameLine, c.frameLine) << c.what;
     }
+    // Joined catalogues give way a whole name at a time.
+    ChartDescription d = rAnd();
+    d.name = "R Andromedae";
+    d.source = "UCAC4+Tycho-2+Stellarium";
+    d.withChartId = true;
+    EXPECT_EQ(composeHeadings(d).frameLine,
+              "frame 60' x 60' 21 stars to 10.4 UCAC4+Tycho-2 ID 0000000");
 }
 
 TEST(ChartHeadings, TheEpochTestAsTheReaderHasIt) {
