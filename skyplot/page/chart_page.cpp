@@ -40,7 +40,7 @@ constexpr double kFooterHeight = 14.0;
 constexpr double kBlockGap = 4.0;
 // The room above and below the frame for N or E and its arrow, and the
 // arrow's measures: its gap from the frame, its length and its head.
-constexpr double kCompassRoom = 7.0;
+constexpr double kCompassRoom = 8.0;
 constexpr double kCompassSize = 3.5;
 constexpr double kArrowGap = 1.0;
 constexpr double kArrowLength = 5.0;
@@ -376,17 +376,17 @@ void addCompassMark(ChartPage& page, FrameSide side, const char* letter, const P
     page.compass.push_back(
         {tipX, tipY, tipX - dx * back + dy * across, tipY - dy * back - dx * across, kArrowWidth});
 
-    // The letter: beside the arrow on the top and bottom edges, beyond its
-    // tip on the left and right ones; its capital centred on the arrow.
+    // The letter: right of the arrow on the top and bottom edges, above it on
+    // the left and right ones (so it keeps off the sheet's unprinted rim),
+    // its capital centred on the arrow.
     const double capHalf = font.ascent() * kCompassSize * 0.39;
     const double letterWidth = font.width(letter, true) * kCompassSize;
     PageText t;
     if (dy != 0.0) {
         t = makeText(letter, midX + 1.0, (y0 + tipY) / 2 + capHalf, kCompassSize, true, font);
-    } else if (dx < 0.0) {
-        t = makeText(letter, tipX - 1.0 - letterWidth, midY + capHalf, kCompassSize, true, font);
     } else {
-        t = makeText(letter, tipX + 1.0, midY + capHalf, kCompassSize, true, font);
+        t = makeText(letter, (x0 + tipX) / 2 - letterWidth / 2, midY - 1.2, kCompassSize, true,
+                     font);
     }
     page.compassLetters.push_back(std::move(t));
 }

@@ -179,8 +179,8 @@ def check_observer_page(folder, pdf, svg, name, north, east):
         cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
         placed = {"top": y1 < top and top - y0 < 9 and abs(cx - mid_x) < 5,
                   "bottom": y0 > bottom and y1 - bottom < 9 and abs(cx - mid_x) < 5,
-                  "left": x1 < left and left - x0 < 12 and abs(cy - mid_y) < 3,
-                  "right": x0 > right and x1 - right < 12 and abs(cy - mid_y) < 3}[side]
+                  "left": x1 < left and left - x0 < 9 and abs(cy - mid_y) < 5,
+                  "right": x0 > right and x1 - right < 9 and abs(cy - mid_y) < 5}[side]
         if not placed:
             fail("%s: %s at %s, not at the middle of the frame's %s edge (frame %s)"
                  % (name, letter, [round(v, 1) for v in found[0]], side,

@@ -373,15 +373,21 @@ TEST(ChartPage, NorthAndEastStandAtTheEdgesTheyPointTo) {
                         EXPECT_NEAR(shaft.y1, (f.top + f.bottom) / 2, 1e-9);
                         EXPECT_LT(shaft.x1, f.left);
                         outward = shaft.x1 - shaft.x2;
-                        EXPECT_LT(letter.x + width, shaft.x2);
-                        EXPECT_GT(letter.x, 0.0) << "on the sheet";
+                        // Above the arrow, within its length.
+                        EXPECT_LT(letter.y, shaft.y1);
+                        EXPECT_GT(letter.x, shaft.x2);
+                        EXPECT_LT(letter.x + width, shaft.x1);
+                        EXPECT_GT(letter.x, 6.0) << "clear of the sheet's rim";
                         break;
                     case 'r':
                         EXPECT_NEAR(shaft.y1, (f.top + f.bottom) / 2, 1e-9);
                         EXPECT_GT(shaft.x1, f.right);
                         outward = shaft.x2 - shaft.x1;
-                        EXPECT_GT(letter.x, shaft.x2);
-                        EXPECT_LT(letter.x + width, page.paper.width_mm) << "on the sheet";
+                        EXPECT_LT(letter.y, shaft.y1);
+                        EXPECT_GT(letter.x, shaft.x1);
+                        EXPECT_LT(letter.x + width, shaft.x2);
+                        EXPECT_LT(letter.x + width, page.paper.width_mm - 6.0)
+                            << "clear of the sheet's rim";
                         break;
                 }
                 EXPECT_GT(outward, 3.0) << "the arrow points away from the frame";
