@@ -77,6 +77,37 @@ def compare_renders(folder, pdf, svg, name):
                  % (name, stray, which, inked))
 
 
+def label_boxes(svg):
+    """The labels' boxes in millimetres, measured in DejaVu Sans by FreeType."""
+    font = ImageFont.truetype(FONT, 1000)
+    ascent, descent = font.getmetrics()
+    boxes = []
+    for text in ElementTree.parse(svg).getroot().iter(SVG + "text"):
+        if text.get("class") != "label":
+            continue
+        size = float(text.get("font-size"))
+        x, y = float(text.get("x")), float(text.get("y"))
+        width = font.getlength(text.text) / 1000 * size
+        boxes.append((x, y - ascent / 1000 * size, x + width, y + descent / 1000 * size,
+                      text.text))
+    return boxes
+
+
+def check_labels_clear_of_dots(svg, name):
+    """No label's box reaches into a dot (the black disc, inside its ring)."""
+    root = ElementTree.parse(svg).getroot()
+    stars = next(g for g in root.iter(SVG + "g") if g.get("id") == "stars")
+    half_ring = float(stars.get("data-ring")) / 2
+    dots = [(float(c.get("cx")), float(c.get("cy")), float(c.get("r")) - half_ring)
+            for c in stars.iter(SVG + "circle")]
+    slack = 0.01
+    for x0, y0, x1, y1, text in label_boxes(svg):
+        for cx, cy, r in dots:
+            nx, ny = min(max(cx, x0), x1), min(max(cy, y0), y1)
+            if (nx - cx) ** 2 + (ny - cy) ** 2 < (r - slack) ** 2:
+                fail("%s: the label %r covers the dot at (%.1f, %.1f)" % (name, text, cx, cy))
+
+
 def check_label_boxes(svg, name):
     font = ImageFont.truetype(FONT, 1000)
     ascent, descent = font.getmetrics()
@@ -241,9 +272,19 @@ def main():
                 run([PROGRAM, "--export", chart, "--paper", "a4"] + options + ["-o", out, "--force"],
                     env=env)
             check_observer_page(folder, pdf, svg, name, north, east)
+            check_labels_clear_of_dots(svg, name)
             compare_renders(folder, pdf, svg, name)
             labels = check_label_boxes(svg, name)
             print("%s: N %s, E %s, %d labels, the photometry table" % (name, north, east, labels))
+        # A sample chart of makechart's in the F view, where the screen's
+        # labels can land on stars: the page's stay clear of every dot.
+        for options in ([], ["--flip"]):
+            name = "SS_CYG-comparisons" + ("-flip" if options else "")
+            svg = os.path.join(folder, name + ".svg")
+            run([PROGRAM, "--export", os.path.join(SOURCE_DIR, "examples", "SS_CYG.CHT"), "--mode",
+                 "comparisons", "--paper", "a4"] + options + ["-o", svg, "--force"], env=env)
+            check_labels_clear_of_dots(svg, name)
+            print("%s: %d labels, none on a dot" % (name, check_label_boxes(svg, name)))
     print("PDF and SVG pages: ok")
 
 
