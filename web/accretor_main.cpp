@@ -11,5 +11,6 @@ int main() {
     accretor::AccretorState state;
     accretor::showLightCurveOf(state);
     accretor::runAccretor(screen, state);
+    display::finishWebProgram();
     return 0;
 }

@@ -29,7 +29,10 @@
 
   function draw() {
     window.requestAnimationFrame(draw);
-    if (!window.Module || !window.Module._accretor_light_curve_update) {
+    // Only while the program runs: its functions are there from its start
+    // (Module.lyran) to its end.
+    if (!window.Module || !window.Module._accretor_light_curve_update || !window.Module.lyran ||
+        window.Module.lyranEnded) {
       return;
     }
     const now = window.Module._accretor_light_curve_update();
