@@ -1,6 +1,7 @@
 #include "skyplot/page/chart_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -35,7 +36,6 @@ constexpr double kLabelSize = 2.5;    // about 7 pt
 constexpr double kTableSize = 2.8;
 constexpr double kTablePitch = 3.8;
 constexpr double kFooterSize = 2.8;
-constexpr double kPhotometryColumnWidth = 120.0;
 constexpr double kFooterHeight = 14.0;
 constexpr double kBlockGap = 4.0;
 // The room above and below the frame for N or E and its arrow, and the
@@ -268,66 +268,78 @@ void addTable(ChartPage& page, const chart::ChartModel& c, const TableShape& sha
 }
 
 // The comparison stars' photometry as a table in columns below the plot:
-// label, position, V, B-V, the magnitude's catalogue and the mark of a
-// micro-variable, explained under the table.
+// label, position, V, B-V, the mark of a micro-variable (explained under the
+// table) and the magnitude's catalogue. Each cell is as wide as its widest
+// text, with a gap to the next; a table too wide for its column is set
+// smaller as a whole.
 void addPhotometryTable(ChartPage& page, const std::vector<chart::PhotometryRow>& rows,
                         const TableShape& shape, double top, const PageFont& font) {
-    const double width = page.paper.width_mm - 2 * kSideMargin;
-    const double gutter = shape.columns > 1 ? 4.0 : 0.0;
-    // A column no wider than its texts need, so a row reads as one line.
-    const double columnWidth =
-        std::min(kPhotometryColumnWidth, (width - gutter * static_cast<double>(shape.columns - 1)) /
-                                             static_cast<double>(shape.columns));
-    // Each cell: its start, its width, and whether it is set right-aligned.
-    struct Cell {
-        const char* header;
-        double at;
-        double span;
-        bool right;
-    };
-    const Cell cells[] = {{"label", 0.00, 0.10, false},       {"RA (J2000)", 0.11, 0.19, false},
-                          {"Dec (J2000)", 0.31, 0.19, false}, {"V", 0.50, 0.08, true},
-                          {"B-V", 0.59, 0.08, true},          {"", 0.68, 0.03, false},
-                          {"source", 0.72, 0.28, false}};
-    auto place = [&](std::string_view text, const Cell& cell, double x, double y, bool bold) {
-        const double span = cell.span * columnWidth;
-        PageText t = makeText(
-            text, cell.right ? x + (cell.at + cell.span) * columnWidth : x + cell.at * columnWidth,
-            y, kTableSize, bold, font, span);
-        t.alignRight = cell.right;
-        page.table.push_back(std::move(t));
-    };
+    constexpr int kCells = 7;
+    constexpr double kCellGap = 2.5;
+    constexpr double kColumnGutter = 6.0;
+    const char* const headers[kCells] = {"label", "RA (J2000)", "Dec (J2000)", "V",
+                                         "B-V",   "",           "source"};
+    const bool alignRight[kCells] = {false, false, false, true, true, false, false};
+    std::vector<std::array<std::string, kCells>> texts;
+    texts.reserve(rows.size());
     bool anyMicro = false;
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const int column = static_cast<int>(row) / shape.rowsPerColumn;
-        const int line = static_cast<int>(row) % shape.rowsPerColumn;
-        const double x = kSideMargin + static_cast<double>(column) * (columnWidth + gutter);
-        if (line == 0) {
-            const double headY = top + kBlockGap + kTableSize;
-            for (const Cell& cell : cells) {
-                if (*cell.header != '\0') {
-                    place(cell.header, cell, x, headY, true);
-                }
-            }
-        }
-        const double y = top + kBlockGap + kTableSize + static_cast<double>(line + 1) * kTablePitch;
-        const chart::PhotometryRow& r = rows[row];
+    for (const chart::PhotometryRow& r : rows) {
         char v[32] = {};
         std::snprintf(v, sizeof v, "%.2f", r.v);
         char bv[32] = {};
         if (r.bv) {
             std::snprintf(bv, sizeof bv, "%.2f", *r.bv);
         }
-        place(r.label, cells[0], x, y, false);
-        place(chart::formatRaHms(r.raDeg), cells[1], x, y, false);
-        place(chart::formatDecDms(r.decDeg), cells[2], x, y, false);
-        place(v, cells[3], x, y, false);
-        place(bv, cells[4], x, y, false);
-        if (r.microVariable) {
-            place("*", cells[5], x, y, false);
-            anyMicro = true;
+        texts.push_back({printable(r.label), chart::formatRaHms(r.raDeg),
+                         chart::formatDecDms(r.decDeg), v, bv, r.microVariable ? "*" : "",
+                         printable(r.source)});
+        anyMicro = anyMicro || r.microVariable;
+    }
+    // The cells' widths at the table's size, and the gaps between them.
+    std::array<double, kCells> widths{};
+    for (int k = 0; k < kCells; ++k) {
+        widths[k] = font.width(headers[k], true) * kTableSize;
+        for (const auto& row : texts) {
+            widths[k] = std::max(widths[k], font.width(row[k], false) * kTableSize);
         }
-        place(r.source, cells[6], x, y, false);
+    }
+    double natural = 0.0;
+    for (int k = 0; k < kCells; ++k) {
+        natural += widths[k] + (k + 1 < kCells ? kCellGap : 0.0);
+    }
+    const double width = page.paper.width_mm - 2 * kSideMargin;
+    const double available = (width - kColumnGutter * static_cast<double>(shape.columns - 1)) /
+                             static_cast<double>(shape.columns);
+    const double scale = natural > available ? available / natural : 1.0;
+    const double size = kTableSize * scale;
+    std::array<double, kCells> starts{};
+    for (int k = 1; k < kCells; ++k) {
+        starts[k] = starts[k - 1] + (widths[k - 1] + kCellGap) * scale;
+    }
+    auto place = [&](const std::string& text, int k, double x, double y, bool bold) {
+        if (text.empty()) {
+            return;
+        }
+        PageText t = makeText(text, x + starts[k] + (alignRight[k] ? widths[k] * scale : 0.0), y,
+                              size, bold, font);
+        t.alignRight = alignRight[k];
+        page.table.push_back(std::move(t));
+    };
+    const double columnStep = natural * scale + kColumnGutter;
+    for (std::size_t row = 0; row < texts.size(); ++row) {
+        const int column = static_cast<int>(row) / shape.rowsPerColumn;
+        const int line = static_cast<int>(row) % shape.rowsPerColumn;
+        const double x = kSideMargin + static_cast<double>(column) * columnStep;
+        if (line == 0) {
+            const double headY = top + kBlockGap + kTableSize;
+            for (int k = 0; k < kCells; ++k) {
+                place(headers[k], k, x, headY, true);
+            }
+        }
+        const double y = top + kBlockGap + kTableSize + static_cast<double>(line + 1) * kTablePitch;
+        for (int k = 0; k < kCells; ++k) {
+            place(texts[row][static_cast<std::size_t>(k)], k, x, y, false);
+        }
     }
     if (anyMicro) {
         const double y = top + kBlockGap + kTableSize +

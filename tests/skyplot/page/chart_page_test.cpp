@@ -510,7 +510,6 @@ TEST(ChartPage, PhotometryTableFromTheChartsLines) {
                                                "21 43 00.22",
                                                "+43 31 05.5",
                                                "8.50",
-                                               "",
                                                "*",
                                                "Tycho-2",
                                                "C",
@@ -532,6 +531,53 @@ TEST(ChartPage, PhotometryTableFromTheChartsLines) {
         EXPECT_GT(t.y, page.frame.bottom);
     }
     EXPECT_EQ(atX["8.46"], atX["10.43"]);
+
+    // Thirty rows on Letter: the table goes in more columns, set smaller
+    // where it must, and no text touches another on its line.
+    {
+        ChartRig manyRig;
+        SkyplotState& m = manyRig.state;
+        std::vector<TestStar> many;
+        for (int i = 0; i < 30; ++i) {
+            many.push_back({1000 * i, 700 * (i % 9), static_cast<std::int16_t>(60 + 3 * i), "",
+                            "star " + std::to_string(i)});
+        }
+        buildStarTable(m, many);
+        computeRadiusPerMag(m);
+        for (int i = 1; i <= m.starCount; ++i) {
+            const std::string label = std::to_string(100 + i);
+            m.starLetter[static_cast<std::size_t>(i)] = label;
+            m.photometry.push_back(row(label.c_str(), 359.9999 - i, -89.5 + i, 10.0 + i / 10.0,
+                                       i % 2 ? std::optional<double>(-0.25) : std::nullopt,
+                                       i % 3 ? "Gaia DR3" : "Tycho-2", i % 5 == 0));
+        }
+        PageView crowdedView = view;
+        crowdedView.radiusPerMag = m.radiusPerMag;
+        const ChartPage crowded =
+            layOutChartPage(m, crowdedView, {letterPaper(), "2026-01-02"}, *font);
+        int headers = 0;
+        for (const PageText& t : crowded.table) {
+            headers += t.text == "label" ? 1 : 0;
+        }
+        EXPECT_GE(headers, 2) << "in columns";
+        EXPECT_GE(crowded.frame.right - crowded.frame.left, (215.9 - 30.0) / 2);
+        for (std::size_t a = 0; a < crowded.table.size(); ++a) {
+            const PageText& p = crowded.table[a];
+            const double pw = font->width(p.text, p.bold) * p.size;
+            const double pl = p.alignRight ? p.x - pw : p.x;
+            EXPECT_LE(pl + pw, letterPaper().width_mm - 15.0 + 1e-9) << p.text;
+            for (std::size_t b = a + 1; b < crowded.table.size(); ++b) {
+                const PageText& q = crowded.table[b];
+                if (q.y != p.y) {
+                    continue;
+                }
+                const double qw = font->width(q.text, q.bold) * q.size;
+                const double ql = q.alignRight ? q.x - qw : q.x;
+                EXPECT_TRUE(pl + pw + 0.5 <= ql || ql + qw + 0.5 <= pl)
+                    << p.text << " and " << q.text;
+            }
+        }
+    }
 
     // Without micro-variables, no note.
     s.photometry[1].microVariable = false;
