@@ -24,14 +24,15 @@ namespace {
 
 constexpr const char* kCupsLibrary = "libcups.so.2";
 
-// The calls the program makes, each of which the library must have.
+// The calls the program makes, each of which the library must have: every
+// function forwarded below is named here too.
 constexpr const char* kCupsCalls[] = {
     "cupsServer", "ippPort", "cupsEncryption", "httpConnect2", "httpSetTimeout", "httpClose",
     "cupsCreateJob", "cupsStartDocument", "cupsWriteRequestData", "cupsFinishDocument",
     "cupsCancelJob2", "cupsLastError", "cupsLastErrorString", "cupsUser", "httpAssembleURI",
     "ippNewRequest", "ippAddString", "ippAddInteger", "ippDelete", "cupsDoRequest",
     "cupsGetResponse", "ippFindAttribute", "ippGetInteger", "ippGetStatusCode", "ippGetString",
-    "ippGetCount", "httpStatus",
+    "ippGetCount", "httpStatus", "pwgMediaForSize",
 };
 
 // The file the dynamic loader would take for the name: the folders of
@@ -260,6 +261,10 @@ ipp_t* ippNewRequest(ipp_op_t op) {
 ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, const char* name,
                               const char* language, const char* value) {
     LYRAN_CUPS_FORWARD(ippAddString, nullptr, ipp, group, value_tag, name, language, value);
+}
+
+pwg_media_t* pwgMediaForSize(int width, int length) {
+    LYRAN_CUPS_FORWARD(pwgMediaForSize, nullptr, width, length);
 }
 
 void ippDelete(ipp_t* ipp) {
