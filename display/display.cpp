@@ -68,7 +68,7 @@ void Display::setScreenMode(ScreenMode mode) {
                   std::vector<std::uint8_t>(static_cast<std::size_t>(width_ * height_), 0));
     cells_.assign(static_cast<std::size_t>(pageCount),
                   std::vector<TextCell>(static_cast<std::size_t>(rows_ * 80)));
-    fillStamp_.assign(static_cast<std::size_t>(width_ * height_), 0);
+    fillStamp_ = std::vector<std::uint32_t>();  // made at the first flood fill
     fillGeneration_ = 0;
     drawnPage_ = 0;
     shownPage_ = 0;

@@ -236,6 +236,12 @@ bool Display::fillArea(double x, double y, int colour, int border, const Rect* l
     if (px[sy * width_ + sx] == edge) {
         return false;
     }
+    // The stamps are made at the first fill of a screen mode: most drawings
+    // never flood an area.
+    if (fillStamp_.size() != static_cast<std::size_t>(width_ * height_)) {
+        fillStamp_.assign(static_cast<std::size_t>(width_ * height_), 0);
+        fillGeneration_ = 0;
+    }
     if (++fillGeneration_ == 0) {
         std::fill(fillStamp_.begin(), fillStamp_.end(), 0);
         fillGeneration_ = 1;

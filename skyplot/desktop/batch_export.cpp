@@ -74,6 +74,17 @@ void pressKey(SkyplotState& s, std::int16_t code, int count) {
 
 }  // namespace
 
+chart::KeptTexts pictureTexts(const ExportOptions& options) {
+    chart::KeptTexts kept;
+    if (options.modeKey) {
+        const char mode = *options.modeKey;
+        kept.magnitudes = mode == 'M' || mode == 'B' || mode == 'C';
+        kept.legends = mode == 'L' || mode == 'B' || mode == 'C';
+        kept.letters = mode == 'C';
+    }
+    return kept;
+}
+
 ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options, bool draw) {
     const std::string& chart = options.chart;
     std::error_code ec;
@@ -196,6 +207,11 @@ int runBatchExport(const ExportOptions& options,
     display::Display screen(backend);
     SkyplotState state(screen);
     state.fontSearchDirs = fontSearchDirs;
+    // No key reaches a batch export, and a picture needs only its labels' texts.
+    state.drawingUninterrupted = true;
+    if (!page) {
+        state.keptTexts = pictureTexts(options);
+    }
     ExportResult result;
     try {
         if (page) {

@@ -126,6 +126,13 @@ void drawLabels(SkyplotState& s) {
     const int magFaintest = s.magFaintest;
     const float radiusPerMag = s.radiusPerMag;
     const int count = s.starCount;
+    // A text the table does not keep (see chart::KeptTexts) is not stamped.
+    const auto kept = [count](const std::vector<std::string>& texts) {
+        return texts.size() > static_cast<std::size_t>(count);
+    };
+    const bool magnitudes = (mode == 1 || mode == 3) && kept(s.starMagText);
+    const bool legends = (mode == 2 || mode == 3) && kept(s.starLegend);
+    const bool letters = mode == 4 && kept(s.starLetter);
     int right = s.plotRight;
     for (int i = 1; i <= count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
@@ -142,10 +149,10 @@ void drawLabels(SkyplotState& s) {
             continue;
         }
         // The mode is tested first, so a pass reads only the texts it stamps.
-        if ((mode == 1 || mode == 3) && st.mag > 0) {
+        if (magnitudes && st.mag > 0) {
             labelX = stampPreparedText(s, s.starMagText[at], labelX, labelTop);
         }
-        if (mode == 2 || mode == 3) {
+        if (legends) {
             const std::string& legend = s.starLegend[at];
             if (!legend.empty() && st.mag > 0 && mode == 3) {
                 labelX = stampPreparedText(s, "=", labelX, labelTop);
@@ -154,7 +161,7 @@ void drawLabels(SkyplotState& s) {
                 labelX = stampPreparedText(s, legend, labelX, labelTop);
             }
         }
-        if (mode == 4 && !s.starLetter[at].empty()) {
+        if (letters && !s.starLetter[at].empty()) {
             labelX = stampPreparedText(s, s.starLetter[at], labelX, labelTop);
         }
         right = std::max(right, labelX);
@@ -163,6 +170,11 @@ void drawLabels(SkyplotState& s) {
 }
 
 void drawLetteringList(SkyplotState& s) {
+    const auto count = static_cast<std::size_t>(s.starCount);
+    if (s.starLetter.size() <= count || s.starMagText.size() <= count ||
+        s.starLegend.size() <= count) {
+        return;  // a table without its texts (see chart::KeptTexts)
+    }
     int y = kListTop;
     for (int i = 1; i <= s.starCount && y <= kListBottom; ++i) {
         const std::string& letter = s.starLetter[static_cast<std::size_t>(i)];
@@ -262,6 +274,9 @@ void drawChart(SkyplotState& s) {
         }
         // Polled once per star, inside the window or not, so a new command starts
         // its redraw at once; the poll also lets the window show the progress.
+        if (s.drawingUninterrupted) {
+            continue;
+        }
         const std::string k = d.pollKey();
         if (!k.empty()) {
             s.outputRequest = 0;
