@@ -35,4 +35,24 @@ inline std::string quoted(std::string_view text) {
     return result;
 }
 
+// What --version prints, as GNU programs give it: the program and its version,
+// then the copyright and the licence; consoleFont adds the licence of the
+// console glyphs the program carries.
+inline std::string versionText(std::string_view program, std::string_view version,
+                               bool consoleFont) {
+    std::string text;
+    text += program;
+    text += ' ';
+    text += version;
+    text += "\nCopyright (C) 2026 The LYRAN developers.\n"
+            "License MIT: <https://opensource.org/licenses/MIT>.\n";
+    if (consoleFont) {
+        text += "Console glyphs from Terminus Font, Copyright (C) 2010 Dimitar Toshkov Zhekov,\n"
+                "License OFL-1.1: <https://openfontlicense.org>.\n";
+    }
+    text += "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n";
+    return text;
+}
+
 }  // namespace lyran

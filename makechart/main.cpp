@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/option_text.h"
 #include "catalogue_source.h"
 #include "cli.h"
 #include "make_chart.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (options.version) {
-            std::cout << "makechart " << LYRAN_VERSION << "\n";
+            std::cout << lyran::versionText("makechart", LYRAN_VERSION, false);
             return 0;
         }
         if (!options.listFile.empty()) {
