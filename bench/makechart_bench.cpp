@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "makechart/catalogues/stellarium_catalogue.h"
 #include "makechart/make_chart.h"
-#include "makechart/stellarium_catalogue.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "makechart/catalogue_source.h"
-#include "makechart/target_lookup.h"
-#include "makechart/variable_catalogue.h"
+#include "makechart/catalogues/catalogue_source.h"
+#include "makechart/catalogues/variable_catalogue.h"
+#include "makechart/names/target_lookup.h"
 
 namespace {
 

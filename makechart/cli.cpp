@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "makechart/cli.h"
 
 #include <getopt.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "angles.h"
+#include "makechart/field/angles.h"
 
 namespace makechart {
 

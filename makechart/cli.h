@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "projection.h"
-#include "table_catalogue.h"
+#include "makechart/catalogues/table_catalogue.h"
+#include "makechart/field/projection.h"
 
 namespace makechart {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "base/option_text.h"
-#include "catalogue_source.h"
-#include "cli.h"
-#include "make_chart.h"
-#include "night_list.h"
+#include "makechart/catalogues/catalogue_source.h"
+#include "makechart/cli.h"
+#include "makechart/make_chart.h"
+#include "makechart/night_list.h"
 
 int main(int argc, char** argv) {
     try {

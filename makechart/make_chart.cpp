@@ -1,19 +1,21 @@
-#include "make_chart.h"
+#include "makechart/make_chart.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
-#include "angles.h"
-#include "chart_headings.h"
-#include "comparison_sequence.h"
-#include "duplicate_stars.h"
-#include "field_stars.h"
-#include "geodesic_grid.h"
-#include "stellarium_catalogue.h"
-#include "target_lookup.h"
-#include "variable_catalogue.h"
+#include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/stellarium_catalogue.h"
+#include "makechart/catalogues/table_catalogue.h"
+#include "makechart/catalogues/variable_catalogue.h"
+#include "makechart/field/angles.h"
+#include "makechart/field/duplicate_stars.h"
+#include "makechart/field/field_stars.h"
+#include "makechart/names/target_lookup.h"
+#include "makechart/sequence/comparison_sequence.h"
+#include "makechart/text/chart_headings.h"
 
 namespace makechart {
 
@@ -24,6 +26,8 @@ constexpr double kSameStarArcsec = 3.0;
 // The brightest stars of the field kept while reading: room for the chart's
 // most, and for the duplicates merged afterwards.
 constexpr std::size_t kKeptStars = 2 * kMostStars;
+
+using Warn = std::function<void(const std::string&)>;
 
 double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
     const Vec3 u = unitVector(ra1, dec1);
@@ -37,6 +41,302 @@ std::vector<std::filesystem::path> variableFilesFor(const Options& o) {
         return o.variableFiles;
     }
     return defaultVariableFiles();
+}
+
+// The sources a chart reads: the user's variable catalogues, and for the
+// field's stars the user's table or the star catalogue. The catalogue is
+// opened only when needed: a named variable needs its Hipparcos star, a chart
+// without --table its stars.
+struct ChartSources {
+    std::vector<std::filesystem::path> variableFiles;
+    std::unique_ptr<StellariumCatalogue> catalogue;
+    std::unique_ptr<TableCatalogue> table;
+    CatalogueSource* stars = nullptr;  // the table or the catalogue
+
+    StellariumCatalogue& openCatalogue(const Options& o) {
+        if (!catalogue) {
+            catalogue = std::make_unique<StellariumCatalogue>(o.starsDir, o.userStarsDir);
+        }
+        return *catalogue;
+    }
+};
+
+// The star the chart is about, and what the chart says of it.
+struct ChartTarget {
+    // Its place; for a named Hipparcos star, the catalogue's record. Its
+    // identifier is the legend the chart gives it (empty: the source's).
+    CatalogueStar star;
+    std::string title;              // the file name is made from it
+    ChartDescription description;   // its name, type and range
+    std::optional<double> maximum;  // the variable's range, for the sequence
+    std::optional<double> minimum;
+};
+
+// The field asked of the source, and what the chart may claim of it.
+struct FieldPlan {
+    double limit = 0.0;         // the faintest asked for
+    double claimedLimit = 0.0;  // at most the faintest the source has
+    double fieldArcmin = 0.0;
+    int tickArcmin = 0;
+    double half = 0.0;          // half the field's side, radians
+    double radiusDeg = 0.0;     // the cone read
+    std::string sourceSummary;  // the source's own description
+};
+
+// The field's stars as read, named and merged, with the variable's among them.
+struct FieldRead {
+    std::vector<CatalogueStar> stars;
+    std::size_t leftOut = 0;   // left out while reading
+    std::size_t variable = 0;  // the variable's star in stars
+};
+
+// The field's stars on the chart, about the variable's place.
+struct ProjectedField {
+    SkyPoint centre;
+    std::vector<ChartStar> stars;
+};
+
+// The stars the chart holds: the brightest kMostStars, and what the headings
+// say of them.
+struct HeldStars {
+    std::size_t leftOut = 0;  // while reading and beyond kMostStars
+    std::optional<double> faintest;
+};
+
+// The target: a name looked up in every source that names stars, or a
+// position with its title.
+ChartTarget resolveTarget(const Options& o, ChartSources& sources, const Warn& warn) {
+    ChartTarget target;
+    CatalogueStar& star = target.star;
+    if (o.hasPosition) {
+        star.raDeg = o.raDeg;
+        star.decDeg = o.decDeg;
+        star.source = StarSource::position;
+        star.identifier = o.title;
+        target.title = o.title.empty() ? positionName(o.raDeg, o.decDeg) : o.title;
+        target.description.name = o.title;
+        return target;
+    }
+    const Target t =
+        lookUpTarget(o.name, {o.starsDir, sources.variableFiles, !o.variableFiles.empty()}, warn);
+    if (t.hip > 0) {
+        // Named later with the field's other stars.
+        if (!sources.openCatalogue(o).findHip(t.hip, star, false)) {
+            throw DataError(t.name + ": its star HIP " + std::to_string(t.hip) +
+                            " is in none of the star files of " + o.starsDir.string());
+        }
+    } else if (t.hasPosition) {
+        // Placed by the catalogue's position; the star there, if any, is found
+        // with the field.
+        star.raDeg = t.raDeg;
+        star.decDeg = t.decDeg;
+        star.source = StarSource::position;
+    } else {
+        throw DataError(t.name + ": " + t.source + " gives no position for it");
+    }
+    star.identifier = t.name;
+    target.title = t.name;
+    target.description.name = t.name;
+    target.description.type = t.type;
+    target.description.range = t.range;
+    target.maximum = t.maximum;
+    target.minimum = t.minimum;
+    return target;
+}
+
+// The field's source: the user's table, or the star catalogue.
+void openStarSource(const Options& o, ChartSources& sources) {
+    if (!o.table.empty()) {
+        sources.table = std::make_unique<TableCatalogue>(o.table, o.columns);
+        sources.stars = sources.table.get();
+    } else {
+        sources.stars = &sources.openCatalogue(o);
+    }
+}
+
+// The field's plan: its side and tick spacing, the limit, the cone to read.
+FieldPlan planField(const Options& o, const CatalogueSource& source) {
+    FieldPlan plan;
+    const double faintest = source.faintestMagnitude();
+    // Stars are asked for down to the limit given; the chart claims no more
+    // than the source reaches.
+    plan.limit = o.limit.value_or(faintest);
+    plan.claimedLimit = std::min(plan.limit, faintest);
+    plan.fieldArcmin = o.fieldArcmin.value_or(faintest >= 13.5 ? 30.0 : 120.0);
+    plan.tickArcmin = tickArcmin(plan.fieldArcmin);
+    plan.sourceSummary = source.description();
+    plan.half = plan.fieldArcmin / 2.0 / 60.0 * M_PI / 180.0;
+    // The cone holds the square's corners, with room for the stars' motion
+    // between 1950 and 2000.
+    plan.radiusDeg = std::atan(std::sqrt(2.0) * std::tan(plan.half)) * 180.0 / M_PI + 0.2;
+    return plan;
+}
+
+// The variables no comparison star may be: those of the package's variable
+// table, and those of the user's catalogues in the field. Gathered before the
+// field is read, so the catalogues' warnings come first.
+KnownVariables knownVariables(const Options& o, const ChartSources& sources,
+                              const ChartTarget& target, const FieldPlan& plan, const Warn& warn) {
+    KnownVariables known;
+    if (o.comparisons == 0) {
+        return known;
+    }
+    known.addHipsOf(o.starsDir / "gcvs_hip_part.dat");
+    if (!sources.variableFiles.empty()) {
+        for (const CatalogueVariable& v :
+             variablesInCone(sources.variableFiles, target.star.raDeg, target.star.decDeg,
+                             plan.radiusDeg, warn)) {
+            known.addPlace(v.raDeg, v.decDeg);
+        }
+    }
+    return known;
+}
+
+// The field: only the stars the chart can hold are kept while the source is
+// read; they are then named and their duplicate records merged.
+FieldRead readField(const ChartSources& sources, const ChartTarget& target, const FieldPlan& plan) {
+    const CatalogueStar& t = target.star;
+    FieldStars field({t.raDeg, t.decDeg}, plan.half, kKeptStars,
+                     sources.table == nullptr ? t.hip : 0);
+    sources.stars->readCone(t.raDeg, t.decDeg, plan.radiusDeg, plan.limit, field);
+    FieldRead read;
+    read.stars = field.takeStars();
+    read.leftOut = field.leftOut();
+    sources.stars->nameStars(read.stars);
+    mergeDuplicates(read.stars);
+    return read;
+}
+
+// The variable's star: in the catalogue its own Hipparcos star; in a table,
+// and for a position, the star nearest to the place within a few arcseconds.
+// Fainter than the limit, or missing from the table, the target is added.
+void findVariableStar(FieldRead& field, const ChartSources& sources, const ChartTarget& target) {
+    const CatalogueStar& t = target.star;
+    std::optional<std::size_t> found;
+    const bool byHip = t.hip > 0 && sources.table == nullptr;
+    double nearest = kSameStarArcsec;
+    for (std::size_t i = 0; i < field.stars.size(); ++i) {
+        const CatalogueStar& s = field.stars[i];
+        if (byHip) {
+            if (s.hip == t.hip) {
+                found = i;
+                break;
+            }
+            continue;
+        }
+        const double d = separationArcsec(s.raDeg, s.decDeg, t.raDeg, t.decDeg);
+        if (d <= nearest) {
+            nearest = d;
+            found = i;
+        }
+    }
+    if (found) {
+        field.variable = *found;
+        return;
+    }
+    std::vector<CatalogueStar> one{t};
+    if (sources.table == nullptr) {
+        sources.stars->nameStars(one);  // for its motion; its legend is its own name
+    }
+    field.stars.push_back(one.front());
+    field.variable = field.stars.size() - 1;
+}
+
+// The field projected about the variable's place at the chart's epoch: the
+// stars of the square, the variable marked, the known variables flagged.
+ProjectedField projectField(const Options& o, const FieldRead& field, const ChartTarget& target,
+                            const FieldPlan& plan, const KnownVariables& known) {
+    ProjectedField projected;
+    projected.centre = chartPosition(field.stars[field.variable], o.epoch);
+    for (std::size_t i = 0; i < field.stars.size(); ++i) {
+        const CatalogueStar& s = field.stars[i];
+        double xi = 0.0;
+        double eta = 0.0;
+        if (!standardCoordinates(chartPosition(s, o.epoch), projected.centre, xi, eta)) {
+            continue;
+        }
+        const bool isTarget = i == field.variable;
+        if (!isTarget &&
+            (std::fabs(xi) > std::tan(plan.half) || std::fabs(eta) > std::tan(plan.half))) {
+            continue;
+        }
+        ChartStar c;
+        c.point = chartPoint(xi, eta, plan.fieldArcmin, o.mirror);
+        c.hasMagnitude = s.hasMagnitude;
+        c.magnitude = s.magnitude;
+        c.source = s.source;
+        c.legend = s.identifier;
+        c.knownVariable = known.contains(s);
+        if (isTarget) {
+            c.isVariable = true;
+            if (!target.star.identifier.empty()) {
+                c.legend = target.star.identifier;
+            }
+        }
+        projected.stars.push_back(std::move(c));
+    }
+    return projected;
+}
+
+// The sequence asked for: how many comparison stars, their labels, and the
+// variable's range down to the depth the chart holds.
+SequenceRequest sequenceRequest(const Options& o, const ChartTarget& target,
+                                const FieldPlan& plan) {
+    SequenceRequest sequence;
+    sequence.most = o.comparisons;
+    sequence.labels = o.letterLabels ? LabelStyle::letters : LabelStyle::magnitudes;
+    sequence.maximum = target.maximum;
+    sequence.minimum = target.minimum;
+    sequence.depth = plan.claimedLimit;
+    return sequence;
+}
+
+// The stars the chart holds (the brightest kMostStars, the variable always),
+// the faintest of them and how many were left out.
+HeldStars keepHeldStars(std::vector<ChartStar>& stars, const FieldRead& field) {
+    HeldStars held;
+    held.leftOut = field.leftOut + keepBrightest(stars);
+    for (const ChartStar& s : stars) {
+        if (s.hasMagnitude && !s.isVariable) {
+            held.faintest = std::max(held.faintest.value_or(s.magnitude), s.magnitude);
+        }
+    }
+    return held;
+}
+
+// The headings say what the chart holds: the target, the centre and epoch,
+// the field, the stars kept and the source.
+ChartHeadings chartHeadings(const Options& o, const ChartTarget& target, const FieldPlan& plan,
+                            const ProjectedField& projected, const HeldStars& held) {
+    ChartDescription description = target.description;
+    description.centre = projected.centre;
+    description.epoch = o.epoch;
+    description.fieldArcmin = plan.fieldArcmin;
+    description.tickArcmin = plan.tickArcmin;
+    description.faintestHeld = held.faintest;
+    description.starsWritten = projected.stars.size();
+    description.starsLeftOut = held.leftOut;
+    description.source =
+        o.table.empty() ? "Stellarium catalogue" : "table " + o.table.filename().string();
+    description.mirrored = o.mirror;
+    return composeHeadings(description);
+}
+
+// The chart's text: the headings, the frame, the stars and the sequence.
+ChartText chartText(const Options& o, const FieldPlan& plan, ProjectedField projected,
+                    const HeldStars& held, const ChartHeadings& headings,
+                    const SequenceRequest& sequence) {
+    Chart chart;
+    chart.headings = headings.headings;
+    chart.frameLine = headings.frameLine;
+    chart.scaleLine = headings.scaleLine;
+    chart.fieldArcmin = plan.fieldArcmin;
+    chart.tickArcmin = plan.tickArcmin;
+    chart.mirrored = o.mirror;
+    chart.stars = std::move(projected.stars);
+    chart.starsLeftOutBefore = held.leftOut;
+    chart.sequence = sequence;
+    return makeChartText(std::move(chart));
 }
 
 }  // namespace
@@ -68,198 +368,37 @@ MadeChart composeChart(const Options& o) {
     MadeChart made;
     // A line of a catalogue that explains a refusal must be seen even when
     // the chart is not made: given on at once where the caller asks for it.
-    const auto warn = [&made, &o](const std::string& line) {
+    const Warn warn = [&made, &o](const std::string& line) {
         if (o.warn) {
             o.warn(line);
         } else {
             made.warnings.push_back(line);
         }
     };
-    // The catalogue is opened only when needed: a named variable needs its table
-    // and Hipparcos star, a chart without --table its stars.
-    std::unique_ptr<StellariumCatalogue> catalogue;
-    auto openCatalogue = [&]() -> StellariumCatalogue& {
-        if (!catalogue) {
-            catalogue = std::make_unique<StellariumCatalogue>(o.starsDir, o.userStarsDir);
-        }
-        return *catalogue;
-    };
-
-    // The target.
-    CatalogueStar target;
-    std::string title;
-    ChartDescription description;
-    // The variables no comparison star may be, and the sequence to choose.
-    KnownVariables known;
-    SequenceRequest sequence;
-    sequence.most = o.comparisons;
-    sequence.labels = o.letterLabels ? LabelStyle::letters : LabelStyle::magnitudes;
-    if (o.comparisons > 0) {
-        known.addHipsOf(o.starsDir / "gcvs_hip_part.dat");
-    }
-    const std::vector<std::filesystem::path> variableFiles = variableFilesFor(o);
-    if (!o.hasPosition) {
-        const Target t =
-            lookUpTarget(o.name, {o.starsDir, variableFiles, !o.variableFiles.empty()}, warn);
-        if (t.hip > 0) {
-            // Named later with the field's other stars.
-            if (!openCatalogue().findHip(t.hip, target, false)) {
-                throw DataError(t.name + ": its star HIP " + std::to_string(t.hip) +
-                                " is in none of the star files of " + o.starsDir.string());
-            }
-        } else if (t.hasPosition) {
-            // Placed by the catalogue's position; the star there, if any, is
-            // found below.
-            target.raDeg = t.raDeg;
-            target.decDeg = t.decDeg;
-            target.source = StarSource::position;
-        } else {
-            throw DataError(t.name + ": " + t.source + " gives no position for it");
-        }
-        title = t.name;
-        description.name = t.name;
-        description.type = t.type;
-        description.range = t.range;
-        target.identifier = t.name;
-        sequence.maximum = t.maximum;
-        sequence.minimum = t.minimum;
-    } else {
-        target.raDeg = o.raDeg;
-        target.decDeg = o.decDeg;
-        target.source = StarSource::position;
-        title = o.title.empty() ? positionName(o.raDeg, o.decDeg) : o.title;
-        target.identifier = o.title;
-        description.name = o.title;
-    }
-
-    // The source and the field.
-    std::unique_ptr<TableCatalogue> table;
-    CatalogueSource* source = nullptr;
-    if (!o.table.empty()) {
-        table = std::make_unique<TableCatalogue>(o.table, o.columns);
-        source = table.get();
-    } else {
-        source = &openCatalogue();
-    }
-    const double faintest = source->faintestMagnitude();
-    // Stars are asked for down to the limit given; the chart claims no more
-    // than the source reaches.
-    const double limit = o.limit.value_or(faintest);
-    made.limit = std::min(limit, faintest);
-    made.fieldArcmin = o.fieldArcmin.value_or(faintest >= 13.5 ? 30.0 : 120.0);
-    made.tickArcmin = tickArcmin(made.fieldArcmin);
-    made.source = source->description();
-
-    const double half = made.fieldArcmin / 2.0 / 60.0 * M_PI / 180.0;  // radians
-    // The cone holds the square's corners, with room for the stars' motion
-    // between 1950 and 2000.
-    const double radiusDeg = std::atan(std::sqrt(2.0) * std::tan(half)) * 180.0 / M_PI + 0.2;
-    // The variables of the user's catalogues in the field: no comparison star
-    // is one of them.
-    if (o.comparisons > 0 && !variableFiles.empty()) {
-        for (const CatalogueVariable& v :
-             variablesInCone(variableFiles, target.raDeg, target.decDeg, radiusDeg, warn)) {
-            known.addPlace(v.raDeg, v.decDeg);
-        }
-    }
-    // Only the stars the chart can hold are kept while the source is read.
-    FieldStars field({target.raDeg, target.decDeg}, half, kKeptStars,
-                     table == nullptr ? target.hip : 0);
-    source->readCone(target.raDeg, target.decDeg, radiusDeg, limit, field);
-    std::vector<CatalogueStar> found = field.takeStars();
-    source->nameStars(found);
-    mergeDuplicates(found);
-
-    Chart chart;
-    chart.fieldArcmin = made.fieldArcmin;
-    chart.tickArcmin = made.tickArcmin;
-    chart.mirrored = o.mirror;
+    // The target, then the source of the field's stars.
+    ChartSources sources;
+    sources.variableFiles = variableFilesFor(o);
+    const ChartTarget target = resolveTarget(o, sources, warn);
+    openStarSource(o, sources);
+    // The field: its size, the variables in it, its stars, the variable's star
+    // among them, all projected.
+    const FieldPlan plan = planField(o, *sources.stars);
+    const KnownVariables known = knownVariables(o, sources, target, plan, warn);
+    FieldRead field = readField(sources, target, plan);
+    findVariableStar(field, sources, target);
+    ProjectedField projected = projectField(o, field, target, plan, known);
+    // The sequence, the headings and the text.
+    const SequenceRequest sequence = sequenceRequest(o, target, plan);
+    const HeldStars held = keepHeldStars(projected.stars, field);
+    const ChartHeadings headings = chartHeadings(o, target, plan, projected, held);
+    made.chart = chartText(o, plan, std::move(projected), held, headings, sequence);
+    made.path = o.output.empty() ? std::filesystem::path(chartFileName(target.title)) : o.output;
+    made.fieldArcmin = plan.fieldArcmin;
+    made.tickArcmin = plan.tickArcmin;
+    made.limit = plan.claimedLimit;
+    made.faintestHeld = held.faintest;
     made.mirrored = o.mirror;
-    // In the catalogue the variable is its own Hipparcos star; in a table, and
-    // for a position, it is the star nearest to the place within a few
-    // arcseconds.
-    std::optional<std::size_t> targetIndex;
-    const bool byHip = target.hip > 0 && table == nullptr;
-    double nearest = kSameStarArcsec;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const CatalogueStar& s = found[i];
-        if (byHip) {
-            if (s.hip == target.hip) {
-                targetIndex = i;
-                break;
-            }
-            continue;
-        }
-        const double d = separationArcsec(s.raDeg, s.decDeg, target.raDeg, target.decDeg);
-        if (d <= nearest) {
-            nearest = d;
-            targetIndex = i;
-        }
-    }
-    if (!targetIndex) {
-        // Fainter than the limit, or missing from the table: the target is added.
-        std::vector<CatalogueStar> one{target};
-        if (table == nullptr) {
-            source->nameStars(one);  // for its motion; its legend is its own name
-        }
-        found.push_back(one.front());
-        targetIndex = found.size() - 1;
-    }
-    // The chart is centred on the marked star's place at the chart's epoch.
-    const SkyPoint centre = chartPosition(found[*targetIndex], o.epoch);
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const CatalogueStar& s = found[i];
-        double xi = 0.0;
-        double eta = 0.0;
-        if (!standardCoordinates(chartPosition(s, o.epoch), centre, xi, eta)) {
-            continue;
-        }
-        const bool isTarget = i == *targetIndex;
-        if (!isTarget && (std::fabs(xi) > std::tan(half) || std::fabs(eta) > std::tan(half))) {
-            continue;
-        }
-        ChartStar c;
-        c.point = chartPoint(xi, eta, made.fieldArcmin, o.mirror);
-        c.hasMagnitude = s.hasMagnitude;
-        c.magnitude = s.magnitude;
-        c.source = s.source;
-        c.legend = s.identifier;
-        c.knownVariable = known.contains(s);
-        if (isTarget) {
-            c.isVariable = true;
-            if (!target.identifier.empty()) {
-                c.legend = target.identifier;
-            }
-        }
-        chart.stars.push_back(std::move(c));
-    }
-
-    // The headings say what the chart holds: the stars kept, the faintest of
-    // them and how many were left out.
-    chart.starsLeftOutBefore = field.leftOut() + keepBrightest(chart.stars);
-    for (const ChartStar& s : chart.stars) {
-        if (s.hasMagnitude && !s.isVariable) {
-            made.faintestHeld = std::max(made.faintestHeld.value_or(s.magnitude), s.magnitude);
-        }
-    }
-    description.centre = centre;
-    description.epoch = o.epoch;
-    description.fieldArcmin = made.fieldArcmin;
-    description.tickArcmin = made.tickArcmin;
-    description.faintestHeld = made.faintestHeld;
-    description.starsWritten = chart.stars.size();
-    description.starsLeftOut = chart.starsLeftOutBefore;
-    description.source =
-        table != nullptr ? "table " + o.table.filename().string() : "Stellarium catalogue";
-    description.mirrored = o.mirror;
-    const ChartHeadings headings = composeHeadings(description);
-    chart.headings = headings.headings;
-    chart.frameLine = headings.frameLine;
-    chart.scaleLine = headings.scaleLine;
-    sequence.depth = made.limit;
-    chart.sequence = sequence;
-    made.chart = makeChartText(std::move(chart));
-    made.path = o.output.empty() ? std::filesystem::path(chartFileName(title)) : o.output;
+    made.source = plan.sourceSummary;
     return made;
 }
 

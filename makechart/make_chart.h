@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "chart_writer.h"
-#include "cli.h"
+#include "makechart/cli.h"
+#include "makechart/text/chart_writer.h"
 
 namespace makechart {
 

@@ -1,12 +1,12 @@
-#include "night_list.h"
+#include "makechart/night_list.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-#include "angles.h"
-#include "catalogue_source.h"
+#include "makechart/catalogues/catalogue_source.h"
+#include "makechart/field/angles.h"
 
 namespace makechart {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "make_chart.h"
+#include "makechart/cli.h"
+#include "makechart/make_chart.h"
 
 namespace makechart {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "makechart/table_catalogue.h"
+#include "makechart/catalogues/table_catalogue.h"
 #include "scratch_file.h"
 
 namespace {

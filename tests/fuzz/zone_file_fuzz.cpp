@@ -14,8 +14,8 @@
 #include <string>
 #include <system_error>
 
-#include "makechart/geodesic_grid.h"
-#include "makechart/stellarium_catalogue.h"
+#include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/stellarium_catalogue.h"
 #include "scratch_file.h"
 
 namespace {

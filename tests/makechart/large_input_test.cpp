@@ -14,7 +14,7 @@
 #include <fstream>
 #include <functional>
 
-#include "makechart/geodesic_grid.h"
+#include "makechart/catalogues/geodesic_grid.h"
 #include "makechart/make_chart.h"
 #include "support/installed_stars.h"
 

@@ -1,0 +1,561 @@
+#include "makechart/catalogues/stellarium_catalogue.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace makechart {
+
+namespace {
+
+constexpr std::uint32_t kFileMagic = 0x835f040a;  // as read on a little-endian machine
+constexpr std::int32_t kLastHip = 120416;
+constexpr std::size_t kHeaderBytes = 32;
+// Records are read this many bytes at a time.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+// A zone file up to this size is mapped into memory.
+constexpr unsigned long long kMappedFileBytes = 8 << 20;
+constexpr double kMasPerRadian = 180.0 / M_PI * 3600.0 * 1000.0;
+// Proper motions in the files are in units of 0.1 milliarcseconds a year.
+constexpr double kMotionUnitRadians = 0.1 / kMasPerRadian;
+
+std::uint32_t u32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::int32_t i32(const unsigned char* p) {
+    const std::uint32_t u = u32(p);
+    return static_cast<std::int32_t>(u);
+}
+
+// The packed records (10 or 6 bytes) as one little-endian bit string.
+struct PackedBits {
+    std::uint64_t low = 0;   // bits 0 to 63
+    std::uint64_t high = 0;  // bits 64 and up
+
+    PackedBits(const unsigned char* record, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes && i < 8; ++i) {
+            low |= static_cast<std::uint64_t>(record[i]) << (8 * i);
+        }
+        for (std::size_t i = 8; i < bytes; ++i) {
+            high |= static_cast<std::uint64_t>(record[i]) << (8 * (i - 8));
+        }
+    }
+
+    // count bits (at most 31) from bit start, sign-extended when asked.
+    std::int32_t field(int start, int count, bool isSigned) const {
+        std::uint64_t v = 0;
+        if (start >= 64) {
+            v = high >> (start - 64);
+        } else {
+            v = low >> start;
+            if (start + count > 64) {
+                v |= high << (64 - start);
+            }
+        }
+        const std::uint64_t mask = (std::uint64_t{1} << count) - 1;
+        const auto value = static_cast<std::int64_t>(v & mask);
+        const std::int64_t sign = std::int64_t{1} << (count - 1);
+        return static_cast<std::int32_t>(isSigned && (value & sign) ? value - 2 * sign : value);
+    }
+};
+
+// Largest position value of each record type: the integer positions are
+// fractions of ZoneLevel::largestOffset in these steps.
+double largestPosition(int type) {
+    switch (type) {
+        case 0:
+            return 2147483647.0;
+        case 1:
+            return (1 << 19) - 1;
+        default:
+            return (1 << 17) - 1;
+    }
+}
+
+[[noreturn]] void refuse(const std::filesystem::path& path, const std::string& why) {
+    throw DataError(path.string() + ": " + why);
+}
+
+// stars_<catalogue>_<type>v<major>_<minor>.cat
+const std::regex& zoneFileName() {
+    static const std::regex re(R"(stars_(\d+)_(\d)v(\d+)_(\d+)\.cat)");
+    return re;
+}
+
+}  // namespace
+
+MappedFile::MappedFile(const std::filesystem::path& path, std::size_t bytes) : bytes_(bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    void* p = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (p != MAP_FAILED) {
+        data_ = static_cast<const unsigned char*>(p);
+    }
+}
+
+MappedFile::~MappedFile() {
+    if (data_ != nullptr) {
+        ::munmap(const_cast<unsigned char*>(data_), bytes_);
+    }
+}
+
+StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        refuse(path, "cannot be opened");
+    }
+    std::error_code ec;
+    const auto fileBytes = std::filesystem::file_size(path, ec);
+    if (ec) {
+        refuse(path, "cannot be read");
+    }
+    unsigned char header[kHeaderBytes] = {};
+    if (!in.read(reinterpret_cast<char*>(header), kHeaderBytes)) {
+        refuse(path, "too short for a star catalogue header");
+    }
+    if (u32(header) != kFileMagic) {
+        refuse(path, "not a star catalogue file (wrong magic number)");
+    }
+    // Every field is checked as the unsigned number it is stored as; the
+    // magnitudes are signed numbers, taken from their bits only once in range.
+    const std::uint32_t type = u32(header + 4);
+    const std::uint32_t major = u32(header + 8);
+    const std::uint32_t minor = u32(header + 12);
+    const std::uint32_t level = u32(header + 16);
+    const std::uint32_t magMinBits = u32(header + 20);
+    const std::uint32_t magRange = u32(header + 24);
+    const std::uint32_t magSteps = u32(header + 28);
+    if (type > 2) {
+        refuse(path, "unknown star record type " + std::to_string(type));
+    }
+    if (major != 0) {
+        refuse(path, "unsupported file version " + std::to_string(major) + "." +
+                         std::to_string(minor) + " (expected 0.x)");
+    }
+    // The name repeats the type and version: a renamed or mixed-up file shows.
+    std::smatch m;
+    const std::string name = path.filename().string();
+    if (std::regex_match(name, m, zoneFileName()) &&
+        (m[2].str() != std::to_string(type) || m[3].str() != std::to_string(major) ||
+         m[4].str() != std::to_string(minor))) {
+        refuse(path, "header says type " + std::to_string(type) + " version " +
+                         std::to_string(major) + "." + std::to_string(minor) + ", unlike its name");
+    }
+    if (level > static_cast<std::uint32_t>(kMaxZoneLevel)) {
+        refuse(path, "zone level " + std::to_string(level) + " out of range (0 to " +
+                         std::to_string(kMaxZoneLevel) + ")");
+    }
+    // -5000 to 30000 millimagnitudes: the bits of a 32-bit two's complement
+    // number at most 5000 below zero, or at most 30000.
+    const bool magMinNegative = magMinBits >= 0x80000000u;
+    const std::uint32_t magMinSize = magMinNegative ? 0u - magMinBits : magMinBits;
+    const std::uint32_t magBits = type == 0 ? 8 : 5;
+    if (magSteps < 1 || magSteps > (1u << magBits) || magRange < 1 || magRange > 40000 ||
+        (magMinNegative ? magMinSize > 5000 : magMinSize > 30000)) {
+        refuse(path, "magnitude scale out of range");
+    }
+    type_ = static_cast<int>(type);
+    level_ = static_cast<int>(level);
+    magMin_ = magMinNegative ? -static_cast<int>(magMinSize) : static_cast<int>(magMinSize);
+    magRange_ = static_cast<int>(magRange);
+    magSteps_ = static_cast<int>(magSteps);
+
+    const auto zones = static_cast<std::size_t>(zoneCount(level_));
+    std::vector<unsigned char> table(4 * zones);
+    if (!in.read(reinterpret_cast<char*>(table.data()),
+                 static_cast<std::streamsize>(table.size()))) {
+        refuse(path, "truncated in its zone table");
+    }
+    zoneStarts_.resize(zones + 1);
+    long long records = 0;
+    for (std::size_t z = 0; z < zones; ++z) {
+        zoneStarts_[z] = records;
+        // Sizes are below 2^32 each and there are at most 20 * 4^8 of them, so
+        // the sum stays far inside 64 bits.
+        records += static_cast<long long>(u32(table.data() + 4 * z));
+    }
+    zoneStarts_[zones] = records;
+    starCount_ = records;
+    dataOffset_ = static_cast<long long>(kHeaderBytes + table.size());
+    const long long expected = dataOffset_ + records * static_cast<long long>(recordBytes());
+    if (static_cast<unsigned long long>(expected) != fileBytes) {
+        refuse(path, "size " + std::to_string(fileBytes) + " bytes, its zone table gives " +
+                         std::to_string(expected) + " (truncated or not this layout)");
+    }
+    faintest_ = (magMin_ + magRange_) / 1000.0;
+    // A small file is mapped into memory: its Hipparcos number search and its
+    // zones then read it once, from the page cache, without copies.
+    if (fileBytes <= kMappedFileBytes && records > 0) {
+        records_ = std::make_shared<MappedFile>(path, static_cast<std::size_t>(fileBytes));
+        if (records_->data() == nullptr) {
+            records_.reset();
+        }
+    }
+}
+
+double StarZoneFile::faintestMagnitude() const {
+    if (type_ != 0 || faintestKnown_) {
+        return faintest_;
+    }
+    // The Hipparcos files' scale reaches far beyond their stars: their faintest
+    // star is looked for, once, when first asked.
+    int faintestStep = 0;
+    if (records_) {
+        const unsigned char* r = records_->data() + dataOffset_;
+        for (long long i = 0; i < starCount_; ++i, r += 28) {
+            faintestStep = std::max<int>(faintestStep, r[13]);
+        }
+    } else {
+        forEachRecord(0, starCount_, [&](const unsigned char* r, long long) {
+            faintestStep = std::max<int>(faintestStep, r[13]);
+            return true;
+        });
+    }
+    faintest_ = (magMin_ + static_cast<double>(faintestStep) * magRange_ / magSteps_) / 1000.0;
+    faintestKnown_ = true;
+    return faintest_;
+}
+
+std::size_t StarZoneFile::recordBytes() const {
+    switch (type_) {
+        case 0:
+            return 28;
+        case 1:
+            return 10;
+        default:
+            return 6;
+    }
+}
+
+void StarZoneFile::forEachRecord(
+    long long first, long long count,
+    const std::function<bool(const unsigned char*, long long)>& each) const {
+    const auto bytes = static_cast<long long>(recordBytes());
+    if (records_) {
+        const unsigned char* data = records_->data() + dataOffset_;
+        for (long long i = 0; i < count; ++i) {
+            if (!each(data + (first + i) * bytes, first + i)) {
+                return;
+            }
+        }
+        return;
+    }
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(dataOffset_ + first * bytes);
+    if (!in) {
+        refuse(path_, "cannot be read (changed while in use?)");
+    }
+    const long long perBlock = kBlockBytes / bytes;
+    std::vector<unsigned char> block(static_cast<std::size_t>(std::min(count, perBlock) * bytes));
+    for (long long done = 0; done < count;) {
+        const long long n = std::min(perBlock, count - done);
+        if (!in.read(reinterpret_cast<char*>(block.data()), n * bytes)) {
+            refuse(path_, "cannot be read (changed while in use?)");
+        }
+        for (long long i = 0; i < n; ++i) {
+            if (!each(block.data() + i * bytes, first + done + i)) {
+                return;
+            }
+        }
+        done += n;
+    }
+}
+
+bool StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale,
+                          CatalogueStar& star, const Cone* cone) const {
+    double x0 = 0.0;
+    double x1 = 0.0;
+    double dx0 = 0.0;
+    double dx1 = 0.0;
+    int mag = 0;
+    star.hip = 0;
+    star.component = 0;
+    if (type_ == 0) {
+        // hip:24 signed, component id byte, x0, x1, B-V byte, mag byte,
+        // spectral index (16 bits), dx0, dx1, parallax.
+        std::int32_t hip = static_cast<std::int32_t>(u32(r) & 0xffffffu);
+        if (hip & 0x800000) {
+            hip -= 0x1000000;
+        }
+        if (hip < 0 || hip > kLastHip) {
+            refuse(path_, "Hipparcos number " + std::to_string(hip) + " out of range");
+        }
+        star.hip = hip;
+        star.component = r[3];
+        x0 = i32(r + 4);
+        x1 = i32(r + 8);
+        mag = r[13];
+        dx0 = i32(r + 16);
+        dx1 = i32(r + 20);
+    } else if (type_ == 1) {
+        // x0:20 x1:20 dx0:14 dx1:14 B-V:7 mag:5
+        const PackedBits bits(r, 10);
+        x0 = bits.field(0, 20, true);
+        x1 = bits.field(20, 20, true);
+        dx0 = bits.field(40, 14, true);
+        dx1 = bits.field(54, 14, true);
+        mag = bits.field(75, 5, false);
+    } else {
+        // x0:18 x1:18 B-V:7 mag:5
+        const PackedBits bits(r, 6);
+        x0 = bits.field(0, 18, true);
+        x1 = bits.field(18, 18, true);
+        mag = bits.field(43, 5, false);
+    }
+    const Vec3 v = zone.centre + (scale * x0) * zone.axis0 + (scale * x1) * zone.axis1;
+    const double magnitude = (magMin_ + static_cast<double>(mag) * magRange_ / magSteps_) / 1000.0;
+    // Most stars of a zone lie outside a chart's cone: they are passed over
+    // before their place and motion are worked out.
+    if (cone != nullptr && (magnitude > cone->faintestMag ||
+                            dot(v, cone->target) < cone->cosRadius * std::sqrt(dot(v, v)))) {
+        return false;
+    }
+    star.identifier.clear();
+    toRaDec(v, star.raDeg, star.decDeg);
+    // The motion is written along the zone's axes; turn it to the star's east and
+    // north directions.
+    const Vec3 motion =
+        (dx0 * kMotionUnitRadians) * zone.axis0 + (dx1 * kMotionUnitRadians) * zone.axis1;
+    const Vec3 u = normalized(v);
+    const double length = std::sqrt(dot(v, v));
+    Vec3 east = cross(Vec3{0.0, 0.0, 1.0}, u);
+    if (dot(east, east) < 1e-24) {
+        east = Vec3{0.0, 1.0, 0.0};  // at a pole any east will do
+    }
+    east = normalized(east);
+    const Vec3 north = cross(u, east);
+    star.pmRaMas = dot(motion, east) / length * kMasPerRadian;
+    star.pmDecMas = dot(motion, north) / length * kMasPerRadian;
+    star.hasMagnitude = true;
+    star.magnitude = magnitude;
+    star.source = star.hip > 0 ? StarSource::hipparcos : StarSource::catalogue;
+    return true;
+}
+
+void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double largest,
+                            double faintestMag,
+                            const std::function<void(CatalogueStar&)>& each) const {
+    const long long first = zoneStarts_.at(zone);
+    const long long count = zoneStarts_.at(zone + 1) - first;
+    const double scale = largest / largestPosition(type_);
+    CatalogueStar star;
+    forEachRecord(first, count, [&](const unsigned char* r, long long) {
+        decode(r, geometry, scale, star);
+        if (star.magnitude <= faintestMag) {
+            each(star);
+        }
+        return true;
+    });
+}
+
+void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double largest,
+                            const Cone& cone,
+                            const std::function<void(CatalogueStar&)>& each) const {
+    const long long first = zoneStarts_.at(zone);
+    const long long count = zoneStarts_.at(zone + 1) - first;
+    const double scale = largest / largestPosition(type_);
+    CatalogueStar star;
+    forEachRecord(first, count, [&](const unsigned char* r, long long) {
+        if (decode(r, geometry, scale, star, &cone)) {
+            each(star);
+        }
+        return true;
+    });
+}
+
+void StarZoneFile::readZone(std::size_t zone, const ZoneLevel& grid, double faintestMag,
+                            std::vector<CatalogueStar>& out) const {
+    readZone(zone, grid.zones.at(zone), grid.largestOffset, faintestMag,
+             [&](CatalogueStar& s) { out.push_back(std::move(s)); });
+}
+
+void StarZoneFile::readAll(const ZoneLevel& grid, std::vector<CatalogueStar>& out) const {
+    for (std::size_t z = 0; z + 1 < zoneStarts_.size(); ++z) {
+        readZone(z, grid, 1e9, out);
+    }
+}
+
+bool StarZoneFile::findHip(std::int32_t hip, CatalogueStar& out) const {
+    if (type_ != 0 || hip <= 0) {
+        return false;
+    }
+    long long found = -1;
+    forEachRecord(0, starCount_, [&](const unsigned char* r, long long index) {
+        if (static_cast<std::int32_t>(u32(r) & 0xffffffu) == hip) {
+            found = index;
+            return false;
+        }
+        return true;
+    });
+    if (found < 0) {
+        return false;
+    }
+    // The zone holding that record.
+    const auto zone = static_cast<std::size_t>(
+        std::upper_bound(zoneStarts_.begin(), zoneStarts_.end(), found) - zoneStarts_.begin() - 1);
+    const Zone geometry = zoneGeometry(level_, zone);
+    const double scale = largestOffset(level_) / largestPosition(type_);
+    forEachRecord(found, 1, [&](const unsigned char* r, long long) {
+        decode(r, geometry, scale, out);
+        return false;
+    });
+    return true;
+}
+
+StellariumCatalogue::StellariumCatalogue(const std::filesystem::path& installedDir,
+                                         const std::filesystem::path& userDir)
+    : installedDir_(installedDir), grids_(kMaxZoneLevel + 1) {
+    // One file per catalogue number; the user's folder wins.
+    std::map<int, std::filesystem::path> chosen;
+    for (const std::filesystem::path& dir : {installedDir, userDir}) {
+        std::error_code ec;
+        if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
+            continue;
+        }
+        std::vector<std::filesystem::path> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            names.push_back(entry.path());
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::filesystem::path& p : names) {
+            std::smatch m;
+            const std::string name = p.filename().string();
+            if (std::regex_match(name, m, zoneFileName()) && m[1].length() < 4) {
+                chosen[std::stoi(m[1].str())] = p;
+            }
+        }
+    }
+    if (chosen.empty()) {
+        throw DataError(installedDir.string() + ": no star catalogue files (stars_*.cat)");
+    }
+    for (const auto& [number, p] : chosen) {
+        files_.emplace_back(p);
+    }
+}
+
+const ZoneLevel& StellariumCatalogue::grid(int level) {
+    ZoneLevel& g = grids_.at(static_cast<std::size_t>(level));
+    if (g.zones.empty()) {
+        g = makeZoneLevel(level);
+    }
+    return g;
+}
+
+void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
+    std::vector<std::int32_t> hips;
+    for (const CatalogueStar& s : stars) {
+        if (s.hip > 0) {
+            hips.push_back(s.hip);
+        }
+    }
+    if (hips.empty()) {
+        return;
+    }
+    const std::vector<CrossIds> crossIds = lookUpCrossIds(installedDir_ / "cross-id.dat", hips);
+    // Without the letters file every component takes the first line's names.
+    const std::vector<std::string> letters =
+        readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
+    const std::vector<ProperMotion> motions = lookUpHipMotions(installedDir_ / "hip_pm.dat", hips);
+    const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
+    for (CatalogueStar& star : stars) {
+        if (star.hip <= 0) {
+            continue;
+        }
+        const CrossIds* ids = nullptr;
+        for (auto it = std::lower_bound(crossIds.begin(), crossIds.end(), star.hip, byHip);
+             it != crossIds.end() && it->hip == star.hip; ++it) {
+            if (ids == nullptr ||
+                (star.component < letters.size() && it->component == letters[star.component])) {
+                ids = &*it;
+            }
+        }
+        star.identifier = bestIdentifier(star.hip, ids);
+        // The motions packed into the Hipparcos records do not agree with the
+        // published ones (their directions are off by up to tens of degrees), so
+        // the package's own table of Hipparcos motions is used for these stars.
+        const auto motion = std::lower_bound(motions.begin(), motions.end(), star.hip, byHip);
+        if (motion != motions.end() && motion->hip == star.hip) {
+            star.pmRaMas = motion->raMas;
+            star.pmDecMas = motion->decMas;
+        }
+    }
+}
+
+void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg,
+                                   double faintestMag, StarSink& sink) {
+    const Vec3 target = unitVector(raDeg, decDeg);
+    const double radius = radiusDeg * M_PI / 180.0;
+    const double cosRadius = std::cos(radius);
+    for (const StarZoneFile& file : files_) {
+        if (file.brightestMagnitude() > faintestMag) {
+            continue;  // every star of the file is fainter than asked for
+        }
+        const double largest = largestOffset(file.level());
+        const StarZoneFile::Cone cone{target, cosRadius, faintestMag};
+        for (std::size_t z : zonesNear(file.level(), target, radius)) {
+            file.readZone(z, zoneGeometry(file.level(), z), largest, cone,
+                          [&](CatalogueStar& s) { sink.take(s); });
+        }
+    }
+}
+
+bool StellariumCatalogue::findHip(std::int32_t hip, CatalogueStar& out, bool withName) {
+    for (const StarZoneFile& file : files_) {
+        if (file.findHip(hip, out)) {
+            if (withName) {
+                std::vector<CatalogueStar> one{out};
+                nameStars(one);
+                out = one.front();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+double StellariumCatalogue::faintestMagnitude() const {
+    // The Hipparcos files hold a few stars far fainter than the rest of them;
+    // the catalogue's reach is that of its fainter files, where there are any.
+    double faintest = -100.0;
+    for (const StarZoneFile& file : files_) {
+        if (file.type() != 0) {
+            faintest = std::max(faintest, file.faintestMagnitude());
+        }
+    }
+    if (faintest > -100.0) {
+        return faintest;
+    }
+    for (const StarZoneFile& file : files_) {
+        faintest = std::max(faintest, file.faintestMagnitude());
+    }
+    return faintest;
+}
+
+std::string StellariumCatalogue::description() const {
+    long long count = 0;
+    for (const StarZoneFile& file : files_) {
+        count += file.starCount();
+    }
+    return "star catalogue of " + std::to_string(count) + " stars in " +
+           std::to_string(files_.size()) + " files";
+}
+
+}  // namespace makechart

@@ -1,0 +1,130 @@
+// The star catalogue of the Stellarium planetarium program (0.22 file layout),
+// read in place: the zone files stars_N_TvM_m.cat of the installed data folder
+// and of the user's data folder, and the Hipparcos cross-identifications.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "makechart/catalogues/catalogue_source.h"
+#include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/hipparcos_tables.h"
+
+namespace makechart {
+
+// A file mapped read-only into memory; data() is null when it could not be.
+class MappedFile {
+  public:
+    MappedFile(const std::filesystem::path& path, std::size_t bytes);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    const unsigned char* data() const { return data_; }
+
+  private:
+    const unsigned char* data_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
+// One zone file, checked on opening: header, zone table and size. Stars are
+// read a bounded block at a time, so memory does not grow with the file.
+class StarZoneFile {
+  public:
+    // Throws DataError naming the file when it cannot be read or does not match
+    // the layout.
+    explicit StarZoneFile(const std::filesystem::path& path);
+
+    const std::filesystem::path& path() const { return path_; }
+    int type() const { return type_; }  // 0: Hipparcos stars, 1: with motion, 2: without
+    int level() const { return level_; }
+    double brightestMagnitude() const { return magMin_ / 1000.0; }
+    // The faintest star the file holds: the end of the magnitude scale, except in
+    // the Hipparcos files, whose scale reaches far beyond their stars.
+    double faintestMagnitude() const;
+    long long starCount() const { return starCount_; }
+    std::size_t recordBytes() const;
+
+    // Hands each star of one zone down to faintestMag to each.
+    void readZone(std::size_t zone, const Zone& geometry, double largestOffset, double faintestMag,
+                  const std::function<void(CatalogueStar&)>& each) const;
+    // Appends the stars of one zone down to faintestMag.
+    void readZone(std::size_t zone, const ZoneLevel& grid, double faintestMag,
+                  std::vector<CatalogueStar>& out) const;
+    // Every star of the file (for measuring and checking).
+    void readAll(const ZoneLevel& grid, std::vector<CatalogueStar>& out) const;
+    // The star with this Hipparcos number, if the file holds it.
+    bool findHip(std::int32_t hip, CatalogueStar& out) const;
+
+  private:
+  public:
+    // The stars a chart asks for: within acos(cosRadius) of target, down to
+    // faintestMag.
+    struct Cone {
+        Vec3 target;
+        double cosRadius = 1.0;
+        double faintestMag = 0.0;
+    };
+    // Hands each star of one zone inside the cone to each.
+    void readZone(std::size_t zone, const Zone& geometry, double largestOffset, const Cone& cone,
+                  const std::function<void(CatalogueStar&)>& each) const;
+
+  private:
+    // Decodes a record; with a cone, false (and the star unfinished) for a
+    // record outside it.
+    bool decode(const unsigned char* record, const Zone& zone, double scale, CatalogueStar& star,
+                const Cone* cone = nullptr) const;
+    // Calls each(record) for count records from the first one of the file,
+    // reading a block at a time (or from the kept copy of a small file).
+    void forEachRecord(long long first, long long count,
+                       const std::function<bool(const unsigned char*, long long)>& each) const;
+
+    std::filesystem::path path_;
+    int type_ = 0;
+    int level_ = 0;
+    int magMin_ = 0;    // millimagnitudes
+    int magRange_ = 0;  // millimagnitudes
+    int magSteps_ = 1;
+    long long starCount_ = 0;
+    mutable double faintest_ = 0.0;
+    mutable bool faintestKnown_ = false;  // for a Hipparcos file, once looked for
+    long long dataOffset_ = 0;            // byte offset of the first record
+    // The record number of each zone's first record, and one more entry for the
+    // end; a zone's size is the difference of two neighbours.
+    std::vector<long long> zoneStarts_;
+    // A small file, mapped: its Hipparcos number search and its zones read it
+    // once, in place.
+    std::shared_ptr<const MappedFile> records_;
+};
+
+class StellariumCatalogue : public CatalogueSource {
+  public:
+    // Opens every zone file of the installed folder and of the user's folder
+    // (which may be missing; a file name in it replaces the installed one).
+    StellariumCatalogue(const std::filesystem::path& installedDir,
+                        const std::filesystem::path& userDir);
+
+    void readCone(double raDeg, double decDeg, double radiusDeg, double faintestMag,
+                  StarSink& sink) override;
+    void nameStars(std::vector<CatalogueStar>& stars) override;
+    double faintestMagnitude() const override;
+    std::string description() const override;
+
+    // The Hipparcos star hip at epoch 2000.0, named unless asked not to; false
+    // when no file holds it.
+    bool findHip(std::int32_t hip, CatalogueStar& out, bool withName = true);
+    const std::vector<StarZoneFile>& files() const { return files_; }
+    // Every zone of a level (for tests and measuring; the catalogue's own
+    // searches make only the zones they need).
+    const ZoneLevel& grid(int level);
+
+  private:
+    std::filesystem::path installedDir_;
+    std::vector<StarZoneFile> files_;
+    std::vector<ZoneLevel> grids_;  // by level, made when first needed
+};
+
+}  // namespace makechart

@@ -1,0 +1,97 @@
+#include "makechart/field/duplicate_stars.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+
+#include "makechart/catalogues/geodesic_grid.h"
+
+namespace makechart {
+
+namespace {
+
+double separationArcsec(const CatalogueStar& a, const CatalogueStar& b) {
+    const Vec3 u = unitVector(a.raDeg, a.decDeg);
+    const Vec3 v = unitVector(b.raDeg, b.decDeg);
+    const Vec3 c = cross(u, v);
+    return std::atan2(std::sqrt(dot(c, c)), dot(u, v)) * 180.0 / M_PI * 3600.0;
+}
+
+bool brighterOrFirst(const CatalogueStar& a, const CatalogueStar& b) {
+    if (a.hasMagnitude != b.hasMagnitude) {
+        return a.hasMagnitude;
+    }
+    return !a.hasMagnitude || a.magnitude <= b.magnitude;
+}
+
+}  // namespace
+
+double combinedMagnitude(double a, double b) {
+    return -2.5 * std::log10(std::pow(10.0, -0.4 * a) + std::pow(10.0, -0.4 * b));
+}
+
+std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
+    std::vector<bool> gone(stars.size(), false);
+    std::size_t merged = 0;
+    // Only stars of one Hipparcos number, or of one name, can be one star: each
+    // such group is swept in declination, so far-apart members are never
+    // compared, and each star is compared with at most kMostCompared of its
+    // neighbours (only a crafted source has more within half an arcsecond).
+    constexpr std::size_t kMostCompared = 64;
+    const double reachDeg = kDuplicateArcsec / 3600.0;
+    auto sweep = [&](const auto& key) {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < stars.size(); ++i) {
+            if (!gone[i] && key(stars[i]) != decltype(key(stars[i])){}) {
+                order.push_back(i);
+            }
+        }
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const auto ka = key(stars[a]);
+            const auto kb = key(stars[b]);
+            return ka != kb ? ka < kb : stars[a].decDeg < stars[b].decDeg;
+        });
+        for (std::size_t p = 0; p < order.size(); ++p) {
+            for (std::size_t q = p + 1, compared = 0;
+                 q < order.size() && compared < kMostCompared && !gone[order[p]] &&
+                 key(stars[order[q]]) == key(stars[order[p]]) &&
+                 stars[order[q]].decDeg - stars[order[p]].decDeg < reachDeg;
+                 ++q, ++compared) {
+                std::size_t keep = order[p];
+                std::size_t drop = order[q];
+                if (gone[drop] || separationArcsec(stars[keep], stars[drop]) >= kDuplicateArcsec) {
+                    continue;
+                }
+                if (!brighterOrFirst(stars[keep], stars[drop]) ||
+                    (stars[keep].hasMagnitude == stars[drop].hasMagnitude &&
+                     stars[keep].magnitude == stars[drop].magnitude && drop < keep)) {
+                    std::swap(keep, drop);
+                }
+                CatalogueStar& kept = stars[keep];
+                const CatalogueStar& other = stars[drop];
+                if (kept.hip > 0 && kept.hip == other.hip && kept.component != other.component &&
+                    kept.hasMagnitude && other.hasMagnitude) {
+                    kept.magnitude = combinedMagnitude(kept.magnitude, other.magnitude);
+                }
+                gone[drop] = true;
+                ++merged;
+            }
+        }
+    };
+    sweep([](const CatalogueStar& s) { return s.hip; });
+    sweep([](const CatalogueStar& s) -> const std::string& { return s.identifier; });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        if (!gone[i]) {
+            if (out != i) {
+                stars[out] = std::move(stars[i]);
+            }
+            ++out;
+        }
+    }
+    stars.resize(out);
+    return merged;
+}
+
+}  // namespace makechart

@@ -1,0 +1,45 @@
+// The stars a chart can hold, gathered while a source is read: those inside the
+// square field (with a margin for the motion to the chart's epoch) and down to
+// the limit, at most a fixed number of the brightest, and the few at the
+// target's place, so that memory stays bounded whatever the source holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "makechart/catalogues/catalogue_source.h"
+#include "makechart/field/projection.h"
+
+namespace makechart {
+
+class FieldStars : public StarSink {
+  public:
+    // centre: the target's J2000 place; halfFieldRad: half the field's side;
+    // capacity: how many of the brightest stars are kept; targetHip: the
+    // target's Hipparcos number (0 for none), whose star is always kept.
+    FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacity, std::int32_t targetHip);
+
+    void take(CatalogueStar& star) override;
+
+    // The stars kept (the target's among them), brightest first; the collector
+    // is empty afterwards.
+    std::vector<CatalogueStar> takeStars();
+    // Stars of the field dropped because the brightest capacity were kept.
+    std::size_t leftOut() const { return leftOut_; }
+
+  private:
+    SkyPoint centre_;
+    double reach_ = 0.0;  // tangent-plane half side with the margin
+    std::size_t capacity_ = 0;
+    std::int32_t targetHip_ = 0;
+    std::vector<CatalogueStar> kept_;  // a heap, the faintest on top
+    std::vector<CatalogueStar> atTarget_;
+    std::size_t leftOut_ = 0;
+};
+
+// The order the chart gives stars: with a magnitude before without, brighter
+// first.
+bool brighterStar(const CatalogueStar& a, const CatalogueStar& b);
+
+}  // namespace makechart

@@ -1,0 +1,75 @@
+#include "makechart/field/projection.h"
+
+#include <erfa.h>
+#include <erfam.h>
+
+#include <cmath>
+
+#include "base/numbers.h"
+
+namespace makechart {
+
+namespace {
+
+double wrapDegrees(double rad) {
+    double deg = eraAnp(rad) * ERFA_DR2D;
+    return deg >= 360.0 ? deg - 360.0 : deg;
+}
+
+}  // namespace
+
+SkyPoint chartPosition(const CatalogueStar& star, ChartEpoch epoch) {
+    if (epoch == ChartEpoch::j2000) {
+        return {star.raDeg, star.decDeg};
+    }
+    const double ra = star.raDeg * ERFA_DD2R;
+    const double dec = star.decDeg * ERFA_DD2R;
+    double r1950 = 0.0;
+    double d1950 = 0.0;
+    if (star.pmRaMas == 0.0 && star.pmDecMas == 0.0) {
+        double dr = 0.0;
+        double dd = 0.0;
+        eraFk54z(ra, dec, 1950.0, &r1950, &d1950, &dr, &dd);
+    } else {
+        // ERFA wants the rate of right ascension itself, in radians a year.
+        const double masToRad = ERFA_DAS2R / 1000.0;
+        const double cosDec = std::cos(dec);
+        const double dra = cosDec > 1e-9 ? star.pmRaMas * masToRad / cosDec : 0.0;
+        const double ddec = star.pmDecMas * masToRad;
+        double dr = 0.0;
+        double dd = 0.0;
+        double parallax = 0.0;
+        double velocity = 0.0;
+        eraFk524(ra, dec, dra, ddec, 0.0, 0.0, &r1950, &d1950, &dr, &dd, &parallax, &velocity);
+    }
+    return {wrapDegrees(r1950), d1950 * ERFA_DR2D};
+}
+
+bool standardCoordinates(SkyPoint point, SkyPoint centre, double& xi, double& eta) {
+    xi = 0.0;
+    eta = 0.0;
+    const int status = eraTpxes(point.raDeg * ERFA_DD2R, point.decDeg * ERFA_DD2R,
+                                centre.raDeg * ERFA_DD2R, centre.decDeg * ERFA_DD2R, &xi, &eta);
+    return status == 0;
+}
+
+int tickArcmin(double fieldArcmin) {
+    for (int tick : {1, 2, 5, 10, 20, 50}) {
+        if (fieldArcmin / tick <= 20.0) {
+            return tick;
+        }
+    }
+    return 100;
+}
+
+double scaleForTick(int tickArcmin) {
+    return 60.0 / (tickArcmin * kUnitsPerArcmin);
+}
+
+ChartPoint chartPoint(double xi, double eta, double fieldArcmin, bool mirrored) {
+    const double half = fieldArcmin * kUnitsPerArcmin / 2.0;
+    return {num::roundToInt32(mirrored ? half + xi * kUnitsPerRadian : half - xi * kUnitsPerRadian),
+            num::roundToInt32(half - eta * kUnitsPerRadian)};
+}
+
+}  // namespace makechart

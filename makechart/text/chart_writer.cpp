@@ -1,0 +1,277 @@
+#include "makechart/text/chart_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/numbers.h"
+#include "chart/file_replace.h"
+#include "chart/star_table.h"
+
+namespace makechart {
+
+namespace {
+
+// Text on one line: control characters as spaces, no padding at the ends.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
+    }
+    const std::size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+// A legend on one line, without the padding that would shift its fields.
+std::string cleanLegend(const std::string& legend) {
+    const std::string out = oneLine(legend);
+    // Runs of spaces inside stay harmless (the legend is the rest of the line),
+    // but one space reads better.
+    std::string single;
+    for (char c : out) {
+        if (!(c == ' ' && !single.empty() && single.back() == ' ')) {
+            single += c;
+        }
+    }
+    return single;
+}
+
+bool brighterFirst(const ChartStar& a, const ChartStar& b) {
+    if (a.hasMagnitude != b.hasMagnitude) {
+        return a.hasMagnitude;
+    }
+    return a.hasMagnitude && a.magnitude < b.magnitude;
+}
+
+std::string errnoText() {
+    return std::strerror(errno);
+}
+
+}  // namespace
+
+std::int16_t magnitudeTenths(const ChartStar& star) {
+    if (!star.hasMagnitude) {
+        return 0;
+    }
+    return std::max<std::int16_t>(2, num::roundToInt16(star.magnitude * 10.0));
+}
+
+std::size_t keepBrightest(std::vector<ChartStar>& stars) {
+    std::stable_sort(stars.begin(), stars.end(), brighterFirst);
+    if (stars.size() <= kMostStars) {
+        return 0;
+    }
+    // The variable stays whatever its brightness: it takes the last place kept.
+    const auto variable =
+        std::find_if(stars.begin(), stars.end(), [](const ChartStar& s) { return s.isVariable; });
+    if (variable != stars.end() && variable - stars.begin() >= static_cast<long>(kMostStars)) {
+        std::iter_swap(stars.begin() + static_cast<long>(kMostStars) - 1, variable);
+    }
+    const std::size_t leftOut = stars.size() - kMostStars;
+    stars.resize(kMostStars);
+    return leftOut;
+}
+
+ChartText makeChartText(Chart chart) {
+    ChartText result;
+    std::vector<ChartStar>& stars = chart.stars;
+    result.starsLeftOut = chart.starsLeftOutBefore + keepBrightest(stars);
+    const auto count = static_cast<std::int16_t>(stars.size());
+
+    // skyplot's own ordering, run on the star table it will build from these
+    // lines; each star carries its index in the legend to follow it.
+    std::vector<std::size_t> order(stars.size());
+    {
+        chart::ChartModel state;
+        chart::createStarTable(state, count);
+        for (int i = 1; i <= count; ++i) {
+            const ChartStar& s = stars[static_cast<std::size_t>(i - 1)];
+            chart::StarRecord record;
+            record.x = s.point.x;
+            record.y = s.point.y;
+            record.mag = magnitudeTenths(s);
+            record.code = static_cast<std::int16_t>(s.source);
+            chart::storeStar(state, i, record, std::to_string(record.mag), std::to_string(i - 1));
+        }
+        if (count > 1) {
+            chart::orderStars(state);
+        }
+        for (int i = 1; i <= count; ++i) {
+            order[static_cast<std::size_t>(i - 1)] =
+                std::stoul(state.starLegend[static_cast<std::size_t>(i)]);
+        }
+    }
+    // Written in that order, so the file reads brightest first; the variable's
+    // position in the ordered table is its @n. Ordering the written lines again
+    // may move stars of equal magnitude, so the lines are ordered once more to
+    // find where skyplot will hold the variable.
+    std::vector<ChartStar> written;
+    std::vector<std::string> letters;  // by table position, 1 to count
+    written.reserve(stars.size());
+    for (std::size_t k : order) {
+        written.push_back(stars[k]);
+    }
+    {
+        chart::ChartModel state;
+        chart::createStarTable(state, count);
+        for (int i = 1; i <= count; ++i) {
+            const ChartStar& s = written[static_cast<std::size_t>(i - 1)];
+            chart::StarRecord record{s.point.x, s.point.y, magnitudeTenths(s),
+                                     static_cast<std::int16_t>(s.source)};
+            chart::storeStar(state, i, record, std::to_string(record.mag), std::to_string(i - 1));
+        }
+        if (count > 1) {
+            chart::orderStars(state);
+        }
+        std::vector<SequenceStar> sequenceStars(static_cast<std::size_t>(count));
+        for (int i = 1; i <= count; ++i) {
+            const std::size_t k = std::stoul(state.starLegend[static_cast<std::size_t>(i)]);
+            if (written[k].isVariable) {
+                result.variablePosition = i;
+            }
+            sequenceStars[static_cast<std::size_t>(i - 1)] = {magnitudeTenths(written[k]),
+                                                              written[k].knownVariable};
+        }
+        // The comparison stars, chosen on the table and home view skyplot will
+        // make of these lines.
+        if (count > 1 && chart.sequence.most > 0) {
+            chart::computeHomeView(state);
+            letters =
+                chooseComparisons(state, sequenceStars, result.variablePosition, chart.sequence);
+        }
+    }
+
+    std::string& t = result.text;
+    for (const std::string& h : chart.headings) {
+        // One line each, and none that skyplot would take for the frame line
+        // ("frame" at its first or second place).
+        std::string line = oneLine(h);
+        const std::size_t frame = line.find("frame");
+        if (frame == 0 || frame == 1) {
+            line.insert(0, "chart: ");
+        }
+        t += line;
+        t += "\r\n";
+    }
+    char line[96] = {};
+    if (chart.frameLine.empty()) {
+        std::snprintf(line, sizeof line, "frame %g' x %g'%s", chart.fieldArcmin, chart.fieldArcmin,
+                      chart.mirrored ? " mirrored" : "");
+        chart.frameLine = line;
+    }
+    if (chart.scaleLine.empty()) {
+        std::snprintf(line, sizeof line, "SCALE %g", scaleForTick(chart.tickArcmin));
+        chart.scaleLine = line;
+    }
+    t += oneLine(chart.frameLine) + "\r\n";
+    t += oneLine(chart.scaleLine) + "\r\n";
+    for (const ChartStar& s : written) {
+        std::snprintf(line, sizeof line, "%d %d %d %d", s.point.x, s.point.y, magnitudeTenths(s),
+                      static_cast<int>(s.source));
+        t += line;
+        const std::string legend = cleanLegend(s.legend);
+        if (!legend.empty()) {
+            t += " " + legend;
+        }
+        t += "\r\n";
+    }
+    // Placed right after the star lines (it has no spaces, so it ends them).
+    t += "reletter=";
+    for (std::size_t i = 1; i <= written.size(); ++i) {
+        if (i < letters.size() && !letters[i].empty()) {
+            t += letters[i];
+            ++result.comparisons;
+        }
+        t += '=';
+    }
+    if (result.variablePosition > 0) {
+        t += '@';
+        t += std::to_string(result.variablePosition);
+    }
+    t += "\r\n";
+    if (result.starsLeftOut > 0) {
+        t += std::to_string(result.starsLeftOut) + " fainter stars left out (at most " +
+             std::to_string(kMostStars) + " a chart)\r\n";
+    }
+    result.starsWritten = written.size();
+    return result;
+}
+
+void writeChartFile(const std::filesystem::path& path, const std::string& text, bool force) {
+    std::string name = path.string();
+    std::error_code ec;
+    if (!force && std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        throw DataError(name + " exists (use --force to replace it)");
+    }
+    if (std::filesystem::is_directory(path, ec)) {
+        throw DataError(name + " is a folder");
+    }
+    // Replacing a symbolic link replaces the file it leads to, as skyplot's
+    // saves do; the link stays.
+    std::filesystem::path target = path;
+    if (force) {
+        target = chart::finalLinkTarget(path, ec);
+        if (ec) {
+            throw DataError(name + ": " + ec.message());
+        }
+        name = target.string();
+    }
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    std::string tempName = target.filename().string();
+    tempName.insert(0, 1, '.');
+    tempName.append(".XXXXXX");
+    std::string temp = (dir / tempName).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        throw DataError(name + ": cannot write in its folder (" + errnoText() + ")");
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    const std::string writeError = ok ? std::string() : errnoText();
+    // mkstemp makes the file private; a chart gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ok = ::fchmod(fd, 0666 & ~mask) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw DataError(name + ": cannot be written (" +
+                        (writeError.empty() ? errnoText() : writeError) + ")");
+    }
+    if (force) {
+        if (::rename(temp.c_str(), name.c_str()) != 0) {
+            const std::string why = errnoText();
+            ::unlink(temp.c_str());
+            throw DataError(name + ": cannot be written (" + why + ")");
+        }
+        return;
+    }
+    // A hard link fails if the name appeared meanwhile: nothing is ever replaced.
+    if (::link(temp.c_str(), name.c_str()) != 0) {
+        const bool existed = errno == EEXIST;
+        const std::string why = errnoText();
+        ::unlink(temp.c_str());
+        throw DataError(existed ? name + " exists (use --force to replace it)"
+                                : name + ": cannot be written (" + why + ")");
+    }
+    ::unlink(temp.c_str());
+}
+
+}  // namespace makechart
