@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/option_text.h"
 #include "makechart/field/angles.h"
 
 namespace makechart {
@@ -36,11 +37,13 @@ const char* const kHelpText =
     "  --variables FILE     a GCVS or VSX catalogue file (gcvs5.txt, gcvs_cat.dat,\n"
     "                       vsx.dat; repeatable; default: those in\n"
     "                       ~/.local/share/lyran and /usr/share/lyran/catalogues)\n"
-    "  --list FILE          a chart for each line of FILE: a name, or RA DEC TITLE\n"
+    "  --list FILE          a chart for each line of FILE (- for standard input):\n"
+    "                       a name, or RA DEC TITLE\n"
     "  --stars DIR          the star catalogue folder\n"
     "                       (default /usr/share/stellarium/stars/default)\n"
     "  --user-stars DIR     further star files (default ~/.stellarium/stars/default)\n"
-    "  -o, --output FILE    the chart file (default NAME.CHT, e.g. R_AND.CHT)\n"
+    "  -o, --output FILE    the chart file (default NAME.CHT, e.g. R_AND.CHT); - for\n"
+    "                       standard output (the summary line then on standard error)\n"
     "  --force              replace an existing chart file\n"
     "  --help, --version\n";
 
@@ -219,12 +222,8 @@ Options parseCommandLine(int argc, char** argv) {
             case kVersion:
                 o.version = true;
                 return o;
-            case ':':
-                throw UsageError(std::string(argv[optind - 1]) + " needs a value");
             default:
-                throw UsageError(std::string("unknown option ") +
-                                 (optind > 0 && optind <= argc ? argv[optind - 1] : "") +
-                                 " (try --help)");
+                throw UsageError(lyran::rejectedOption(c, argv));
         }
     }
     // The name may come as one word ("R And") or several (R And).
@@ -262,7 +261,7 @@ Options parseCommandLine(int argc, char** argv) {
         o.raDeg = *r;
         o.decDeg = *d;
     } else if (o.name.empty()) {
-        throw UsageError("no star name or position given (try --help)");
+        throw UsageError("no star name or position given");
     }
     return o;
 }

@@ -82,8 +82,8 @@ std::string chartSummary(const MadeChart& made) {
     char field[96] = {};
     std::snprintf(field, sizeof field, ", field %g' x %g', ticks every %d'", made.fieldArcmin,
                   made.fieldArcmin, made.tickArcmin);
-    std::string line =
-        made.path.string() + ": " + std::to_string(made.chart.starsWritten) + " stars";
+    std::string line = (made.path == "-" ? std::string("standard output") : made.path.string()) +
+                       ": " + std::to_string(made.chart.starsWritten) + " stars";
     if (made.faintestHeld) {
         char to[32] = {};
         std::snprintf(to, sizeof to, " to %.1f", *made.faintestHeld);
@@ -99,15 +99,25 @@ std::string chartSummary(const MadeChart& made) {
     return line;
 }
 
-int runTargetList(const Options& options, std::ostream& out, std::ostream& err) {
-    std::ifstream in(options.listFile, std::ios::binary);
-    if (!in) {
-        throw DataError(options.listFile.string() + ": cannot be opened");
+int runTargetList(const Options& options, std::istream& standardInput, std::ostream& out,
+                  std::ostream& err) {
+    const bool piped = options.listFile == "-";
+    const std::string listName = piped ? "standard input" : options.listFile.string();
+    std::ifstream file;
+    if (!piped) {
+        file.open(options.listFile, std::ios::binary);
+        if (!file) {
+            throw DataError(listName + ": cannot be opened");
+        }
     }
+    std::istream& in = piped ? standardInput : file;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw DataError(listName + ": cannot be read");
+    }
     const std::vector<ListTarget> targets = parseTargetList(text);
     if (targets.empty()) {
-        throw DataError(options.listFile.string() + ": no targets");
+        throw DataError(listName + ": no targets");
     }
     int status = 0;
     for (const ListTarget& t : targets) {
@@ -129,6 +139,7 @@ int runTargetList(const Options& options, std::ostream& out, std::ostream& err) 
             out << prefix << chartSummary(made) << "\n";
         } catch (const std::exception& e) {
             out << prefix << "not made: " << e.what() << "\n";
+            err << "makechart: " << prefix << e.what() << "\n";
             status = 1;
         }
     }

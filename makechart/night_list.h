@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,8 +35,10 @@ std::vector<ListTarget> parseTargetList(const std::string& text);
 std::string chartSummary(const MadeChart& made);
 
 // Makes the chart of every target of the list with the other options given,
-// writing one line per target on out and the catalogues' warnings on err.
+// writing one line per target on out, and on err the catalogues' warnings and
+// each target not made with the reason. The list "-" is read from in.
 // Returns the exit status: 0 when every chart was made, 1 otherwise.
-int runTargetList(const Options& options, std::ostream& out, std::ostream& err);
+int runTargetList(const Options& options, std::istream& in, std::ostream& out,
+                  std::ostream& err);
 
 }  // namespace makechart
