@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/option_text.h"
+#include "makechart/catalogues/hip_index.h"
 #include "makechart/field/angles.h"
 
 namespace makechart {
@@ -115,6 +116,7 @@ Options parseCommandLine(int argc, char** argv) {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         o.userStarsDir = std::filesystem::path(home) / ".stellarium" / "stars" / "default";
     }
+    o.cacheDir = userCacheDir();
     std::string ra;
     std::string dec;
     bool haveRa = false;

@@ -61,7 +61,14 @@ void KnownVariables::addHip(std::int32_t hip) {
     }
 }
 
-void KnownVariables::addHipsOf(const std::filesystem::path& table) {
+void KnownVariables::addHipsOf(const std::filesystem::path& table,
+                               const std::filesystem::path& cacheDir) {
+    if (!cacheDir.empty()) {
+        if (std::shared_ptr<const HipLineIndex> index = HipLineIndex::open(table, cacheDir)) {
+            tables_.push_back(std::move(index));
+            return;
+        }
+    }
     std::ifstream in(table, std::ios::binary);
     std::vector<char> block(64 * 1024);
     bool lineStart = true;
@@ -119,6 +126,22 @@ bool KnownVariables::contains(const CatalogueStar& star) const {
     if (star.hip > 0 && static_cast<std::size_t>(star.hip) < hips_.size() &&
         hips_[static_cast<std::size_t>(star.hip)]) {
         return true;
+    }
+    if (star.hip > 0 && star.hip <= kLastHip) {
+        // A line of an indexed table counts as the scan counts it: the number
+        // followed by a tab or the line's end.
+        const std::string number = std::to_string(star.hip);
+        for (const auto& index : tables_) {
+            const auto [first, last] = index->linesOf(star.hip);
+            for (const HipLineIndex::Line* l = first; l != last; ++l) {
+                const std::string_view b = index->bytes(*l, number.size() + 1);
+                if (b.substr(0, number.size()) == number &&
+                    b.size() > number.size() &&
+                    (b[number.size()] == '\t' || b[number.size()] == '\n')) {
+                    return true;
+                }
+            }
+        }
     }
     const Vec3 u = unitVector(star.raDeg, star.decDeg);
     const double cosNear = std::cos(kSameStarArcsec / 3600.0 * M_PI / 180.0);

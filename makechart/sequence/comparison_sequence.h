@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "chart/chart_model.h"
 #include "makechart/catalogues/catalogue_source.h"
+#include "makechart/catalogues/hip_index.h"
 #include "makechart/field/projection.h"
 
 namespace makechart {
@@ -22,8 +24,10 @@ class KnownVariables {
   public:
     // The leading Hipparcos numbers of a variable table's lines (tab
     // separated, as gcvs_hip_part.dat), read a block at a time without taking
-    // the lines apart; a missing file adds nothing.
-    void addHipsOf(const std::filesystem::path& table);
+    // the lines apart; a missing file adds nothing. With a cache folder the
+    // table's index kept there (see hip_index.h) is used instead, and only the
+    // lines of the stars asked about are read.
+    void addHipsOf(const std::filesystem::path& table, const std::filesystem::path& cacheDir = {});
     void addHip(std::int32_t hip);
     void addPlace(double raDeg, double decDeg);
     // The star has a variable's Hipparcos number or stands within 3" of a
@@ -32,6 +36,7 @@ class KnownVariables {
 
   private:
     std::vector<bool> hips_;  // by Hipparcos number
+    std::vector<std::shared_ptr<const HipLineIndex>> tables_;  // indexed variable tables
     std::vector<SkyPoint> places_;
 };
 

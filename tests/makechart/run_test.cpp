@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -27,6 +29,9 @@ struct Outcome {
 };
 
 Outcome run(std::vector<std::string> words, const std::string& input = "") {
+    // The tables' indexes in a folder of the test's own, not the user's cache.
+    static const TempFolder cache("run-cache");
+    ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
     words.insert(words.begin(), "makechart");
     std::vector<char*> argv;
     for (std::string& w : words) {
