@@ -1,4 +1,4 @@
-#include "skyplot/output/page_cairo.h"
+#include "skyplot/page/page_cairo.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -11,7 +11,7 @@
 #include <map>
 #include <numbers>
 
-#include "skyplot/output/dot_layers.h"
+#include "skyplot/page/dot_layers.h"
 
 namespace skyplot {
 

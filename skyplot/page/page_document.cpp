@@ -1,11 +1,11 @@
-#include "skyplot/output/page_document.h"
+#include "skyplot/page/page_document.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 
-#include "skyplot/output/page_svg.h"
+#include "skyplot/page/page_svg.h"
 
 namespace skyplot {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "skyplot/output/chart_page.h"
+#include "skyplot/page/chart_page.h"
 
 namespace skyplot {
 

@@ -1,4 +1,4 @@
-#include "skyplot/output/page_cairo_module.h"
+#include "skyplot/page/page_cairo_module.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "skyplot/output/label_placement.h"
+#include "skyplot/page/label_placement.h"
 
 #include <algorithm>
 #include <array>

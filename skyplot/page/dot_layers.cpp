@@ -1,4 +1,4 @@
-#include "skyplot/output/dot_layers.h"
+#include "skyplot/page/dot_layers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The layers of a page's dots give the picture of drawing every dot in table
 // order: dots of a layer never touch, a dot lies above every earlier dot it
 // touches, and only dots that later dots cover whole are left out.
-#include "skyplot/output/dot_layers.h"
+#include "skyplot/page/dot_layers.h"
 
 #include <gtest/gtest.h>
 

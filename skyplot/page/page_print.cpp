@@ -1,10 +1,10 @@
-#include "skyplot/output/page_print.h"
+#include "skyplot/page/page_print.h"
 
 #include <algorithm>
 #include <span>
 
 #include "skyplot/output/cups_channel.h"
-#include "skyplot/output/page_document.h"
+#include "skyplot/page/page_document.h"
 
 namespace skyplot {
 

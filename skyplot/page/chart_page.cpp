@@ -1,4 +1,4 @@
-#include "skyplot/output/chart_page.h"
+#include "skyplot/page/chart_page.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 
 #include "chart/tick_marks.h"
 #include "chart/view_mapping.h"
-#include "skyplot/output/label_placement.h"
+#include "skyplot/page/label_placement.h"
 
 namespace skyplot {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "skyplot/output/chart_page.h"
+#include "skyplot/page/chart_page.h"
 #include "skyplot/output/printer.h"
 #include "skyplot/state.h"
 

@@ -3,7 +3,7 @@
 // screen's order, every label of the display mode is there as text, labels
 // keep clear of each other and of the dots, and the table and footer say what
 // the chart says.
-#include "skyplot/output/chart_page.h"
+#include "skyplot/page/chart_page.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 
 #include "chart/view_mapping.h"
-#include "skyplot/output/page_cairo.h"
-#include "skyplot/output/page_document.h"
+#include "skyplot/page/page_cairo.h"
+#include "skyplot/page/page_document.h"
 #include "skyplot/screens/chart_render.h"
 #include "support/chart_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "skyplot/output/page_cairo.h"
+#include "skyplot/page/page_cairo.h"
 
 namespace skyplot {
 

@@ -1,4 +1,4 @@
-#include "skyplot/output/page_svg.h"
+#include "skyplot/page/page_svg.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The page module's entry points (see page_cairo_module.h): the cairo page
 // font and the PDF page, built into liblyran_page.so with cairo.
-#include "skyplot/output/page_cairo.h"
-#include "skyplot/output/page_cairo_module.h"
+#include "skyplot/page/page_cairo.h"
+#include "skyplot/page/page_cairo_module.h"
 
 extern "C" __attribute__((visibility("default"))) skyplot::PageFont* lyranMakePageFont() {
     return skyplot::makeCairoPageFont().release();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "skyplot/output/chart_page.h"
+#include "skyplot/page/chart_page.h"
 
 namespace skyplot {
 

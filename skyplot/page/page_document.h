@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "skyplot/output/chart_page.h"
-#include "skyplot/output/page_cairo.h"
+#include "skyplot/page/chart_page.h"
+#include "skyplot/page/page_cairo.h"
 #include "skyplot/state.h"
 
 namespace skyplot {
