@@ -242,6 +242,7 @@ class Display {
     // The flood fill of both public forms; with a limit (absolute pixels) it
     // paints only an area that stays inside it.
     bool fillArea(double x, double y, int colour, int border, const Rect* limit);
+    void fillToOwnColour(std::uint8_t* px, int sx, int sy, std::uint8_t colour, const Rect& clip);
     void putChar(char ch);
     void paintCell(int row, int column, char ch, int colour);
     void newLine();

@@ -1,6 +1,7 @@
 // Painting a frame into the SDL2 window's own surface, the way without a
 // renderer: nearest-pixel scaling to the 4:3 area, and of a frame like the one
-// shown before only the rows' changed spans.
+// shown before only the rows' changed spans, the window sent only the box
+// around them.
 #include <algorithm>
 #include <cstring>
 
@@ -120,8 +121,11 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
                area_.x;
     };
     const auto width = static_cast<std::size_t>(frameWidth_);
+    // The box of the area painted, the only part the window is sent.
     int top = area_.h;
     int bottom = 0;
+    int leftmost = area_.w;
+    int rightmost = 0;
     for (int y = 0; y < frameHeight_; ++y) {
         const int rowFrom = firstRow_[static_cast<std::size_t>(y)];
         const int rowTo = firstRow_[static_cast<std::size_t>(y) + 1];
@@ -132,8 +136,9 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
         // Only the span of the row that changed since the frame shown before.
         std::size_t left = 0;
         std::size_t right = width;
+        const std::uint8_t* old = nullptr;
         if (previous != nullptr) {
-            const std::uint8_t* old = previous + static_cast<std::size_t>(y) * width;
+            old = previous + static_cast<std::size_t>(y) * width;
             left = firstDifference(src, old, width);
             if (left == width) {
                 continue;
@@ -143,7 +148,26 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
         const int from = firstColumn_[left];
         const int to = firstColumn_[right];
         Uint32* out = areaRow(rowFrom);
-        if (area_.w == frameWidth_) {
+        if (area_.w == frameWidth_ && old != nullptr) {
+            // Within the span, eight pixels at a time, only those that changed:
+            // the pixels in between still show what they showed.
+            int x = from;
+            for (; x + 8 <= to; x += 8) {
+                std::uint64_t now = 0;
+                std::uint64_t before = 0;
+                std::memcpy(&now, src + x, 8);
+                std::memcpy(&before, old + x, 8);
+                if (now == before) {
+                    continue;
+                }
+                for (int k = x; k < x + 8; ++k) {
+                    out[k] = colours[src[k] & 15u];
+                }
+            }
+            for (; x < to; ++x) {
+                out[x] = colours[src[x] & 15u];
+            }
+        } else if (area_.w == frameWidth_) {
             for (int x = from; x < to; ++x) {
                 out[x] = colours[src[x] & 15u];
             }
@@ -158,14 +182,17 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
         }
         top = std::min(top, rowFrom);
         bottom = std::max(bottom, rowTo);
+        leftmost = std::min(leftmost, from);
+        rightmost = std::max(rightmost, to);
     }
     if (SDL_MUSTLOCK(target)) {
         SDL_UnlockSurface(target);
     }
     if (previous == nullptr) {
         SDL_UpdateWindowSurface(window_);
-    } else if (bottom > top) {
-        const SDL_Rect changed{area_.x, area_.y + top, area_.w, bottom - top};
+    } else if (bottom > top && rightmost > leftmost) {
+        const SDL_Rect changed{area_.x + leftmost, area_.y + top, rightmost - leftmost,
+                               bottom - top};
         SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
     }
 }
