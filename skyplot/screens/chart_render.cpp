@@ -257,18 +257,35 @@ void drawChart(SkyplotState& s) {
     drawHeadings(s);
     drawTicks(s);
 
-    int smallest = s.magLimit;
+    // The values the pass reads, copied once (drawing writes pixels through a
+    // byte pointer, after which every field of the state would be read again);
+    // the arithmetic is that of starToScreen, effectiveMag and dotRadius.
+    const std::int32_t centreX = s.viewCentreX;
+    const std::int32_t centreY = s.viewCentreY;
+    const float scale = s.viewScale;
+    const std::int16_t flip = s.flipSign;
+    const int magLimit = s.magLimit;
+    const int magFaintest = s.magFaintest;
+    const float radiusPerMag = s.radiusPerMag;
+    const int count = s.starCount;
+    const int variable = s.variableStar;
+    int smallest = magLimit;
     int largest = 0;
-    for (int i = 1; i <= s.starCount; ++i) {
-        const ScreenPoint p = starToScreen(s, i);
+    for (int i = 1; i <= count; ++i) {
+        const StarRecord st = s.stars[static_cast<std::size_t>(i)];
+        const ScreenPoint p{
+            roundPixel(scaledOffset(st.x, centreX, scale, flip) +
+                       static_cast<float>(chart::kViewCentreX)),
+            roundPixel(scaledOffset(st.y, centreY, scale, flip) +
+                       static_cast<float>(chart::kViewCentreY))};
         if (insideDotWindow(p)) {
-            const int m = effectiveMag(s, i);
-            if (m <= s.magLimit) {
+            const int m = effectiveMagOf(st.mag, magFaintest);
+            if (m <= magLimit) {
                 smallest = std::min(smallest, m);
                 largest = std::max(largest, m);
-                drawDot(s, p, dotRadius(s, i));
+                drawDot(s, p, radiusOf(m, magLimit, radiusPerMag));
             }
-            if (i == s.variableStar) {
+            if (i == variable) {
                 d.putImage(p.x - 8, p.y - 8, s.cursorSprite, display::PutAction::Xor);
             }
         }
