@@ -87,10 +87,21 @@ void SdlBackend::layoutSurface(const SDL_Surface* target, int width, int height)
     mapping(area_.w, width, &sourceColumn_, firstColumn_);
     mapping(area_.h, height, nullptr, firstRow_);
 }
-void SdlBackend::paintSurface(const std::uint8_t* previous) {
+void SdlBackend::paintSurface(const std::uint8_t* next) {
+    // With a next frame the kept one is what the surface shows now.
+    const std::uint8_t* previous = next != nullptr ? shownPixels_.data() : nullptr;
+    // Where the frame is not painted by changes, it is kept whole at once.
+    const auto keepWhole = [&] {
+        if (next != nullptr) {
+            std::copy(next, next + shownPixels_.size(), shownPixels_.begin());
+            next = nullptr;
+        }
+        previous = nullptr;
+    };
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (target == nullptr || target->format->BytesPerPixel != 4 || frameWidth_ <= 0 ||
         frameHeight_ <= 0 || shownPixels_.empty()) {
+        keepWhole();
         if (target != nullptr) {
             SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
             SDL_UpdateWindowSurface(window_);
@@ -100,9 +111,10 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
     if (target != laidOutFor_ || target->w != laidOutWidth_ || target->h != laidOutHeight_ ||
         frameWidth_ != laidOutFrameWidth_ || frameHeight_ != laidOutFrameHeight_) {
         layoutSurface(target, frameWidth_, frameHeight_);
-        previous = nullptr;
+        keepWhole();
     }
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+        keepWhole();
         return;
     }
     if (previous == nullptr) {
@@ -132,13 +144,14 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
         if (rowFrom >= rowTo) {
             continue;  // a row the scaling leaves out
         }
-        const std::uint8_t* src = shownPixels_.data() + static_cast<std::size_t>(y) * width;
+        const std::size_t rowStart = static_cast<std::size_t>(y) * width;
+        const std::uint8_t* src = (next != nullptr ? next : shownPixels_.data()) + rowStart;
         // Only the span of the row that changed since the frame shown before.
         std::size_t left = 0;
         std::size_t right = width;
         const std::uint8_t* old = nullptr;
         if (previous != nullptr) {
-            old = previous + static_cast<std::size_t>(y) * width;
+            old = previous + rowStart;
             left = firstDifference(src, old, width);
             if (left == width) {
                 continue;
@@ -184,6 +197,9 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
         bottom = std::max(bottom, rowTo);
         leftmost = std::min(leftmost, from);
         rightmost = std::max(rightmost, to);
+        if (next != nullptr) {
+            std::memcpy(shownPixels_.data() + rowStart + left, src + left, right - left);
+        }
     }
     if (SDL_MUSTLOCK(target)) {
         SDL_UnlockSurface(target);

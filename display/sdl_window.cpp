@@ -353,13 +353,16 @@ void SdlBackend::present(const Frame& frame, bool force) {
         return;
     }
     // The window surface keeps what it showed: of a frame like the last one
-    // only the changed part is painted.
-    previousPixels_.swap(shownPixels_);
+    // only the changed part is painted (and copied into the frame kept).
+    if (sameFrame) {
+        paintSurface(frame.pixels);
+        return;
+    }
     shownPixels_.assign(frame.pixels, frame.pixels + count);
     shownPalette_ = *frame.palette;
     frameWidth_ = frame.width;
     frameHeight_ = frame.height;
-    paintSurface(sameFrame ? previousPixels_.data() : nullptr);
+    paintSurface(nullptr);
 }
 
 std::uint64_t SdlBackend::ticksUs() {
