@@ -152,16 +152,23 @@ class Display {
             top + image.height - 1 > viewport_.y2 || image.width < 1 || image.height < 1) {
             return putPixels(x, y, image, PutAction::Xor);
         }
-        std::uint8_t* line = drawn() + static_cast<std::ptrdiff_t>(top) * width_ + left;
+        // Read once: the stores through a byte pointer would have them read again.
+        const std::ptrdiff_t width = width_;
+        const int height = image.height;
+        std::uint8_t* line = drawn() + static_cast<std::ptrdiff_t>(top) * width + left;
         const std::uint8_t* source = image.pixels.data();
-        for (int row = 0; row < image.height; ++row) {
-            std::uint64_t screen = 0;
+        for (int row = 0; row < height; ++row) {
             std::uint64_t b = 0;
-            std::memcpy(&screen, line, 8);
             std::memcpy(&b, source, 8);
-            screen ^= b;
-            std::memcpy(line, &screen, 8);
-            line += width_;
+            // A row without pixels changes nothing (a glyph's rows above and
+            // below its letter).
+            if (b != 0) {
+                std::uint64_t screen = 0;
+                std::memcpy(&screen, line, 8);
+                screen ^= b;
+                std::memcpy(line, &screen, 8);
+            }
+            line += width;
             source += 8;
         }
         return true;
