@@ -23,8 +23,10 @@ const char* const kHelpText =
     "  --ra RA, --dec DEC   J2000 position: 00:24:01.9 +38:34:37, or degrees\n"
     "  --title TEXT         heading and file name for a position\n"
     "  --field ARCMIN       side of the square field (default 120, or 30 when the\n"
-    "                       catalogue reaches magnitude 13.5)\n"
-    "  --limit MAG          faintest magnitude (default: the faintest the source has)\n"
+    "                       catalogue reaches magnitude 13.5; with deep catalogues\n"
+    "                       it follows the limit: 60 to 12, 30 to 14, 15 beyond)\n"
+    "  --limit MAG          faintest magnitude (default: the faintest the source has;\n"
+    "                       with deep catalogues one below the variable's minimum)\n"
     "  --epoch 2000|1950    chart epoch (default 2000)\n"
     "  --mirror             east and west reversed, as a star diagonal shows them\n"
     "  --comparisons N      at most N comparison stars in the lettering (default 12;\n"
@@ -32,12 +34,17 @@ const char* const kHelpText =
     "  --labels magnitudes|letters\n"
     "                       comparison labels: magnitudes in tenths (\"89\", the\n"
     "                       default) or A, B, C...\n"
+    "  --sequence-out FILE  the comparison stars' table as CSV (label, RA, Dec,\n"
+    "                       V, B-V, source, note; the chart ID on each row)\n"
     "  --table FILE         stars from a CSV or TSV table instead of the catalogue\n"
     "  --ra-column C, --dec-column C, --mag-column C, --id-column C\n"
     "                       the table's columns, by header name or number\n"
     "  --variables FILE     a GCVS or VSX catalogue file (gcvs5.txt, gcvs_cat.dat,\n"
     "                       vsx.dat; repeatable; default: those in\n"
     "                       ~/.local/share/lyran and /usr/share/lyran/catalogues)\n"
+    "  --catalogue DIR      a deep catalogue folder: UCAC4 (u4b/, u4i/), Tycho-2\n"
+    "                       (tyc2.dat) or CSV/TSV tables; repeatable (default: those\n"
+    "                       in ~/.local/share/lyran/catalogues)\n"
     "  --list FILE          a chart for each line of FILE (- for standard input):\n"
     "                       a name, or RA DEC TITLE\n"
     "  --stars DIR          the star catalogue folder\n"
@@ -72,6 +79,8 @@ enum OptionId {
     kMirror,
     kComparisons,
     kLabels,
+    kSequenceOut,
+    kCatalogue,
 };
 
 double number(const char* text, const char* what) {
@@ -110,6 +119,8 @@ Options parseCommandLine(int argc, char** argv) {
         {"mirror", no_argument, nullptr, kMirror},
         {"comparisons", required_argument, nullptr, kComparisons},
         {"labels", required_argument, nullptr, kLabels},
+        {"sequence-out", required_argument, nullptr, kSequenceOut},
+        {"catalogue", required_argument, nullptr, kCatalogue},
         {nullptr, 0, nullptr, 0},
     };
     Options o;
@@ -197,6 +208,9 @@ Options parseCommandLine(int argc, char** argv) {
             case kList:
                 o.listFile = optarg;
                 break;
+            case kCatalogue:
+                o.catalogueDirs.emplace_back(optarg);
+                break;
             case kMirror:
                 o.mirror = true;
                 break;
@@ -217,6 +231,12 @@ Options parseCommandLine(int argc, char** argv) {
                 } else {
                     throw UsageError("--labels is magnitudes or letters: " + std::string(optarg));
                 }
+                break;
+            case kSequenceOut:
+                if (*optarg == '\0') {
+                    throw UsageError("--sequence-out needs a file name");
+                }
+                o.sequenceOut = optarg;
                 break;
             case kHelp:
                 o.help = true;
@@ -241,6 +261,9 @@ Options parseCommandLine(int argc, char** argv) {
         }
         if (!o.output.empty()) {
             throw UsageError("--list names each chart itself; -o does not go with it");
+        }
+        if (!o.sequenceOut.empty()) {
+            throw UsageError("--sequence-out writes one chart's table; it does not go with --list");
         }
         return o;
     }

@@ -42,13 +42,19 @@ struct Options {
     // found in the usual folders, unless searching them is switched off.
     std::vector<std::filesystem::path> variableFiles;
     bool searchVariableFolders = true;
+    // The deep catalogues' folders (--catalogue): UCAC4, Tycho-2, folders of
+    // tables; without them, those under $XDG_DATA_HOME/lyran/catalogues,
+    // unless searching there is switched off.
+    std::vector<std::filesystem::path> catalogueDirs;
+    bool searchCatalogueFolders = true;
     std::filesystem::path listFile;  // --list: one target a line
     // Where the catalogues' warnings go as they are met (the program: its
     // standard error); without it they are kept in the chart made.
     std::function<void(const std::string&)> warn;
-    bool mirror = false;           // east-west reversed, as a star diagonal shows the field
-    std::size_t comparisons = 12;  // the most comparison stars; 0 for none
-    bool letterLabels = false;     // comparison stars lettered A, B, C... (else magnitudes)
+    bool mirror = false;                // east-west reversed, as a star diagonal shows the field
+    std::size_t comparisons = 12;       // the most comparison stars; 0 for none
+    bool letterLabels = false;          // comparison stars lettered A, B, C... (else magnitudes)
+    std::filesystem::path sequenceOut;  // --sequence-out: the comparison table as CSV
 };
 
 // Throws UsageError for a line that cannot be followed.

@@ -1,7 +1,10 @@
 #include "makechart/night_list.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
@@ -51,6 +54,49 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
+std::optional<double> number(const std::string& text) {
+    double value = 0.0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The line's words without its own options, which go into the target.
+std::vector<std::string> lineOptions(const std::vector<std::string>& w, ListTarget& target) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        std::string option = w[i];
+        std::string value;
+        const std::size_t equals = option.find('=');
+        if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option.resize(equals);
+        } else if ((option == "--field" || option == "--limit") && i + 1 < w.size()) {
+            value = w[++i];
+        }
+        if (option == "--field") {
+            target.fieldArcmin = number(value);
+            if (!target.fieldArcmin ||
+                !(*target.fieldArcmin >= 1.0 && *target.fieldArcmin <= 1200.0)) {
+                target.error = "--field must be 1 to 1200 arcminutes: " + value;
+            }
+        } else if (option == "--limit") {
+            target.limit = number(value);
+            if (!target.limit || !(*target.limit > -2.0 && *target.limit <= 30.0)) {
+                target.error = "--limit must be a magnitude up to 30: " + value;
+            }
+        } else if (option.rfind("--", 0) == 0) {
+            target.error = "a list line takes --field and --limit, not " + option;
+        } else {
+            rest.push_back(w[i]);
+        }
+    }
+    return rest;
+}
+
 }  // namespace
 
 std::vector<ListTarget> parseTargetList(const std::string& text) {
@@ -66,7 +112,7 @@ std::vector<ListTarget> parseTargetList(const std::string& text) {
         }
         ListTarget target;
         target.line = number;
-        const std::vector<std::string> w = words(t);
+        const std::vector<std::string> w = lineOptions(words(t), target);
         if (const std::size_t n = position(w, target.raDeg, target.decDeg); n > 0) {
             target.hasPosition = true;
             target.title = joined(w, n, w.size());
@@ -82,8 +128,10 @@ std::string chartSummary(const MadeChart& made) {
     char field[96] = {};
     std::snprintf(field, sizeof field, ", field %g' x %g', ticks every %d'", made.fieldArcmin,
                   made.fieldArcmin, made.tickArcmin);
-    std::string line = (made.path == "-" ? std::string("standard output") : made.path.string()) +
-                       ": " + std::to_string(made.chart.starsWritten) + " stars";
+    std::string line =
+        (made.path == "-" ? std::string("standard output") : made.path.string()) + ": " +
+        std::to_string(made.chart.starsWritten) +
+        (made.chart.starsWritten == 1 ? " star" : " stars");
     if (made.faintestHeld) {
         char to[32] = {};
         std::snprintf(to, sizeof to, " to %.1f", *made.faintestHeld);
@@ -91,7 +139,8 @@ std::string chartSummary(const MadeChart& made) {
     }
     line += field;
     if (made.chart.comparisons > 0) {
-        line += ", " + std::to_string(made.chart.comparisons) + " comparison stars";
+        line += ", " + std::to_string(made.chart.comparisons) +
+                (made.chart.comparisons == 1 ? " comparison star" : " comparison stars");
     }
     if (made.chart.starsLeftOut > 0) {
         line += ", " + std::to_string(made.chart.starsLeftOut) + " fainter stars left out";
@@ -128,15 +177,30 @@ int runTargetList(const Options& options, std::istream& standardInput, std::ostr
         one.raDeg = t.raDeg;
         one.decDeg = t.decDeg;
         one.title = t.title;
+        if (t.fieldArcmin) {
+            one.fieldArcmin = t.fieldArcmin;
+        }
+        if (t.limit) {
+            one.limit = t.limit;
+        }
         const std::string what =
             t.hasPosition ? (t.title.empty() ? positionName(t.raDeg, t.decDeg) : t.title) : t.name;
         const std::string prefix = "line " + std::to_string(t.line) + " (" + what + "): ";
+        if (!t.error.empty()) {
+            out << prefix << "not made: " << t.error << "\n";
+            err << "makechart: " << prefix << t.error << "\n";
+            status = 1;
+            continue;
+        }
         try {
             const MadeChart made = makeChart(one);
             for (const std::string& w : made.warnings) {
                 err << "makechart: " << w << "\n";
             }
             out << prefix << chartSummary(made) << "\n";
+        } catch (const ChartExists& e) {
+            // Made before: kept, and the night goes on.
+            out << prefix << "skipped: " << e.what() << "\n";
         } catch (const std::exception& e) {
             out << prefix << "not made: " << e.what() << "\n";
             err << "makechart: " << prefix << e.what() << "\n";
@@ -144,6 +208,10 @@ int runTargetList(const Options& options, std::istream& standardInput, std::ostr
         }
     }
     return status;
+}
+
+int runTargetList(const Options& options, std::ostream& out, std::ostream& err) {
+    return runTargetList(options, std::cin, out, err);
 }
 
 }  // namespace makechart

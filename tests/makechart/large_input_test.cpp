@@ -142,6 +142,7 @@ TEST(LargeInput, SparseZoneFileOfSevenMillionStarsInOneZone) {
             o.decDeg = dec;
             o.fieldArcmin = 10.0;
             o.starsDir = folder.path();
+            o.searchCatalogueFolders = false;
             o.output = folder.path() / "SPARSE.CHT";
             const MadeChart made = makeChart(o);
             return made.chart.starsWritten == kMostStars;

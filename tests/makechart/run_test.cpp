@@ -93,13 +93,11 @@ TEST(Streams, ListFromStandardInputNamesEachFailureOnStandardError) {
     ASSERT_EQ(rows.size(), 3u) << r.out;
     EXPECT_EQ(rows[0].rfind("line 1 (R And): R_AND.CHT: ", 0), 0u) << rows[0];
     EXPECT_EQ(rows[1].rfind("line 2 (Q Zzz): not made: no star \"Q Zzz\"", 0), 0u) << rows[1];
-    EXPECT_EQ(rows[2].rfind("line 3 (R And): not made: R_AND.CHT exists", 0), 0u) << rows[2];
-    // Standard error names the two targets not made, and nothing else.
-    EXPECT_NE(r.err.find("makechart: line 2 (Q Zzz): no star \"Q Zzz\""), std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("makechart: line 3 (R And): R_AND.CHT exists"), std::string::npos)
-        << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    // A chart made before is skipped, which is no failure.
+    EXPECT_EQ(rows[2].rfind("line 3 (R And): skipped: ", 0), 0u) << rows[2];
+    // Standard error names the target not made, and nothing else.
+    EXPECT_EQ(r.err.rfind("makechart: line 2 (Q Zzz): no star \"Q Zzz\"", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 TEST(Streams, AnEmptyListOnStandardInputIsNamed) {

@@ -12,7 +12,6 @@
 
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/hipparcos_tables.h"
-#include "makechart/sequence/comparison_sequence.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -127,29 +126,6 @@ TEST(HipIndex, ABadLineFoundThroughTheIndexIsNamedWithItsNumber) {
     }
 }
 
-TEST(HipIndex, KnownVariablesThroughTheIndexAreThoseOfTheScan) {
-    TempFolder folder("hip-index-variables");
-    // Counted: a number before a tab or a line end; not: before a blank, a CR
-    // or the file's end, or past the last Hipparcos number.
-    const auto table = folder.write("gcvs_hip_part.dat",
-                                    "# variables\n5\tR X\n7 Y\n9\r\n11\n200000\tZ\n3\tA\n13");
-    KnownVariables scanned;
-    scanned.addHipsOf(table);
-    KnownVariables indexed;
-    indexed.addHipsOf(table, folder.path() / "cache");
-    KnownVariables cached;
-    cached.addHipsOf(table, folder.path() / "cache");
-    for (std::int32_t hip = 1; hip <= 14; ++hip) {
-        CatalogueStar star;
-        star.hip = hip;
-        star.raDeg = 10.0 * hip;
-        const bool expected = hip == 3 || hip == 5 || hip == 11;
-        EXPECT_EQ(scanned.contains(star), expected) << hip;
-        EXPECT_EQ(indexed.contains(star), expected) << hip;
-        EXPECT_EQ(cached.contains(star), expected) << hip;
-    }
-}
-
 TEST(HipIndex, ThePackagesTablesGiveWhatTheirScansGive) {
     REQUIRE_INSTALLED_STARS();
     TempFolder folder("hip-index-package");
@@ -173,18 +149,6 @@ TEST(HipIndex, ThePackagesTablesGiveWhatTheirScansGive) {
         }
     }
     EXPECT_TRUE(HipLineIndex::open(crossIds, folder.path())->fromCache());
-    KnownVariables scanned;
-    scanned.addHipsOf(installedStars() / "gcvs_hip_part.dat");
-    KnownVariables indexed;
-    indexed.addHipsOf(installedStars() / "gcvs_hip_part.dat", folder.path());
-    int variables = 0;
-    for (std::int32_t hip = 1; hip <= 120416; ++hip) {
-        CatalogueStar star;
-        star.hip = hip;
-        ASSERT_EQ(indexed.contains(star), scanned.contains(star)) << hip;
-        variables += scanned.contains(star) ? 1 : 0;
-    }
-    EXPECT_GT(variables, 1000);
 }
 
 }  // namespace
