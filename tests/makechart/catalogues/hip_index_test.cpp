@@ -12,6 +12,7 @@
 
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/hipparcos_tables.h"
+#include "makechart/sequence/comparison_sequence.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -126,6 +127,43 @@ TEST(HipIndex, ABadLineFoundThroughTheIndexIsNamedWithItsNumber) {
     }
 }
 
+// The known variables of a variable table through its index are those its
+// scan finds: each line read up to its first 256 bytes, a CR before its end
+// taken off, the strongest variation of a number's lines.
+TEST(HipIndex, KnownVariablesThroughTheIndexAreThoseOfTheScan) {
+    TempFolder folder("hip-index-variables");
+    const std::string longName(300, 'x');
+    const auto table = folder.write(
+        "gcvs_hip_part.dat",
+        "# variables\n"
+        "5\tR X\tM\t5.8\t0\t15.2\n"
+        "7\tS X\tEA\t8.1\t1\t0.05\r\n"
+        "9 \tnot a number\tM\t5\t0\t9\n"
+        "11\tT X\tDSCT\t7.0\t1\t0.01\n"
+        "11\tT X\tM\t7.0\t0\t12\n"
+        "200000\tZ\tM\t1\t0\t9\n"
+        "13\t" + longName + "\tM\t1\t0\t9\n"
+        "3\tA\tL\t6.5\t0\t6.6\n"
+        "15\tU X\tM\t6\t0\t9");
+    KnownVariables scanned;
+    scanned.addHipsOf(table);
+    for (int pass = 0; pass < 2; ++pass) {
+        KnownVariables indexed;
+        indexed.addHipsOf(table, folder.path() / "cache");
+        for (std::int32_t hip = 1; hip <= 16; ++hip) {
+            CatalogueStar star;
+            star.hip = hip;
+            EXPECT_EQ(indexed.variationOf(star), scanned.variationOf(star)) << hip;
+        }
+    }
+    CatalogueStar five;
+    five.hip = 5;
+    EXPECT_TRUE(scanned.contains(five));
+    CatalogueStar nine;
+    nine.hip = 9;
+    EXPECT_FALSE(scanned.contains(nine));
+}
+
 TEST(HipIndex, ThePackagesTablesGiveWhatTheirScansGive) {
     REQUIRE_INSTALLED_STARS();
     TempFolder folder("hip-index-package");
@@ -149,6 +187,18 @@ TEST(HipIndex, ThePackagesTablesGiveWhatTheirScansGive) {
         }
     }
     EXPECT_TRUE(HipLineIndex::open(crossIds, folder.path())->fromCache());
+    KnownVariables scanned;
+    scanned.addHipsOf(installedStars() / "gcvs_hip_part.dat");
+    KnownVariables indexed;
+    indexed.addHipsOf(installedStars() / "gcvs_hip_part.dat", folder.path());
+    int variables = 0;
+    for (std::int32_t hip = 1; hip <= 120416; ++hip) {
+        CatalogueStar star;
+        star.hip = hip;
+        ASSERT_EQ(indexed.variationOf(star), scanned.variationOf(star)) << hip;
+        variables += scanned.contains(star) ? 1 : 0;
+    }
+    EXPECT_GT(variables, 1000);
 }
 
 }  // namespace
