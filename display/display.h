@@ -108,7 +108,9 @@ PixelImage decodeImage(std::span<const std::uint8_t> block);
 
 class Display {
   public:
-    explicit Display(Backend& backend);
+    // Starts in text mode, or in the mode given (a program that never shows
+    // the text screen, such as the batch export, makes no text page).
+    explicit Display(Backend& backend, ScreenMode initial = ScreenMode::Text);
 
     Backend& backend() { return *backend_; }
 

@@ -204,7 +204,8 @@ int runBatchExport(const ExportOptions& options,
     }
 
     display::HeadlessBackend backend;
-    display::Display screen(backend);
+    // The text screen is never shown: the chart's screen mode from the start.
+    display::Display screen(backend, display::ScreenMode::Chart);
     SkyplotState state(screen);
     state.fontSearchDirs = fontSearchDirs;
     // No key reaches a batch export, and a picture needs only its labels' texts.
