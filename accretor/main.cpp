@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "base/option_text.h"
+#include "base/printable_text.h"
 #include "cli.h"
 #include "demo_screen.h"
 #include "display/display.h"
@@ -14,7 +15,7 @@
 int main(int argc, char** argv) {
     const accretor::ParsedCommandLine parsed = accretor::parseCommandLine(argc, argv);
     if (!parsed.error.empty()) {
-        std::cerr << "accretor: " << parsed.error << "\n";
+        std::cerr << "accretor: " << lyran::printableText(parsed.error) << "\n";
         return 2;
     }
     try {
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     } catch (const display::QuitRequested&) {
         return 0;
     } catch (const std::exception& error) {
-        std::cerr << "accretor: " << error.what() << "\n";
+        std::cerr << "accretor: " << lyran::printableText(error.what()) << "\n";
         return 1;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "chart/chart_lines.h"
 #include "chart/chart_text.h"
 #include "chart/lettering_stream.h"
+#include "chart/photometry_table.h"
 #include "chart/star_table.h"
 
 namespace chart {
@@ -23,9 +25,14 @@ bool isFrameLine(std::string_view trimmed) {
     return f == 1 || f == 2;
 }
 
-// The star texts kept: a label of this many glyphs already runs far past the
-// screen's right edge, and the editor shows fewer.
-constexpr std::size_t kKeptFieldBytes = 256;
+// The star texts kept: from wherever it starts, a label of this many glyphs
+// (8 pixels each) reaches past the widest picture plotRight can hold (32767),
+// so the rest of a longer one changes no output.
+constexpr std::size_t kKeptStarTextBytes = 4096;
+
+// The lettering line's fields are kept whole up to this much for the whole
+// line; past it, each keeps as much as a star text.
+constexpr std::size_t kKeptLetteringBytes = std::size_t{16} << 20;
 
 // A star line's fields; the texts are views into the line, valid until the
 // next read, and are copied only into the table.
@@ -61,8 +68,8 @@ void readStarFields(std::string_view line, StarLine& out) {
     out.record.y = roundedInt32FromText(yText);
     out.record.mag = roundedInt16FromText(magText);
     out.record.code = roundedInt16FromText(codeText);
-    out.magText = magText.substr(0, kKeptFieldBytes);
-    out.legend = legend.substr(0, kKeptFieldBytes);
+    out.magText = magText.substr(0, kKeptStarTextBytes);
+    out.legend = legend.substr(0, kKeptStarTextBytes);
 }
 
 std::string upperCaseAscii(std::string_view text) {
@@ -161,7 +168,8 @@ int readChartBody(ChartModel& s, const std::string& fileName, LoadListener& list
     s.fileHasLettering = false;
     s.letteringAvailable = false;
     while (true) {
-        LetteringStream scan(static_cast<std::size_t>(s.starCount), kKeptFieldBytes);
+        LetteringStream scan(static_cast<std::size_t>(s.starCount), kKeptLetteringBytes,
+                             kKeptStarTextBytes);
         if (!file.readPieces([&scan](std::string_view piece) { scan.feed(piece); })) {
             break;
         }
@@ -177,6 +185,17 @@ int readChartBody(ChartModel& s, const std::string& fileName, LoadListener& list
             break;
         }
     }
+    // The photometry lines makechart writes after the lettering line; a
+    // chart holds at most one a star.
+    ChartLine rest;
+    while (s.fileHasLettering && file.read(rest)) {
+        if (rest.cut || s.photometry.size() >= static_cast<std::size_t>(s.starCount)) {
+            continue;
+        }
+        if (std::optional<PhotometryRow> row = parsePhotometryLine(trimmedStart(rest))) {
+            s.photometry.push_back(std::move(*row));
+        }
+    }
     return i;
 }
 
@@ -186,6 +205,7 @@ std::int16_t loadChartFile(ChartModel& s, const std::string& fileName, LoadListe
     s.starCount = 0;
     s.chartScale = 0.02f;
     s.epochLine.clear();
+    s.photometry.clear();
     // A heading line too long to keep whole is kept in its final form at once.
     bool epochFinal = false;
 
