@@ -280,19 +280,8 @@ ParsedCommandLine parseCommandLine(int argc, char* const argv[]) {
             case kOptVersion:
                 version = true;
                 break;
-            case ':':
-                return fail("option " + quoted(argv[optind - 1]) + " needs a value");
-            default: {
-                if (optopt > 0 && optopt < 256) {
-                    return fail("unknown option " +
-                                quoted(std::string("-") + static_cast<char>(optopt)));
-                }
-                const std::string_view given = argv[optind - 1];
-                if (optopt != 0) {
-                    return fail("option " + quoted(given) + " takes no value");
-                }
-                return fail("unknown option " + quoted(given));
-            }
+            default:
+                return fail(lyran::rejectedOption(c, argv));
         }
     }
 

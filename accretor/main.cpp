@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "base/option_text.h"
 #include "base/printable_text.h"
 #include "cli.h"
 #include "demo_screen.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
                 std::cout << accretor::helpText();
                 return 0;
             case accretor::CommandLine::Action::Version:
-                std::cout << "accretor 1.0.0\n";
+                std::cout << lyran::versionText("accretor", LYRAN_VERSION, true);
                 return 0;
             case accretor::CommandLine::Action::Export:
                 return accretor::runGifExport(parsed.line.exportOptions, std::cerr);

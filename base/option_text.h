@@ -1,6 +1,8 @@
 // Small text rules the programs' command lines share.
 #pragma once
 
+#include <getopt.h>
+
 #include <charconv>
 #include <optional>
 #include <string>
@@ -33,6 +35,43 @@ inline std::string quoted(std::string_view text) {
     result += text;
     result += '\'';
     return result;
+}
+
+// The message for an option getopt_long did not take (c is what it returned,
+// with ':' leading its option string): unknown, missing its value, or given
+// one it does not take.
+inline std::string rejectedOption(int c, char* const argv[]) {
+    if (c == ':') {
+        return "option " + lyran::quoted(argv[optind - 1]) + " needs a value";
+    }
+    if (optopt > 0 && optopt < 256) {
+        return "unknown option " + lyran::quoted(std::string("-") + static_cast<char>(optopt));
+    }
+    const std::string_view given = argv[optind - 1];
+    if (optopt != 0) {
+        return "option " + lyran::quoted(given) + " takes no value";
+    }
+    return "unknown option " + lyran::quoted(given);
+}
+
+// What --version prints, as GNU programs give it: the program and its version,
+// then the copyright and the licence; consoleFont adds the licence of the
+// console glyphs the program carries.
+inline std::string versionText(std::string_view program, std::string_view version,
+                               bool consoleFont) {
+    std::string text;
+    text += program;
+    text += ' ';
+    text += version;
+    text += "\nCopyright (C) 2026 The LYRAN developers.\n"
+            "License MIT: <https://opensource.org/licenses/MIT>.\n";
+    if (consoleFont) {
+        text += "Console glyphs from Terminus Font, Copyright (C) 2010 Dimitar Toshkov Zhekov,\n"
+                "License OFL-1.1: <https://openfontlicense.org>.\n";
+    }
+    text += "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n";
+    return text;
 }
 
 }  // namespace lyran

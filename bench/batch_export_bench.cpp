@@ -42,6 +42,9 @@ void BM_DrawForExport(benchmark::State& st) {
         display::Display screen(backend);
         skyplot::SkyplotState s(screen);
         s.fontSearchDirs = fontDirs();
+        // As the batch export sets it up: no key polls, only the labels' texts.
+        s.drawingUninterrupted = true;
+        s.keptTexts = skyplot::pictureTexts(options(mode));
         benchmark::DoNotOptimize(skyplot::drawChartForExport(s, options(mode)).status);
     }
 }

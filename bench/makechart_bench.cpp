@@ -11,6 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/hip_index.h"
 #include "makechart/catalogues/stellarium_catalogue.h"
 #include "makechart/make_chart.h"
 
@@ -137,7 +147,19 @@ void BM_MakeChartWidened(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeChartWidened)->Unit(benchmark::kMillisecond);
 
-// The same field by position: no variable-name look-up, the rest as above.
+// The indexes of the Hipparcos tables, kept as the program keeps them in the
+// user's cache, in a folder of the benchmark's own.
+const std::filesystem::path& indexCache() {
+    static const std::filesystem::path dir = [] {
+        std::filesystem::path d = std::filesystem::temp_directory_path() / "lyran-bench-index";
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// The same field by position: no variable-name look-up, the rest as above;
+// the Hipparcos tables through their cached indexes (Arg 1) or scanned (0).
 void BM_MakeChart60AtPosition(benchmark::State& state) {
     if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
         state.SkipWithError("stellarium-data not installed");
@@ -149,6 +171,10 @@ void BM_MakeChart60AtPosition(benchmark::State& state) {
     o.decDeg = 38.57704;
     o.fieldArcmin = 60.0;
     o.starsDir = kStars;
+    if (state.range(0) == 1) {
+        o.cacheDir = indexCache();
+        makechart::composeChart(o);  // the indexes made once, as a first run does
+    }
     std::size_t stars = 0;
     for (auto _ : state) {
         const makechart::MadeChart made = makechart::composeChart(o);
@@ -157,6 +183,83 @@ void BM_MakeChart60AtPosition(benchmark::State& state) {
     }
     state.counters["stars"] = static_cast<double>(stars);
 }
-BENCHMARK(BM_MakeChart60AtPosition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeChart60AtPosition)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The floor beside it: the least reading the same field needs. Where the
+// field's records and the Hipparcos tables' lines of its stars lie is worked
+// out beforehand; each pass only maps the files and reads those bytes (every
+// 8-byte word of the records, every byte of the lines up to their ends).
+void BM_ReadNeededRecordsMapped(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    struct Ranges {
+        std::filesystem::path path;
+        std::vector<std::pair<long long, long long>> spans;  // offset, bytes
+    };
+    std::vector<Ranges> files;
+    makechart::StellariumCatalogue catalogue(kStars, "");
+    const double radius = (std::atan(std::sqrt(2.0) * std::tan(0.5 * M_PI / 180.0)) + 0.2 * M_PI / 180.0);
+    const makechart::Vec3 target = makechart::unitVector(6.00792, 38.57704);
+    for (const makechart::StarZoneFile& file : catalogue.files()) {
+        Ranges r{file.path(), {}};
+        for (std::size_t z : makechart::zonesNear(file.level(), target, radius)) {
+            r.spans.push_back(file.zoneBytes(z));
+        }
+        files.push_back(std::move(r));
+    }
+    // The Hipparcos stars of the field, as the chart names them.
+    struct Sink : makechart::StarSink {
+        std::vector<std::int32_t> hips;
+        void take(makechart::CatalogueStar& s) override {
+            if (s.hip > 0) {
+                hips.push_back(s.hip);
+            }
+        }
+    } sink;
+    catalogue.readCone(6.00792, 38.57704, radius * 180.0 / M_PI, catalogue.faintestMagnitude(), sink);
+    for (const char* name : {"cross-id.dat", "hip_pm.dat"}) {
+        const auto index = makechart::HipLineIndex::open(kStars / name, {});
+        Ranges r{kStars / name, {}};
+        for (std::int32_t hip : sink.hips) {
+            const auto [first, last] = index->linesOf(hip);
+            for (auto* l = first; l != last; ++l) {
+                r.spans.emplace_back(l->offset, 0);  // a line: read to its end
+            }
+        }
+        files.push_back(std::move(r));
+    }
+    std::uint64_t sum = 0;
+    for (auto _ : state) {
+        for (const Ranges& r : files) {
+            const int fd = ::open(r.path.c_str(), O_RDONLY);
+            struct stat info {};
+            ::fstat(fd, &info);
+            const auto bytes = static_cast<std::size_t>(info.st_size);
+            const auto* map =
+                static_cast<const unsigned char*>(::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0));
+            ::close(fd);
+            for (const auto& [offset, length] : r.spans) {
+                const unsigned char* p = map + offset;
+                if (length == 0) {
+                    while (p < map + bytes && *p != '\n') {
+                        sum += *p++;
+                    }
+                    continue;
+                }
+                for (long long i = 0; i + 8 <= length; i += 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, p + i, 8);
+                    sum ^= word;
+                }
+            }
+            ::munmap(const_cast<unsigned char*>(map), bytes);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["hip_stars"] = static_cast<double>(sink.hips.size());
+}
+BENCHMARK(BM_ReadNeededRecordsMapped)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -176,7 +176,7 @@ int readChartBody(ChartModel& s, const std::string& fileName, LoadListener& list
         if (scan.found()) {
             s.fileHasLettering = true;
             s.letteringAvailable = true;
-            for (std::size_t k = 0; k < scan.fields().size(); ++k) {
+            for (std::size_t k = 0; s.keptTexts.letters && k < scan.fields().size(); ++k) {
                 s.starLetter[k + 1] = scan.fields()[k];
             }
             if (scan.hasVariable()) {
@@ -270,9 +270,11 @@ std::int16_t loadChartFile(ChartModel& s, const std::string& fileName, LoadListe
         const auto n = static_cast<std::size_t>(stored) + 1;
         s.starCount = static_cast<std::int16_t>(stored);
         s.stars.resize(n);
-        s.starMagText.resize(n);
-        s.starLegend.resize(n);
-        s.starLetter.resize(n);
+        for (std::vector<std::string>* texts : {&s.starMagText, &s.starLegend, &s.starLetter}) {
+            if (!texts->empty()) {
+                texts->resize(n);
+            }
+        }
         s.visibleStars.resize(n);
         if (stored == 0) {
             return 0;

@@ -20,6 +20,15 @@ struct StarRecord {
     std::int16_t code = 0;
 };
 
+// The texts the star table keeps for each star. A program that draws no
+// labels (a picture export without them) keeps none; the lists of texts not
+// kept stay empty.
+struct KeptTexts {
+    bool magnitudes = true;
+    bool legends = true;
+    bool letters = true;
+};
+
 struct ChartModel {
     // ---- chart values of the loaded chart ----
     std::int16_t starCount = 0;
@@ -35,6 +44,7 @@ struct ChartModel {
     std::vector<PhotometryRow> photometry;
 
     // ---- star table: positions 1 to starCount; index 0 exists and is unused ----
+    KeptTexts keptTexts;  // set before the load
     std::vector<StarRecord> stars;
     std::vector<std::string> starMagText;
     std::vector<std::string> starLegend;

@@ -28,15 +28,24 @@ void selectionPass(std::vector<int>& at, std::vector<int>& positionOf,
     if (count < 2) {
         return;
     }
-    // Stars by key, by a counting sort over the 16-bit range.
-    constexpr int kKeys = 65536;
-    std::vector<int> start(kKeys + 1, 0);
-    for (int p = 1; p <= count; ++p) {
-        ++start[static_cast<std::size_t>(
-                    key[static_cast<std::size_t>(at[static_cast<std::size_t>(p)])] + 32768) +
-                1];
+    // Stars by key, by a counting sort over the keys the pass holds: the
+    // counting arrays span only its lowest to highest key.
+    std::int16_t lowest = key[static_cast<std::size_t>(at[1])];
+    std::int16_t highest = lowest;
+    for (int p = 2; p <= count; ++p) {
+        const std::int16_t k = key[static_cast<std::size_t>(at[static_cast<std::size_t>(p)])];
+        lowest = std::min(lowest, k);
+        highest = std::max(highest, k);
     }
-    for (int k = 0; k < kKeys; ++k) {
+    const int keyCount = highest - lowest + 1;
+    const auto slot = [&key, lowest](int star) {
+        return static_cast<std::size_t>(key[static_cast<std::size_t>(star)] - lowest);
+    };
+    std::vector<int> start(static_cast<std::size_t>(keyCount) + 1, 0);
+    for (int p = 1; p <= count; ++p) {
+        ++start[slot(at[static_cast<std::size_t>(p)]) + 1];
+    }
+    for (int k = 0; k < keyCount; ++k) {
         start[static_cast<std::size_t>(k) + 1] += start[static_cast<std::size_t>(k)];
     }
     std::vector<int> members(static_cast<std::size_t>(count));
@@ -44,8 +53,7 @@ void selectionPass(std::vector<int>& at, std::vector<int>& positionOf,
         std::vector<int> fill(start.begin(), start.end() - 1);
         for (int p = 1; p <= count; ++p) {
             const int star = at[static_cast<std::size_t>(p)];
-            const auto k = static_cast<std::size_t>(key[static_cast<std::size_t>(star)] + 32768);
-            members[static_cast<std::size_t>(fill[k]++)] = star;
+            members[static_cast<std::size_t>(fill[slot(star)]++)] = star;
         }
     }
     // keyAt mirrors the keys by position, for the scan below.
@@ -56,14 +64,14 @@ void selectionPass(std::vector<int>& at, std::vector<int>& positionOf,
     }
     std::vector<int> spots;
     int i = 1;
-    for (int step = 0; step < kKeys && i < count; ++step) {
-        const int k = largest ? kKeys - 1 - step : step;
+    for (int step = 0; step < keyCount && i < count; ++step) {
+        const int k = largest ? keyCount - 1 - step : step;
         const int first = start[static_cast<std::size_t>(k)];
         const int c = start[static_cast<std::size_t>(k) + 1] - first;
         if (c == 0) {
             continue;
         }
-        const auto groupKey = static_cast<std::int16_t>(k - 32768);
+        const auto groupKey = static_cast<std::int16_t>(k + lowest);
         // The members' positions in ascending order: gathered and sorted when
         // the group is small against the positions left, else found by one
         // scan of them.
@@ -102,6 +110,69 @@ void selectionPass(std::vector<int>& at, std::vector<int>& positionOf,
     }
 }
 
+// Position p takes the star from position at[p]: follow each cycle of the
+// permutation, moving every entry (and the texts kept) once. The reads land
+// all over the table, so the entries a few steps ahead on the cycle are
+// fetched early.
+template <bool magnitudes, bool legends>
+void permute(ChartModel& s, std::vector<int>& at) {
+    const int n = s.starCount;
+    constexpr int kAhead = 8;
+    for (int p = 1; p <= n; ++p) {
+        if (at[static_cast<std::size_t>(p)] == p) {
+            continue;
+        }
+        const StarRecord star = s.stars[static_cast<std::size_t>(p)];
+        std::string magText;
+        std::string legend;
+        if constexpr (magnitudes) {
+            magText = std::move(s.starMagText[static_cast<std::size_t>(p)]);
+        }
+        if constexpr (legends) {
+            legend = std::move(s.starLegend[static_cast<std::size_t>(p)]);
+        }
+        int ahead = p;
+        for (int k = 0; k < kAhead; ++k) {
+            ahead = at[static_cast<std::size_t>(ahead)];
+        }
+        int to = p;
+        while (true) {
+            const auto next = static_cast<std::size_t>(ahead);
+            __builtin_prefetch(&s.stars[next]);
+            if constexpr (magnitudes) {
+                __builtin_prefetch(&s.starMagText[next]);
+            }
+            if constexpr (legends) {
+                __builtin_prefetch(&s.starLegend[next]);
+            }
+            ahead = at[next];
+            const int from = at[static_cast<std::size_t>(to)];
+            at[static_cast<std::size_t>(to)] = to;
+            if (from == p) {
+                break;
+            }
+            const auto t = static_cast<std::size_t>(to);
+            const auto f = static_cast<std::size_t>(from);
+            s.stars[t] = s.stars[f];
+            if constexpr (magnitudes) {
+                s.starMagText[t] = std::move(s.starMagText[f]);
+            }
+            if constexpr (legends) {
+                s.starLegend[t] = std::move(s.starLegend[f]);
+            }
+            to = from;
+        }
+        const auto t = static_cast<std::size_t>(to);
+        s.stars[t] = star;
+        if constexpr (magnitudes) {
+            s.starMagText[t] = std::move(magText);
+        }
+        if constexpr (legends) {
+            s.starLegend[t] = std::move(legend);
+        }
+    }
+}
+
 }  // namespace
 
 void createStarTable(ChartModel& s, std::int16_t count) {
@@ -111,9 +182,17 @@ void createStarTable(ChartModel& s, std::int16_t count) {
     s.starCount = count;
     auto n = static_cast<std::size_t>(count) + 1;
     s.stars.assign(n, StarRecord{});
-    s.starMagText.assign(n, std::string());
-    s.starLegend.assign(n, std::string());
-    s.starLetter.assign(n, std::string());
+    // A list not kept is emptied, not filled with empty texts.
+    const auto texts = [n](std::vector<std::string>& list, bool kept) {
+        if (kept) {
+            list.assign(n, std::string());
+        } else {
+            list = std::vector<std::string>();
+        }
+    };
+    texts(s.starMagText, s.keptTexts.magnitudes);
+    texts(s.starLegend, s.keptTexts.legends);
+    texts(s.starLetter, s.keptTexts.letters);
     s.visibleStars.assign(n, 0);
     s.visibleCount = 0;
     s.minX = 2000000;
@@ -128,9 +207,15 @@ void storeStar(ChartModel& s, int i, const StarRecord& star, std::string_view ma
                std::string_view legend) {
     auto at = static_cast<std::size_t>(i);
     s.stars[at] = star;
-    s.starMagText[at].assign(magText);
-    s.starLegend[at].assign(legend);
-    s.starLetter[at].clear();
+    if (s.keptTexts.magnitudes) {
+        s.starMagText[at].assign(magText);
+    }
+    if (s.keptTexts.legends) {
+        s.starLegend[at].assign(legend);
+    }
+    if (s.keptTexts.letters) {
+        s.starLetter[at].clear();
+    }
     if (star.x < s.minX) {
         s.minX = star.x;
     }
@@ -179,44 +264,14 @@ void orderStars(ChartModel& s) {
     }
     selectionPass<false>(at, positionOf, key, k);
 
-    // Position p takes the star from position at[p]: follow each cycle of the
-    // permutation, moving every entry once. The reads land all over the
-    // table, so the entries a few steps ahead on the cycle are fetched early.
-    constexpr int kAhead = 8;
-    for (int p = 1; p <= n; ++p) {
-        if (at[static_cast<std::size_t>(p)] == p) {
-            continue;
-        }
-        const StarRecord star = s.stars[static_cast<std::size_t>(p)];
-        std::string magText = std::move(s.starMagText[static_cast<std::size_t>(p)]);
-        std::string legend = std::move(s.starLegend[static_cast<std::size_t>(p)]);
-        int ahead = p;
-        for (int k = 0; k < kAhead; ++k) {
-            ahead = at[static_cast<std::size_t>(ahead)];
-        }
-        int to = p;
-        while (true) {
-            const auto next = static_cast<std::size_t>(ahead);
-            __builtin_prefetch(&s.stars[next]);
-            __builtin_prefetch(&s.starMagText[next]);
-            __builtin_prefetch(&s.starLegend[next]);
-            ahead = at[next];
-            const int from = at[static_cast<std::size_t>(to)];
-            at[static_cast<std::size_t>(to)] = to;
-            if (from == p) {
-                break;
-            }
-            const auto t = static_cast<std::size_t>(to);
-            const auto f = static_cast<std::size_t>(from);
-            s.stars[t] = s.stars[f];
-            s.starMagText[t] = std::move(s.starMagText[f]);
-            s.starLegend[t] = std::move(s.starLegend[f]);
-            to = from;
-        }
-        const auto t = static_cast<std::size_t>(to);
-        s.stars[t] = star;
-        s.starMagText[t] = std::move(magText);
-        s.starLegend[t] = std::move(legend);
+    if (s.keptTexts.magnitudes && s.keptTexts.legends) {
+        permute<true, true>(s, at);
+    } else if (s.keptTexts.magnitudes) {
+        permute<true, false>(s, at);
+    } else if (s.keptTexts.legends) {
+        permute<false, true>(s, at);
+    } else {
+        permute<false, false>(s, at);
     }
 }
 

@@ -86,8 +86,8 @@ inline ScreenPoint mapStar(const ChartModel& c, int index, std::int16_t flip) {
     const StarRecord& st = c.stars[static_cast<std::size_t>(index)];
     const float dx = scaledOffset(st.x, c.viewCentreX, c.viewScale, flip);
     const float dy = scaledOffset(st.y, c.viewCentreY, c.viewScale, flip);
-    return {num::roundToInt32(static_cast<double>(dx + static_cast<float>(kViewCentreX))),
-            num::roundToInt32(static_cast<double>(dy + static_cast<float>(kViewCentreY)))};
+    return {roundPixel(dx + static_cast<float>(kViewCentreX)),
+            roundPixel(dy + static_cast<float>(kViewCentreY))};
 }
 
 // The dot radius of the star at table position index.

@@ -36,8 +36,8 @@ std::uint32_t egaColour(int value) {
     return (red << 16) | (green << 8) | blue;
 }
 
-Display::Display(Backend& backend) : backend_(&backend) {
-    setScreenMode(ScreenMode::Text);
+Display::Display(Backend& backend, ScreenMode initial) : backend_(&backend) {
+    setScreenMode(initial);
 }
 
 void Display::setScreenMode(ScreenMode mode) {
@@ -64,11 +64,16 @@ void Display::setScreenMode(ScreenMode mode) {
             pageCount = 2;
             break;
     }
-    pages_.assign(static_cast<std::size_t>(pageCount),
-                  std::vector<std::uint8_t>(static_cast<std::size_t>(width_ * height_), 0));
-    cells_.assign(static_cast<std::size_t>(pageCount),
-                  std::vector<TextCell>(static_cast<std::size_t>(rows_ * 80)));
-    fillStamp_.assign(static_cast<std::size_t>(width_ * height_), 0);
+    // Every page cleared in place: a page of the same size keeps its storage.
+    pages_.resize(static_cast<std::size_t>(pageCount));
+    for (std::vector<std::uint8_t>& page : pages_) {
+        page.assign(static_cast<std::size_t>(width_ * height_), 0);
+    }
+    cells_.resize(static_cast<std::size_t>(pageCount));
+    for (std::vector<TextCell>& grid : cells_) {
+        grid.assign(static_cast<std::size_t>(rows_ * 80), TextCell{});
+    }
+    fillStamp_ = std::vector<std::uint32_t>();  // made at the first flood fill
     fillGeneration_ = 0;
     drawnPage_ = 0;
     shownPage_ = 0;

@@ -108,7 +108,9 @@ PixelImage decodeImage(std::span<const std::uint8_t> block);
 
 class Display {
   public:
-    explicit Display(Backend& backend);
+    // Starts in text mode, or in the mode given (a program that never shows
+    // the text screen, such as the batch export, makes no text page).
+    explicit Display(Backend& backend, ScreenMode initial = ScreenMode::Text);
 
     Backend& backend() { return *backend_; }
 
@@ -152,16 +154,23 @@ class Display {
             top + image.height - 1 > viewport_.y2 || image.width < 1 || image.height < 1) {
             return putPixels(x, y, image, PutAction::Xor);
         }
-        std::uint8_t* line = drawn() + static_cast<std::ptrdiff_t>(top) * width_ + left;
+        // Read once: the stores through a byte pointer would have them read again.
+        const std::ptrdiff_t width = width_;
+        const int height = image.height;
+        std::uint8_t* line = drawn() + static_cast<std::ptrdiff_t>(top) * width + left;
         const std::uint8_t* source = image.pixels.data();
-        for (int row = 0; row < image.height; ++row) {
-            std::uint64_t screen = 0;
+        for (int row = 0; row < height; ++row) {
             std::uint64_t b = 0;
-            std::memcpy(&screen, line, 8);
             std::memcpy(&b, source, 8);
-            screen ^= b;
-            std::memcpy(line, &screen, 8);
-            line += width_;
+            // A row without pixels changes nothing (a glyph's rows above and
+            // below its letter).
+            if (b != 0) {
+                std::uint64_t screen = 0;
+                std::memcpy(&screen, line, 8);
+                screen ^= b;
+                std::memcpy(line, &screen, 8);
+            }
+            line += width;
             source += 8;
         }
         return true;
@@ -242,6 +251,7 @@ class Display {
     // The flood fill of both public forms; with a limit (absolute pixels) it
     // paints only an area that stays inside it.
     bool fillArea(double x, double y, int colour, int border, const Rect* limit);
+    void fillToOwnColour(std::uint8_t* px, int sx, int sy, std::uint8_t colour, const Rect& clip);
     void putChar(char ch);
     void paintCell(int row, int column, char ch, int colour);
     void newLine();

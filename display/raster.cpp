@@ -215,6 +215,53 @@ bool Display::floodFillWithin(double x, double y, int colour, int border, const 
     return fillArea(x, y, colour, border, &box);
 }
 
+// A fill bounded by its own colour and painted as it goes: every pixel it has
+// painted is edge-coloured and so closed, which leaves the stamps nothing to
+// add. Runs are found a word at a time.
+void Display::fillToOwnColour(std::uint8_t* px, int sx, int sy, std::uint8_t colour,
+                              const Rect& clip) {
+    const int w = width_;
+    fillStack_.clear();
+    fillStack_.push_back(sy * w + sx);
+    while (!fillStack_.empty()) {
+        const int idx = fillStack_.back();
+        fillStack_.pop_back();
+        if (px[idx] == colour) {
+            continue;
+        }
+        const int cy = idx / w;
+        const int row = cy * w;
+        int left = idx;
+        while (left > row + clip.x1 && px[left - 1] != colour) {
+            --left;
+        }
+        const int rightEnd = row + clip.x2;  // the last pixel the run may take
+        const void* stop =
+            std::memchr(px + idx + 1, colour, static_cast<std::size_t>(rightEnd - idx));
+        const int right =
+            stop == nullptr ? rightEnd : static_cast<int>(static_cast<std::uint8_t*>(
+                                                              const_cast<void*>(stop)) - px) - 1;
+        std::memset(px + left, colour, static_cast<std::size_t>(right - left + 1));
+        for (const int ny : {cy - 1, cy + 1}) {
+            if (ny < clip.y1 || ny > clip.y2) {
+                continue;
+            }
+            const int shift = (ny - cy) * w;
+            bool inRun = false;
+            for (int i = left + shift; i <= right + shift; ++i) {
+                if (px[i] != colour) {
+                    if (!inRun) {
+                        fillStack_.push_back(i);
+                        inRun = true;
+                    }
+                } else {
+                    inRun = false;
+                }
+            }
+        }
+    }
+}
+
 bool Display::fillArea(double x, double y, int colour, int border, const Rect* limit) {
     int fill = resolveColour(colour);
     int edge = border < 0 ? fill : (border & 15);
@@ -235,6 +282,16 @@ bool Display::fillArea(double x, double y, int colour, int border, const Rect* l
     std::uint8_t* px = drawn();
     if (px[sy * width_ + sx] == edge) {
         return false;
+    }
+    if (limit == nullptr && fill == edge) {
+        fillToOwnColour(px, sx, sy, static_cast<std::uint8_t>(fill), clip);
+        return true;
+    }
+    // The stamps are made at the first fill of a screen mode: most drawings
+    // never flood an area.
+    if (fillStamp_.size() != static_cast<std::size_t>(width_ * height_)) {
+        fillStamp_.assign(static_cast<std::size_t>(width_ * height_), 0);
+        fillGeneration_ = 0;
     }
     if (++fillGeneration_ == 0) {
         std::fill(fillStamp_.begin(), fillStamp_.end(), 0);

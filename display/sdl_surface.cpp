@@ -1,6 +1,7 @@
 // Painting a frame into the SDL2 window's own surface, the way without a
 // renderer: nearest-pixel scaling to the 4:3 area, and of a frame like the one
-// shown before only the rows' changed spans.
+// shown before only the rows' changed spans, the window sent only the box
+// around them.
 #include <algorithm>
 #include <cstring>
 
@@ -86,10 +87,21 @@ void SdlBackend::layoutSurface(const SDL_Surface* target, int width, int height)
     mapping(area_.w, width, &sourceColumn_, firstColumn_);
     mapping(area_.h, height, nullptr, firstRow_);
 }
-void SdlBackend::paintSurface(const std::uint8_t* previous) {
+void SdlBackend::paintSurface(const std::uint8_t* next) {
+    // With a next frame the kept one is what the surface shows now.
+    const std::uint8_t* previous = next != nullptr ? shownPixels_.data() : nullptr;
+    // Where the frame is not painted by changes, it is kept whole at once.
+    const auto keepWhole = [&] {
+        if (next != nullptr) {
+            std::copy(next, next + shownPixels_.size(), shownPixels_.begin());
+            next = nullptr;
+        }
+        previous = nullptr;
+    };
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (target == nullptr || target->format->BytesPerPixel != 4 || frameWidth_ <= 0 ||
         frameHeight_ <= 0 || shownPixels_.empty()) {
+        keepWhole();
         if (target != nullptr) {
             SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
             SDL_UpdateWindowSurface(window_);
@@ -99,9 +111,10 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
     if (target != laidOutFor_ || target->w != laidOutWidth_ || target->h != laidOutHeight_ ||
         frameWidth_ != laidOutFrameWidth_ || frameHeight_ != laidOutFrameHeight_) {
         layoutSurface(target, frameWidth_, frameHeight_);
-        previous = nullptr;
+        keepWhole();
     }
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+        keepWhole();
         return;
     }
     if (previous == nullptr) {
@@ -120,20 +133,25 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
                area_.x;
     };
     const auto width = static_cast<std::size_t>(frameWidth_);
+    // The box of the area painted, the only part the window is sent.
     int top = area_.h;
     int bottom = 0;
+    int leftmost = area_.w;
+    int rightmost = 0;
     for (int y = 0; y < frameHeight_; ++y) {
         const int rowFrom = firstRow_[static_cast<std::size_t>(y)];
         const int rowTo = firstRow_[static_cast<std::size_t>(y) + 1];
         if (rowFrom >= rowTo) {
             continue;  // a row the scaling leaves out
         }
-        const std::uint8_t* src = shownPixels_.data() + static_cast<std::size_t>(y) * width;
+        const std::size_t rowStart = static_cast<std::size_t>(y) * width;
+        const std::uint8_t* src = (next != nullptr ? next : shownPixels_.data()) + rowStart;
         // Only the span of the row that changed since the frame shown before.
         std::size_t left = 0;
         std::size_t right = width;
+        const std::uint8_t* old = nullptr;
         if (previous != nullptr) {
-            const std::uint8_t* old = previous + static_cast<std::size_t>(y) * width;
+            old = previous + rowStart;
             left = firstDifference(src, old, width);
             if (left == width) {
                 continue;
@@ -143,7 +161,26 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
         const int from = firstColumn_[left];
         const int to = firstColumn_[right];
         Uint32* out = areaRow(rowFrom);
-        if (area_.w == frameWidth_) {
+        if (area_.w == frameWidth_ && old != nullptr) {
+            // Within the span, eight pixels at a time, only those that changed:
+            // the pixels in between still show what they showed.
+            int x = from;
+            for (; x + 8 <= to; x += 8) {
+                std::uint64_t now = 0;
+                std::uint64_t before = 0;
+                std::memcpy(&now, src + x, 8);
+                std::memcpy(&before, old + x, 8);
+                if (now == before) {
+                    continue;
+                }
+                for (int k = x; k < x + 8; ++k) {
+                    out[k] = colours[src[k] & 15u];
+                }
+            }
+            for (; x < to; ++x) {
+                out[x] = colours[src[x] & 15u];
+            }
+        } else if (area_.w == frameWidth_) {
             for (int x = from; x < to; ++x) {
                 out[x] = colours[src[x] & 15u];
             }
@@ -158,14 +195,20 @@ void SdlBackend::paintSurface(const std::uint8_t* previous) {
         }
         top = std::min(top, rowFrom);
         bottom = std::max(bottom, rowTo);
+        leftmost = std::min(leftmost, from);
+        rightmost = std::max(rightmost, to);
+        if (next != nullptr) {
+            std::memcpy(shownPixels_.data() + rowStart + left, src + left, right - left);
+        }
     }
     if (SDL_MUSTLOCK(target)) {
         SDL_UnlockSurface(target);
     }
     if (previous == nullptr) {
         SDL_UpdateWindowSurface(window_);
-    } else if (bottom > top) {
-        const SDL_Rect changed{area_.x, area_.y + top, area_.w, bottom - top};
+    } else if (bottom > top && rightmost > leftmost) {
+        const SDL_Rect changed{area_.x + leftmost, area_.y + top, rightmost - leftmost,
+                               bottom - top};
         SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
     }
 }

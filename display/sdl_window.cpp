@@ -6,11 +6,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -135,10 +137,50 @@ bool isSoftwareRasteriser(const std::string& renderer) {
     return false;
 }
 
+// Whether a Wayland display could be reached at all: its socket lies in
+// XDG_RUNTIME_DIR unless WAYLAND_DISPLAY names it by a full path, or a socket
+// is handed over in WAYLAND_SOCKET.
+bool waylandReachable() {
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if ((socket != nullptr && *socket != '\0') || (display != nullptr && display[0] == '/')) {
+        return true;
+    }
+    struct stat info {};
+    return runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &info) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
+// Without a place for a Wayland socket (a login by ssh, a cron job) SDL's
+// Wayland driver only prints two lines of its library's complaint, unprefixed,
+// before the program's own message: unless the user chose the drivers, every
+// other one is tried in SDL's order.
+void passOverUnreachableWayland() {
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if ((chosen != nullptr && *chosen != '\0') || SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr ||
+        waylandReachable()) {
+        return;
+    }
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || SDL_strcmp(name, "wayland") == 0) {
+            continue;
+        }
+        drivers += drivers.empty() ? "" : ",";
+        drivers += name;
+    }
+    if (!drivers.empty()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+}
+
 }  // namespace
 
 SdlBackend::SdlBackend(const std::string& title) : title_(title) {
     const HostLibraryCalls hostCalls;
+    passOverUnreachableWayland();
     // A renderer named through SDL's own SDL_RENDER_DRIVER is taken as asked.
     // Otherwise OpenGL is used only when a graphics processor draws it; where
     // only a software rasteriser is there, or no OpenGL answers, copying the
@@ -311,13 +353,16 @@ void SdlBackend::present(const Frame& frame, bool force) {
         return;
     }
     // The window surface keeps what it showed: of a frame like the last one
-    // only the changed part is painted.
-    previousPixels_.swap(shownPixels_);
+    // only the changed part is painted (and copied into the frame kept).
+    if (sameFrame) {
+        paintSurface(frame.pixels);
+        return;
+    }
     shownPixels_.assign(frame.pixels, frame.pixels + count);
     shownPalette_ = *frame.palette;
     frameWidth_ = frame.width;
     frameHeight_ = frame.height;
-    paintSurface(sameFrame ? previousPixels_.data() : nullptr);
+    paintSurface(nullptr);
 }
 
 std::uint64_t SdlBackend::ticksUs() {

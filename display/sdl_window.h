@@ -62,7 +62,9 @@ class SdlBackend : public Backend {
     void release();
     void chooseRenderer(bool accelerate);
     void redraw();
-    void paintSurface(const std::uint8_t* previous);
+    // Paints the kept frame whole (next null), or of next, a frame of the same
+    // size and palette, what differs from the kept frame, which it then holds.
+    void paintSurface(const std::uint8_t* next);
     void layoutSurface(const SDL_Surface* target, int width, int height);
     void measureRefresh();
     bool ensureTexture(int width, int height);
@@ -92,7 +94,6 @@ class SdlBackend : public Backend {
     std::uint64_t frameIntervalUs_ = 1000000 / kDefaultRefreshHz;
     // The frame last shown, so an unchanged frame is not converted again.
     std::vector<std::uint8_t> shownPixels_;
-    std::vector<std::uint8_t> previousPixels_;
     std::array<std::uint32_t, 16> shownPalette_{};
     bool quit_ = false;
     // Set by a key pressed with Left Alt: the text it would type is dropped.

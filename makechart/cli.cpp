@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/option_text.h"
+#include "makechart/catalogues/hip_index.h"
 #include "makechart/field/angles.h"
 
 namespace makechart {
@@ -43,11 +45,13 @@ const char* const kHelpText =
     "  --catalogue DIR      a deep catalogue folder: UCAC4 (u4b/, u4i/), Tycho-2\n"
     "                       (tyc2.dat) or CSV/TSV tables; repeatable (default: those\n"
     "                       in ~/.local/share/lyran/catalogues)\n"
-    "  --list FILE          a chart for each line of FILE: a name, or RA DEC TITLE\n"
+    "  --list FILE          a chart for each line of FILE (- for standard input):\n"
+    "                       a name, or RA DEC TITLE\n"
     "  --stars DIR          the star catalogue folder\n"
     "                       (default /usr/share/stellarium/stars/default)\n"
     "  --user-stars DIR     further star files (default ~/.stellarium/stars/default)\n"
-    "  -o, --output FILE    the chart file (default NAME.CHT, e.g. R_AND.CHT)\n"
+    "  -o, --output FILE    the chart file (default NAME.CHT, e.g. R_AND.CHT); - for\n"
+    "                       standard output (the summary line then on standard error)\n"
     "  --force              replace an existing chart file\n"
     "  --help, --version\n";
 
@@ -123,6 +127,7 @@ Options parseCommandLine(int argc, char** argv) {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         o.userStarsDir = std::filesystem::path(home) / ".stellarium" / "stars" / "default";
     }
+    o.cacheDir = userCacheDir();
     std::string ra;
     std::string dec;
     bool haveRa = false;
@@ -239,12 +244,8 @@ Options parseCommandLine(int argc, char** argv) {
             case kVersion:
                 o.version = true;
                 return o;
-            case ':':
-                throw UsageError(std::string(argv[optind - 1]) + " needs a value");
             default:
-                throw UsageError(std::string("unknown option ") +
-                                 (optind > 0 && optind <= argc ? argv[optind - 1] : "") +
-                                 " (try --help)");
+                throw UsageError(lyran::rejectedOption(c, argv));
         }
     }
     // The name may come as one word ("R And") or several (R And).
@@ -285,7 +286,7 @@ Options parseCommandLine(int argc, char** argv) {
         o.raDeg = *r;
         o.decDeg = *d;
     } else if (o.name.empty()) {
-        throw UsageError("no star name or position given (try --help)");
+        throw UsageError("no star name or position given");
     }
     return o;
 }

@@ -30,6 +30,9 @@ struct Options {
     TableColumns columns;
     std::filesystem::path starsDir = "/usr/share/stellarium/stars/default";
     std::filesystem::path userStarsDir;  // $HOME/.stellarium/stars/default unless given
+    // Where the indexes of the catalogue's Hipparcos tables are kept: the
+    // user's cache folder (empty: the tables are scanned).
+    std::filesystem::path cacheDir;
     std::optional<double> limit;
     std::optional<double> fieldArcmin;
     ChartEpoch epoch = ChartEpoch::j2000;

@@ -1,35 +1,8 @@
-#include <exception>
+// makechart: a chart file for skyplot around a star or a position.
 #include <iostream>
-#include <string>
 
-#include "makechart/catalogues/catalogue_source.h"
-#include "makechart/cli.h"
-#include "makechart/make_chart.h"
-#include "makechart/night_list.h"
+#include "makechart/run.h"
 
 int main(int argc, char** argv) {
-    try {
-        makechart::Options options = makechart::parseCommandLine(argc, argv);
-        options.warn = [](const std::string& line) { std::cerr << "makechart: " << line << "\n"; };
-        if (options.help) {
-            std::cout << makechart::kHelpText;
-            return 0;
-        }
-        if (options.version) {
-            std::cout << "makechart " << LYRAN_VERSION << "\n";
-            return 0;
-        }
-        if (!options.listFile.empty()) {
-            return makechart::runTargetList(options, std::cout, std::cerr);
-        }
-        const makechart::MadeChart made = makechart::makeChart(options);
-        std::cout << makechart::chartSummary(made) << "\n";
-        return 0;
-    } catch (const makechart::UsageError& e) {
-        std::cerr << "makechart: " << e.what() << "\n";
-        return 2;
-    } catch (const std::exception& e) {
-        std::cerr << "makechart: " << e.what() << "\n";
-        return 1;
-    }
+    return makechart::runMakechart(argc, argv, std::cin, std::cout, std::cerr);
 }

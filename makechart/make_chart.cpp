@@ -81,6 +81,7 @@ struct ChartSources {
     StellariumCatalogue& openCatalogue(const Options& o) {
         if (!catalogue) {
             catalogue = std::make_unique<StellariumCatalogue>(o.starsDir, o.userStarsDir);
+            catalogue->setIndexCache(o.cacheDir);
         }
         return *catalogue;
     }
@@ -258,7 +259,7 @@ KnownVariables knownVariables(const Options& o, const ChartSources& sources,
     if (o.comparisons == 0) {
         return known;
     }
-    known.addHipsOf(o.starsDir / "gcvs_hip_part.dat");
+    known.addHipsOf(o.starsDir / "gcvs_hip_part.dat", o.cacheDir);
     if (!sources.variableFiles.empty()) {
         for (const CatalogueVariable& v :
              variablesInCone(sources.variableFiles, target.star.raDeg, target.star.decDeg,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
@@ -128,7 +129,8 @@ std::string chartSummary(const MadeChart& made) {
     std::snprintf(field, sizeof field, ", field %g' x %g', ticks every %d'", made.fieldArcmin,
                   made.fieldArcmin, made.tickArcmin);
     std::string line =
-        made.path.string() + ": " + std::to_string(made.chart.starsWritten) +
+        (made.path == "-" ? std::string("standard output") : made.path.string()) + ": " +
+        std::to_string(made.chart.starsWritten) +
         (made.chart.starsWritten == 1 ? " star" : " stars");
     if (made.faintestHeld) {
         char to[32] = {};
@@ -146,15 +148,25 @@ std::string chartSummary(const MadeChart& made) {
     return line;
 }
 
-int runTargetList(const Options& options, std::ostream& out, std::ostream& err) {
-    std::ifstream in(options.listFile, std::ios::binary);
-    if (!in) {
-        throw DataError(options.listFile.string() + ": cannot be opened");
+int runTargetList(const Options& options, std::istream& standardInput, std::ostream& out,
+                  std::ostream& err) {
+    const bool piped = options.listFile == "-";
+    const std::string listName = piped ? "standard input" : options.listFile.string();
+    std::ifstream file;
+    if (!piped) {
+        file.open(options.listFile, std::ios::binary);
+        if (!file) {
+            throw DataError(listName + ": cannot be opened");
+        }
     }
+    std::istream& in = piped ? standardInput : file;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw DataError(listName + ": cannot be read");
+    }
     const std::vector<ListTarget> targets = parseTargetList(text);
     if (targets.empty()) {
-        throw DataError(options.listFile.string() + ": no targets");
+        throw DataError(listName + ": no targets");
     }
     int status = 0;
     for (const ListTarget& t : targets) {
@@ -176,6 +188,7 @@ int runTargetList(const Options& options, std::ostream& out, std::ostream& err) 
         const std::string prefix = "line " + std::to_string(t.line) + " (" + what + "): ";
         if (!t.error.empty()) {
             out << prefix << "not made: " << t.error << "\n";
+            err << "makechart: " << prefix << t.error << "\n";
             status = 1;
             continue;
         }
@@ -190,10 +203,15 @@ int runTargetList(const Options& options, std::ostream& out, std::ostream& err) 
             out << prefix << "skipped: " << e.what() << "\n";
         } catch (const std::exception& e) {
             out << prefix << "not made: " << e.what() << "\n";
+            err << "makechart: " << prefix << e.what() << "\n";
             status = 1;
         }
     }
     return status;
+}
+
+int runTargetList(const Options& options, std::ostream& out, std::ostream& err) {
+    return runTargetList(options, std::cin, out, err);
 }
 
 }  // namespace makechart

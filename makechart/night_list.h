@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -41,10 +42,14 @@ std::vector<ListTarget> parseTargetList(const std::string& text);
 std::string chartSummary(const MadeChart& made);
 
 // Makes the chart of every target of the list with the other options given,
-// writing one line per target on out and the catalogues' warnings on err. A
-// chart whose file exists is skipped without --force, and its line says so.
+// writing one line per target on out, and on err the catalogues' warnings and
+// each target not made with the reason. A chart whose file exists is skipped
+// without --force, and its line says so. The list "-" is read from in.
 // Returns the exit status: 0 when every chart was made or skipped, 1
 // otherwise.
+int runTargetList(const Options& options, std::istream& in, std::ostream& out,
+                  std::ostream& err);
+// The same with the list "-" read from the program's standard input.
 int runTargetList(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace makechart

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/option_text.h"
 #include "base/printable_text.h"
 #include "display/display.h"
 #include "display/window_module.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
                 std::cout << skyplot::helpText();
                 return 0;
             case skyplot::CommandLine::Action::Version:
-                std::cout << "skyplot " << LYRAN_VERSION << "\n";
+                std::cout << lyran::versionText("skyplot", LYRAN_VERSION, true);
                 return 0;
             case skyplot::CommandLine::Action::Export:
                 return skyplot::runBatchExport(line.exportOptions,

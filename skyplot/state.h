@@ -61,6 +61,9 @@ struct SkyplotState : chart::ChartModel {
     std::int16_t plotRight = 380;
     std::string pendingKey;
     std::int16_t outputRequest = 0;
+    // Set where no key can arrive while a chart is drawn (the batch export):
+    // the drawing then looks for none.
+    bool drawingUninterrupted = false;
 
     // ---- output ----
     std::string bmpFileName;

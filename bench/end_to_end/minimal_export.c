@@ -8,8 +8,14 @@
  * an 8 x 8 cell per legend character, and writes an 8-bit paletted PNG with
  * the export's settings (no row filter, run-length deflate).
  *
- *   minimal_export [--labels] CHART.CHT OUT.png
+ * The cells hold a made-up pattern of about half their pixels, unless --font
+ * names skyplot's glyph art (skyplot/lyralph.txt): then each character is its
+ * 5 x 8 glyph there, XORed in light cyan with an 8-pixel advance as skyplot
+ * stamps it, so the picture is as busy as skyplot's and its PNG as costly.
+ *
+ *   minimal_export [--labels [--font lyralph.txt]] CHART.CHT OUT.png
  */
+#include <ctype.h>
 #include <fcntl.h>
 #include <png.h>
 #include <stdint.h>
@@ -80,6 +86,34 @@ static void makeGlyphs(void) {
     }
 }
 
+/* Glyphs from the glyph art: "[c]" or "[nnn]", then 8 rows of 5 pixels,
+   '.' for none and a hexadecimal colour index for a pixel. */
+static int loadGlyphArt(const char* path) {
+    FILE* in = fopen(path, "r");
+    if (in == NULL) {
+        return 0;
+    }
+    memset(glyphRows, 0, sizeof glyphRows);
+    char line[256];
+    int code = -1;
+    int row = 0;
+    while (fgets(line, sizeof line, in) != NULL) {
+        if (line[0] == '[') {
+            code = line[2] == ']' ? (unsigned char)line[1] : atoi(line + 1);
+            row = 0;
+        } else if (code >= 0 && code < 256 && row < 8 && (line[0] == '.' || isxdigit((unsigned char)line[0]))) {
+            uint8_t bytes[8] = {0};
+            for (int x = 0; x < 5 && line[x] != '\0' && line[x] != '\n'; ++x) {
+                bytes[x] = line[x] == '.' ? 0 : (uint8_t)strtol((char[]){line[x], 0}, NULL, 16);
+            }
+            memcpy(&glyphRows[code][row], bytes, 8);
+            ++row;
+        }
+    }
+    fclose(in);
+    return 1;
+}
+
 static void label(int x, int y, const char* text, int length) {
     for (int i = 0; i < length; ++i, x += 8) {
         if (x < 0 || x + 8 > kWidth || y < 0 || y + 8 > kHeight) {
@@ -87,6 +121,9 @@ static void label(int x, int y, const char* text, int length) {
         }
         const uint64_t* glyph = glyphRows[(unsigned char)text[i]];
         for (int row = 0; row < 8; ++row) {
+            if (glyph[row] == 0) {
+                continue; /* a row without pixels changes nothing */
+            }
             uint64_t screen;
             memcpy(&screen, &page[y + row][x], 8);
             screen ^= glyph[row];
@@ -106,13 +143,18 @@ static void noFlush(png_structp png) {
 
 int main(int argc, char** argv) {
     int labels = 0;
+    const char* font = NULL;
     int arg = 1;
     if (arg < argc && strcmp(argv[arg], "--labels") == 0) {
         labels = 1;
         ++arg;
     }
+    if (labels && arg + 1 < argc && strcmp(argv[arg], "--font") == 0) {
+        font = argv[arg + 1];
+        arg += 2;
+    }
     if (argc - arg != 2) {
-        fprintf(stderr, "usage: minimal_export [--labels] CHART.CHT OUT.png\n");
+        fprintf(stderr, "usage: minimal_export [--labels [--font lyralph.txt]] CHART.CHT OUT.png\n");
         return 2;
     }
     const int fd = open(argv[arg], O_RDONLY);
@@ -207,6 +249,10 @@ int main(int argc, char** argv) {
         if (i == 0 || sy[i] > maxY) maxY = sy[i];
     }
     makeGlyphs();
+    if (font != NULL && !loadGlyphArt(font)) {
+        perror(font);
+        return 1;
+    }
     for (int r = 0; r <= kLargestRadius + 1; ++r) {
         for (int dy = 0; dy <= r; ++dy) {
             int h = r;

@@ -3,8 +3,11 @@
 # one hyperfine call so its ratio comes from one run:
 #   - skyplot's batch export (load, draw, write a PNG) of a 32767-star chart,
 #     dots only and with a label per star, against minimal_export.c doing the
-#     same work in the least code (one read, counting sort, discs, PNG);
-#   - skyplot --version against a trivial C program;
+#     same work in the least code (one read, counting sort, discs, PNG; the
+#     labels as skyplot's own 5 x 8 glyphs from skyplot/lyralph.txt, XORed
+#     with an 8-pixel advance, rows without pixels left out);
+#   - skyplot --version against a trivial C program and a trivial C++ one
+#     linked as Debian links C++ (its hardening flags);
 #   - with Xvfb and xdotool: accretor's processor time in its window at speeds
 #     0, 5 and 11 against idle_window.c, a 640 x 480 SDL2 window rewriting and
 #     presenting its surface 60 times a second;
@@ -20,12 +23,17 @@ seconds="${3:-15}"
 skyplot="$build/skyplot/skyplot"
 accretor="$build/accretor/accretor"
 python="${PYTHON:-/usr/bin/python3}"
+font="$here/../../skyplot/lyralph.txt"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 cc -O2 -o "$work/minimal_export" "$here/minimal_export.c" $(pkg-config --cflags --libs libpng)
 printf 'int main(void) { return 0; }\n' > "$work/trivial.c"
 cc -O2 -o "$work/trivial" "$work/trivial.c"
+# The start-up floor of a C++ program as Debian links one (libstdc++, hardened).
+printf '#include <iostream>\nint main() { std::cout << "1.0.0\\n"; }\n' > "$work/trivial.cpp"
+c++ -O2 $(dpkg-buildflags --get CPPFLAGS 2> /dev/null) $(dpkg-buildflags --get CXXFLAGS 2> /dev/null) \
+  $(dpkg-buildflags --get LDFLAGS 2> /dev/null) -o "$work/trivial_cxx" "$work/trivial.cpp"
 "$python" "$here/make_crowded_chart.py" "$work/CROWDED.CHT"
 cd "$work"
 
@@ -33,10 +41,11 @@ hyperfine -N --warmup 3 --runs "$runs" --export-markdown "$work/export.md" \
   -n "skyplot --export, dots" "$skyplot --export CROWDED.CHT --mode none --force -o dots.png" \
   -n "minimal_export, dots" "$work/minimal_export CROWDED.CHT dots-min.png" \
   -n "skyplot --export, labels" "$skyplot --export CROWDED.CHT --mode legends --force -o labels.png" \
-  -n "minimal_export, labels" "$work/minimal_export --labels CROWDED.CHT labels-min.png"
+  -n "minimal_export, labels" "$work/minimal_export --labels --font $font CROWDED.CHT labels-min.png"
 hyperfine -N --warmup 5 --runs "$((runs * 5))" --export-markdown "$work/version.md" \
   -n "skyplot --version" "$skyplot --version" \
-  -n "trivial C program" "$work/trivial"
+  -n "trivial C program" "$work/trivial" \
+  -n "trivial C++ program" "$work/trivial_cxx"
 cat "$work/export.md" "$work/version.md"
 
 # Processor time of a window program over a number of seconds, after it has

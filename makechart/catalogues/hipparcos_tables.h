@@ -24,9 +24,11 @@ struct CrossIds {
 // asked for (in any order), components in file order. One pass that reads only
 // each line's first number and takes the other lines apart only where it is
 // asked for; throws DataError naming the file and line for such a line that is
-// not of this layout.
+// not of this layout. With a cache folder the lines are found through the
+// table's index kept there (see hip_index.h) instead of a scan.
 std::vector<CrossIds> lookUpCrossIds(const std::filesystem::path& path,
-                                     const std::vector<std::int32_t>& hips);
+                                     const std::vector<std::int32_t>& hips,
+                                     const std::filesystem::path& cacheDir = {});
 struct ProperMotion {
     std::int32_t hip = 0;
     double raMas = 0.0;  // along the parallel
@@ -36,7 +38,8 @@ struct ProperMotion {
 // for the Hipparcos numbers asked for, as lookUpCrossIds reads; the pass ends
 // when every number has been found.
 std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
-                                           const std::vector<std::int32_t>& hips);
+                                           const std::vector<std::int32_t>& hips,
+                                           const std::filesystem::path& cacheDir = {});
 // Reads the component letters file (one letter a line; line k names component
 // k); at most 256 lines of 8 characters are kept.
 std::vector<std::string> readComponentLetters(const std::filesystem::path& path);

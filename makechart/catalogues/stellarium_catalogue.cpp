@@ -239,6 +239,15 @@ double StarZoneFile::faintestMagnitude() const {
     return faintest_;
 }
 
+std::pair<long long, long long> StarZoneFile::zoneBytes(std::size_t zone) const {
+    if (zone + 1 >= zoneStarts_.size()) {
+        return {dataOffset_, 0};
+    }
+    const auto bytes = static_cast<long long>(recordBytes());
+    return {dataOffset_ + zoneStarts_[zone] * bytes,
+            (zoneStarts_[zone + 1] - zoneStarts_[zone]) * bytes};
+}
+
 std::size_t StarZoneFile::recordBytes() const {
     switch (type_) {
         case 0:
@@ -484,11 +493,11 @@ void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
     if (hips.empty()) {
         return;
     }
-    const std::vector<CrossIds> crossIds = lookUpCrossIds(installedDir_ / "cross-id.dat", hips);
+    const std::vector<CrossIds> crossIds = lookUpCrossIds(installedDir_ / "cross-id.dat", hips, indexCache_);
     // Without the letters file every component takes the first line's names.
     const std::vector<std::string> letters =
         readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
-    const std::vector<ProperMotion> motions = lookUpHipMotions(installedDir_ / "hip_pm.dat", hips);
+    const std::vector<ProperMotion> motions = lookUpHipMotions(installedDir_ / "hip_pm.dat", hips, indexCache_);
     const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
     for (CatalogueStar& star : stars) {
         if (star.hip <= 0) {

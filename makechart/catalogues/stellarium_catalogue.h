@@ -58,6 +58,9 @@ class StarZoneFile {
     void readAll(const ZoneLevel& grid, std::vector<CatalogueStar>& out) const;
     // The star with this Hipparcos number, if the file holds it.
     bool findHip(std::int32_t hip, CatalogueStar& out) const;
+    // Where a zone's records lie in the file: the offset of the first byte
+    // and the number of bytes (for measuring the least reading a field needs).
+    std::pair<long long, long long> zoneBytes(std::size_t zone) const;
 
   private:
   public:
@@ -117,12 +120,16 @@ class StellariumCatalogue : public CatalogueSource {
     // when no file holds it.
     bool findHip(std::int32_t hip, CatalogueStar& out, bool withName = true);
     const std::vector<StarZoneFile>& files() const { return files_; }
+    // The folder where the indexes of the Hipparcos tables are kept (empty:
+    // the tables are scanned).
+    void setIndexCache(const std::filesystem::path& dir) { indexCache_ = dir; }
     // Every zone of a level (for tests and measuring; the catalogue's own
     // searches make only the zones they need).
     const ZoneLevel& grid(int level);
 
   private:
     std::filesystem::path installedDir_;
+    std::filesystem::path indexCache_;
     std::vector<StarZoneFile> files_;
     std::vector<ZoneLevel> grids_;  // by level, made when first needed
 };

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "chart/chart_model.h"
 #include "makechart/catalogues/catalogue_source.h"
+#include "makechart/catalogues/hip_index.h"
 #include "makechart/field/projection.h"
 #include "makechart/sequence/variation.h"
 
@@ -24,8 +26,11 @@ class KnownVariables {
     // The variables of a variable table (tab separated, as
     // gcvs_hip_part.dat: HIP, name, type, maximum, 0 for a minimum or 1 for
     // an amplitude, minimum or amplitude...), read a block at a time; a line
-    // that does not read adds nothing, a missing file nothing.
-    void addHipsOf(const std::filesystem::path& table);
+    // that does not read adds nothing, a missing file nothing. With a cache
+    // folder the table's index kept there (see hip_index.h) is used instead:
+    // only the lines of the stars asked about are read, each as the scan
+    // reads it.
+    void addHipsOf(const std::filesystem::path& table, const std::filesystem::path& cacheDir = {});
     void addHip(std::int32_t hip, Variation variation = Variation::variable);
     void addPlace(double raDeg, double decDeg, Variation variation = Variation::variable);
     // The star has a variable's Hipparcos number or stands within 3" of a
@@ -36,7 +41,12 @@ class KnownVariables {
     Variation variationOf(const CatalogueStar& star) const;
 
   private:
+    // The strongest code (the Variation + 1) of a number's lines in the
+    // indexed tables, 0 for none.
+    std::uint8_t indexedCode(std::int32_t hip) const;
+
     std::vector<std::uint8_t> hips_;  // by Hipparcos number: 0, or the Variation + 1
+    std::vector<std::shared_ptr<const HipLineIndex>> tables_;  // indexed variable tables
     struct Place {
         SkyPoint point;
         Variation variation = Variation::variable;

@@ -75,6 +75,17 @@ void pressKey(SkyplotState& s, std::int16_t code, int count) {
 
 }  // namespace
 
+chart::KeptTexts pictureTexts(const ExportOptions& options) {
+    chart::KeptTexts kept;
+    if (options.modeKey) {
+        const char mode = *options.modeKey;
+        kept.magnitudes = mode == 'M' || mode == 'B' || mode == 'C';
+        kept.legends = mode == 'L' || mode == 'B' || mode == 'C';
+        kept.letters = mode == 'C';
+    }
+    return kept;
+}
+
 ExportResult drawChartForExport(SkyplotState& s, const ExportOptions& options, bool draw) {
     const std::string& chart = options.chart;
     std::error_code ec;
@@ -194,9 +205,15 @@ int runBatchExport(const ExportOptions& options,
     }
 
     display::HeadlessBackend backend;
-    display::Display screen(backend);
+    // The text screen is never shown: the chart's screen mode from the start.
+    display::Display screen(backend, display::ScreenMode::Chart);
     SkyplotState state(screen);
     state.fontSearchDirs = fontSearchDirs;
+    // No key reaches a batch export, and a picture needs only its labels' texts.
+    state.drawingUninterrupted = true;
+    if (!page) {
+        state.keptTexts = pictureTexts(options);
+    }
     ExportResult result;
     try {
         if (page) {

@@ -21,6 +21,9 @@ struct ExportResult {
     std::vector<std::uint8_t> bytes;
 };
 
+// The texts a picture export's labels show (all of them unless --mode says).
+chart::KeptTexts pictureTexts(const ExportOptions& options);
+
 // Sets up the state on its (headless) screen as start-up and the chart load do,
 // applies the options through the same operations as their keys, and draws the
 // chart as the redraw before an output does (unless draw is false: the view

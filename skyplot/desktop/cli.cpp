@@ -128,22 +128,6 @@ struct OptionsSeen {
     std::vector<std::string_view> exportOnly;  // export options given, in order
 };
 
-// The message for an option getopt_long did not take: unknown, missing its
-// value, or given one it does not take.
-std::string rejectedOption(int c, char* const argv[]) {
-    if (c == ':') {
-        return "option " + quoted(argv[optind - 1]) + " needs a value";
-    }
-    if (optopt > 0 && optopt < 256) {
-        return "unknown option " + quoted(std::string("-") + static_cast<char>(optopt));
-    }
-    const std::string_view given = argv[optind - 1];
-    if (optopt != 0) {
-        return "option " + quoted(given) + " takes no value";
-    }
-    return "unknown option " + quoted(given);
-}
-
 std::string readMode(std::string_view arg, ExportOptions& ex) {
     const std::optional<char> key = modeKeyFor(arg);
     if (!key) {
@@ -252,7 +236,7 @@ std::string takeOption(int c, std::string_view arg, char* const argv[], CommandL
             seen.version = true;
             return {};
         default:
-            return rejectedOption(c, argv);
+            return lyran::rejectedOption(c, argv);
     }
 }
 

@@ -22,6 +22,7 @@ int runCommandLinePrint(const ExportOptions& options, const PagePrintSettings& s
     display::Display screen(backend);
     SkyplotState state(screen);
     state.fontSearchDirs = fontSearchDirs;
+    state.drawingUninterrupted = true;
     ExportResult drawn;
     try {
         drawn = drawChartForExport(state, options);

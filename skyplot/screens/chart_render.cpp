@@ -126,6 +126,13 @@ void drawLabels(SkyplotState& s) {
     const int magFaintest = s.magFaintest;
     const float radiusPerMag = s.radiusPerMag;
     const int count = s.starCount;
+    // A text the table does not keep (see chart::KeptTexts) is not stamped.
+    const auto kept = [count](const std::vector<std::string>& texts) {
+        return texts.size() > static_cast<std::size_t>(count);
+    };
+    const bool magnitudes = (mode == 1 || mode == 3) && kept(s.starMagText);
+    const bool legends = (mode == 2 || mode == 3) && kept(s.starLegend);
+    const bool letters = mode == 4 && kept(s.starLetter);
     int right = s.plotRight;
     for (int i = 1; i <= count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
@@ -142,10 +149,10 @@ void drawLabels(SkyplotState& s) {
             continue;
         }
         // The mode is tested first, so a pass reads only the texts it stamps.
-        if ((mode == 1 || mode == 3) && st.mag > 0) {
+        if (magnitudes && st.mag > 0) {
             labelX = stampPreparedText(s, s.starMagText[at], labelX, labelTop);
         }
-        if (mode == 2 || mode == 3) {
+        if (legends) {
             const std::string& legend = s.starLegend[at];
             if (!legend.empty() && st.mag > 0 && mode == 3) {
                 labelX = stampPreparedText(s, "=", labelX, labelTop);
@@ -154,7 +161,7 @@ void drawLabels(SkyplotState& s) {
                 labelX = stampPreparedText(s, legend, labelX, labelTop);
             }
         }
-        if (mode == 4 && !s.starLetter[at].empty()) {
+        if (letters && !s.starLetter[at].empty()) {
             labelX = stampPreparedText(s, s.starLetter[at], labelX, labelTop);
         }
         right = std::max(right, labelX);
@@ -163,6 +170,11 @@ void drawLabels(SkyplotState& s) {
 }
 
 void drawLetteringList(SkyplotState& s) {
+    const auto count = static_cast<std::size_t>(s.starCount);
+    if (s.starLetter.size() <= count || s.starMagText.size() <= count ||
+        s.starLegend.size() <= count) {
+        return;  // a table without its texts (see chart::KeptTexts)
+    }
     int y = kListTop;
     for (int i = 1; i <= s.starCount && y <= kListBottom; ++i) {
         const std::string& letter = s.starLetter[static_cast<std::size_t>(i)];
@@ -245,23 +257,43 @@ void drawChart(SkyplotState& s) {
     drawHeadings(s);
     drawTicks(s);
 
-    int smallest = s.magLimit;
+    // The values the pass reads, copied once (drawing writes pixels through a
+    // byte pointer, after which every field of the state would be read again);
+    // the arithmetic is that of starToScreen, effectiveMag and dotRadius.
+    const std::int32_t centreX = s.viewCentreX;
+    const std::int32_t centreY = s.viewCentreY;
+    const float scale = s.viewScale;
+    const std::int16_t flip = s.flipSign;
+    const int magLimit = s.magLimit;
+    const int magFaintest = s.magFaintest;
+    const float radiusPerMag = s.radiusPerMag;
+    const int count = s.starCount;
+    const int variable = s.variableStar;
+    int smallest = magLimit;
     int largest = 0;
-    for (int i = 1; i <= s.starCount; ++i) {
-        const ScreenPoint p = starToScreen(s, i);
+    for (int i = 1; i <= count; ++i) {
+        const StarRecord st = s.stars[static_cast<std::size_t>(i)];
+        const ScreenPoint p{
+            roundPixel(scaledOffset(st.x, centreX, scale, flip) +
+                       static_cast<float>(chart::kViewCentreX)),
+            roundPixel(scaledOffset(st.y, centreY, scale, flip) +
+                       static_cast<float>(chart::kViewCentreY))};
         if (insideDotWindow(p)) {
-            const int m = effectiveMag(s, i);
-            if (m <= s.magLimit) {
+            const int m = effectiveMagOf(st.mag, magFaintest);
+            if (m <= magLimit) {
                 smallest = std::min(smallest, m);
                 largest = std::max(largest, m);
-                drawDot(s, p, dotRadius(s, i));
+                drawDot(s, p, radiusOf(m, magLimit, radiusPerMag));
             }
-            if (i == s.variableStar) {
+            if (i == variable) {
                 d.putImage(p.x - 8, p.y - 8, s.cursorSprite, display::PutAction::Xor);
             }
         }
         // Polled once per star, inside the window or not, so a new command starts
         // its redraw at once; the poll also lets the window show the progress.
+        if (s.drawingUninterrupted) {
+            continue;
+        }
         const std::string k = d.pollKey();
         if (!k.empty()) {
             s.outputRequest = 0;

@@ -136,6 +136,41 @@ TEST_F(StarTable, FastOrderMatchesTheLiteralPassesOnChartsFullOfTies) {
     }
 }
 
+// A table that keeps only some texts orders its stars as the full table does,
+// moves the texts it keeps with them, and leaves the other lists empty.
+TEST_F(StarTable, TablesKeepingFewerTextsOrderAlike) {
+    std::mt19937 rng(20261221);
+    std::vector<StarRecord> stars;
+    for (int i = 0; i < 500; ++i) {
+        stars.push_back(StarRecord{0, 0, static_cast<std::int16_t>(rng() % 9) - 2, 0});
+    }
+    fill(stars);
+    chart::orderStars(s);
+    const chart::ChartModel full = s;
+    for (const chart::KeptTexts kept : {chart::KeptTexts{false, false, false},
+                                        chart::KeptTexts{true, false, false},
+                                        chart::KeptTexts{false, true, false},
+                                        chart::KeptTexts{true, true, true}}) {
+        s = chart::ChartModel();
+        s.keptTexts = kept;
+        fill(stars);
+        chart::orderStars(s);
+        EXPECT_EQ(s.starMagText.empty(), !kept.magnitudes);
+        EXPECT_EQ(s.starLegend.empty(), !kept.legends);
+        EXPECT_EQ(s.starLetter.empty(), !kept.letters);
+        for (int i = 1; i <= s.starCount; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            ASSERT_EQ(s.stars[at].code, full.stars[at].code) << "position " << i;
+            if (kept.magnitudes) {
+                ASSERT_EQ(s.starMagText[at], full.starMagText[at]);
+            }
+            if (kept.legends) {
+                ASSERT_EQ(s.starLegend[at], full.starLegend[at]);
+            }
+        }
+    }
+}
+
 TEST_F(StarTable, FastOrderMatchesTheLiteralPassesOnAdversarialCharts) {
     const int n = 2000;
     auto pattern = [&](auto mag) {

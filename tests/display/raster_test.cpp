@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -317,4 +318,47 @@ TEST(FillBoxes, PaintLikeFilledBoxesAndClipToTheViewport) {
     EXPECT_EQ(canvas::pixelRows(boxes.display, 10, 10, 10, 8),
               (std::vector<std::string>{".........D", ".........D", ".DDDD....D", "..D..DDD.D",
                                         "..D..DDD.D", "..D......D", ".........D", ".........D"}));
+}
+
+// A fill bounded by its own colour paints as it goes; the same fill limited to
+// a box as large as the viewport finds its area first and paints it after. On
+// scribbled pictures, in the whole screen and in a viewport, both paint the
+// same pixels.
+TEST(FillOwnColour, PaintsWhatTheFillThatFindsItsAreaFirstPaints) {
+    std::mt19937 rng(3221);
+    for (int picture = 0; picture < 60; ++picture) {
+        canvas::Screen fast(ScreenMode::Demo);
+        canvas::Screen found(ScreenMode::Demo);
+        const bool viewport = picture % 2 == 1;
+        for (canvas::Screen* s : {&fast, &found}) {
+            if (viewport) {
+                s->display.setViewport(40, 30, 600, 300);
+            }
+        }
+        std::mt19937 shapes(rng());
+        for (int k = 0; k < 25; ++k) {
+            const int colour = static_cast<int>(shapes() % 4) + 12;
+            const double x = shapes() % 640;
+            const double y = shapes() % 350;
+            const double x2 = shapes() % 640;
+            const double y2 = shapes() % 350;
+            const double r = 5 + shapes() % 90;
+            const bool circle = shapes() % 2 == 0;
+            for (canvas::Screen* s : {&fast, &found}) {
+                if (circle) {
+                    s->display.drawCircle(x, y, r, colour, 0.7);
+                } else {
+                    s->display.drawLine(x, y, x2, y2, colour);
+                }
+            }
+        }
+        for (int k = 0; k < 6; ++k) {
+            const int colour = static_cast<int>(rng() % 4) + 12;
+            const double x = rng() % 600;
+            const double y = rng() % 300;
+            fast.display.floodFill(x, y, colour);
+            found.display.floodFillWithin(x, y, colour, -1, display::Box{-5, 400, -5, 700});
+        }
+        ASSERT_EQ(fast.display.page(0), found.display.page(0)) << "picture " << picture;
+    }
 }

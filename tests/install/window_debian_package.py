@@ -1,8 +1,9 @@
 """The Debian package: cpack -G DEB builds lyran_VERSION_ARCH.deb holding under
 /usr exactly what cmake --install installs, with its run-time dependencies
-worked out; lintian finds no errors in it; its desktop entries and AppStream
-files validate; dpkg installs it into a scratch root, where skyplot --version
-runs; and the installed desktop entry's Exec line, started under Xvfb with a
+worked out; lintian finds no errors in it and no unhardened program; its
+desktop entries and AppStream files validate; dpkg installs it into a scratch
+root, where each program's --version gives its version, copyright and licence;
+and the installed desktop entry's Exec line, started under Xvfb with a
 fresh home folder, shows the picker with the sample charts copied into
 ~/Charts."""
 import os
@@ -29,7 +30,7 @@ def files_under(root):
 
 
 def main():
-    version = run([winlib.binary("skyplot", "skyplot"), "--version"]).stdout.split()[-1]
+    version = run([winlib.binary("skyplot", "skyplot"), "--version"]).stdout.splitlines()[0].split()[-1]
     arch = run(["dpkg", "--print-architecture"]).stdout.strip()
     with winlib.temp_folder() as root:
         # The package, from the build folder's CPack configuration.
@@ -66,6 +67,11 @@ def main():
                      "lintian: status %d\n%s" % (checked.returncode, checked.stdout + checked.stderr))
         for tag in tags:
             print("lintian: " + tag)
+        # The programs and modules are built hardened as Debian builds them:
+        # none of lintian's hardening-no-* notes (shown among its infos).
+        infos = run(["lintian", "--display-info", "--tag-display-limit", "0", deb]).stdout
+        unhardened = [tag for tag in infos.splitlines() if "hardening-no-" in tag]
+        winlib.check(unhardened == [], "not hardened:\n" + "\n".join(unhardened))
 
         # The file list is what cmake --install installs, under /usr.
         listing = run(["dpkg-deb", "-c", deb]).stdout.splitlines()
@@ -101,9 +107,14 @@ def main():
         checked = run(["appstreamcli", "validate", "--no-net"] + metainfo)
         winlib.check(checked.returncode == 0, "appstreamcli validate: " + checked.stdout + checked.stderr)
 
-        for program in ("skyplot", "makechart"):
+        # --version as GNU programs give it: name and version, copyright, licence.
+        for program in ("skyplot", "accretor", "makechart"):
             said = run([os.path.join(usr, "bin", program), "--version"])
-            winlib.check(said.returncode == 0 and said.stdout.startswith("%s %s" % (program, version)),
+            lines = said.stdout.splitlines()
+            winlib.check(said.returncode == 0 and lines[0] == "%s %s" % (program, version) and
+                         lines[1].startswith("Copyright (C) 2026 ") and
+                         lines[2].startswith("License MIT: <https://") and
+                         lines[-1] == "There is NO WARRANTY, to the extent permitted by law.",
                          "installed %s --version: %r" % (program, said.stdout))
 
         # The desktop entry's Exec line for a new user: a home folder with

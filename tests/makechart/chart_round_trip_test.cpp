@@ -44,6 +44,9 @@ Options options(std::vector<std::string> words) {
     o.userStarsDir.clear();
     o.searchVariableFolders = false;
     o.searchCatalogueFolders = false;
+    // The tables' indexes in a folder of the test's own, not the user's cache.
+    static const testing::TempFolder cache("round-trip-cache");
+    o.cacheDir = cache.path();
     return o;
 }
 

@@ -61,7 +61,8 @@ TEST(NightList, EveryTargetHasItsLineAndAFailureDoesNotStopTheRest) {
     std::filesystem::current_path(folder.path());
     std::ostringstream out;
     std::ostringstream err;
-    const int status = runTargetList(o, out, err);
+    std::istringstream none;
+    const int status = runTargetList(o, none, out, err);
     std::filesystem::current_path(before);
     EXPECT_EQ(status, 1);
     std::istringstream lines(out.str());
@@ -77,6 +78,11 @@ TEST(NightList, EveryTargetHasItsLineAndAFailureDoesNotStopTheRest) {
     EXPECT_EQ(rows[3].rfind("line 4 (R And): skipped: R_AND.CHT exists", 0), 0u) << rows[3];
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "R_AND.CHT"));
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "R_AND_FIELD.CHT"));
+    // The target not made is named on standard error too; the skipped one is
+    // no failure.
+    EXPECT_EQ(err.str(), "makechart: line 2 (Q Zzz): " +
+                             rows[1].substr(std::string("line 2 (Q Zzz): not made: ").size()) +
+                             "\n");
 }
 
 TEST(NightList, LinesWithTheirOwnFieldAndLimit) {

@@ -64,7 +64,7 @@ def dwarf_nova(makechart, skyplot):
                     os.path.join(data, "lyran"))
         charts = os.path.join(folder, "charts")
         os.mkdir(charts)
-        env = dict(os.environ, XDG_DATA_HOME=data)
+        env = dict(os.environ, XDG_DATA_HOME=data, XDG_CACHE_HOME=os.path.join(folder, "cache"))
         made = subprocess.run([makechart, "SS Cyg", "--field", "60", "--user-stars", folder],
                               cwd=charts, env=env, capture_output=True, timeout=60)
         winlib.check(made.returncode == 0, "makechart SS Cyg failed: %s" % made.stderr.decode())
@@ -91,8 +91,10 @@ def main():
         print("makechart window: skipped, the stellarium-data package is not installed")
         return
     with winlib.temp_folder() as folder:
+        # The tables' indexes go to the test's own cache folder, not the user's.
         made = subprocess.run([makechart, "R And", "--field", "60", "--user-stars", folder],
-                              cwd=folder, capture_output=True, timeout=60)
+                              cwd=folder, capture_output=True, timeout=60,
+                              env=dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, "cache")))
         winlib.check(made.returncode == 0, "makechart failed: %s" % made.stderr.decode())
         winlib.check(os.path.exists(os.path.join(folder, "R_AND.CHT")), "no R_AND.CHT written")
         with winlib.running([skyplot], folder, "skyplot") as window:

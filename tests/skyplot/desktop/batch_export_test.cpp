@@ -108,7 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--mode", "mags", "--zoom", "-40", "--pan", "-1,3"},
                    "MXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX{Left}{Down}{Down}{Down}"},
         SameAsKeys{
-            "V2143CYG.CHT", {"--mode", "none", "--flip", "--pan", "1,1"}, "NF{Right}{Down}"}));
+            "V2143CYG.CHT", {"--mode", "none", "--flip", "--pan", "1,1"}, "NF{Right}{Down}"},
+        // Each mode keeps only the texts it shows: the labels stay the same.
+        SameAsKeys{"V1822LYR.CHT", {"--mode", "legends", "--zoom", "2"}, "LZZ"},
+        SameAsKeys{"V1822LYR.CHT", {"--mode", "comparisons", "--zoom", "1"}, "CZ"},
+        SameAsKeys{"RT_SER.CHT", {"--mode", "both"}, "B"}));
 
 TEST(BatchExport, PngHoldsTheBmpPixels) {
     ScratchFolder scratch("lyran-batch-png");
