@@ -4,8 +4,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "makechart/cli.h"
@@ -20,6 +22,7 @@ struct ListTarget {
     double raDeg = 0.0;
     double decDeg = 0.0;
     std::string title;  // a position's title, may be empty
+    std::string refusal;  // why the line is no target (its chart fails); empty when it is one
 };
 
 // The targets of a list's text: empty lines and lines starting with "#" are
@@ -27,7 +30,16 @@ struct ListTarget {
 // declination ("00:24:01.9 +38:34:37", "6.0079 38.5770" or
 // "00 24 01.9 +38 34 37") is a position, the rest of the line its title;
 // any other line is a name.
+// Three numbers that read as a right ascension ("21 42 42.8") without a
+// declination after them are refused.
 std::vector<ListTarget> parseTargetList(const std::string& text);
+// One line of a list; nothing for an empty line or a comment.
+std::optional<ListTarget> parseTargetLine(std::string_view line, int number);
+// The targets of a list file, read a bounded piece at a time; a line longer
+// than kLongestListLine is refused.
+std::vector<ListTarget> readTargetList(const std::filesystem::path& file);
+
+constexpr std::size_t kLongestListLine = 4096;
 
 // The summary of a chart made: "R_AND.CHT: 412 stars to 10.5, field 120' x
 // 120', ticks every 10'".
@@ -35,6 +47,8 @@ std::string chartSummary(const MadeChart& made);
 
 // Makes the chart of every target of the list with the other options given,
 // writing one line per target on out and the catalogues' warnings on err.
+// Two targets never share a chart file: a name this run has written gets
+// "-2" (then "-3"...) before ".CHT" for the later target, and its line says so.
 // Returns the exit status: 0 when every chart was made, 1 otherwise.
 int runTargetList(const Options& options, std::ostream& out, std::ostream& err);
 

@@ -3,7 +3,10 @@
 // between "|"), the same catalogue in the data centres' fixed columns
 // (gcvs_cat.dat) and the variable star index in fixed columns (vsx.dat). The
 // kind of a file is told from its lines, not its name. Files are scanned line
-// by line and never held whole: the variable star index has millions of lines.
+// by line, a bounded piece at a time, and never held whole: the variable star
+// index has millions of lines. The first whole pass over a file in a run
+// leaves an index of its entries' places and names (about 20 bytes an entry),
+// so the run's next charts read only the lines they need.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +60,9 @@ class VariableFile {
     // and described, with the file, line number and field, to warn.
     void scan(const std::function<bool(const CatalogueVariable&)>& each,
               const std::function<void(const std::string&)>& warn) const;
+    // As scan, with the offset of each variable's line in the file.
+    void scanLines(const std::function<bool(const CatalogueVariable&, std::uint64_t)>& each,
+                   const std::function<void(const std::string&)>& warn) const;
     // The first variable whose name matches as nameKey compares names, read
     // without parsing the other lines' fields; names() when given receives
     // every name seen (for suggesting close ones).
