@@ -1,19 +1,17 @@
 #include "makechart/catalogues/variable_catalogue.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <system_error>
 
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/input_file.h"
+#include "makechart/catalogues/variable_index.h"
 #include "makechart/catalogues/variable_table.h"
 
 namespace makechart {
@@ -412,72 +410,6 @@ std::optional<VariableFileKind> recogniseVariableFile(const std::vector<std::str
 
 namespace {
 
-// What a whole pass over a catalogue file leaves for the rest of the run:
-// where the line of each entry starts, by position and by name, so that the
-// next charts read only the lines they need. An index is used only while the
-// file is the one it was made of (same file, size and modification time).
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long modified = 0;  // nanoseconds
-
-    bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    return FileIdentity{info.st_dev, info.st_ino, info.st_size,
-                        static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL +
-                            info.st_mtim.tv_nsec};
-}
-
-struct VariableIndex {
-    FileIdentity identity;
-    // The variables (not constant stars, not duplicates) with a position, by
-    // declination; 12 bytes an entry.
-    struct Place {
-        float decDeg;
-        float raDeg;
-        std::uint32_t offset;
-    };
-    std::vector<Place> places;
-    // Every entry under a hash of its name's key, by hash; 8 bytes an entry.
-    struct Name {
-        std::uint32_t key;
-        std::uint32_t offset;
-    };
-    std::vector<Name> names;
-};
-
-// Offsets are kept in 32 bits: a larger file is read through each time.
-constexpr std::uint64_t kLargestIndexedFile = 0xffffffffULL;
-
-std::uint32_t nameHash(std::string_view key) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>()(key));
-}
-
-// The indexes made in this run, by file name.
-std::map<std::string, std::shared_ptr<const VariableIndex>>& runIndexes() {
-    static std::map<std::string, std::shared_ptr<const VariableIndex>> indexes;
-    return indexes;
-}
-
-std::shared_ptr<const VariableIndex> indexOf(const std::filesystem::path& path) {
-    const auto found = runIndexes().find(path.string());
-    if (found == runIndexes().end()) {
-        return nullptr;
-    }
-    if (identityOf(path) != found->second->identity) {
-        runIndexes().erase(found);  // changed since: read again
-        return nullptr;
-    }
-    return found->second;
-}
-
 // The lines at these offsets, in file order, each handed to each.
 void readLinesAt(const std::filesystem::path& path, std::vector<std::uint32_t> offsets,
                  const std::function<bool(std::string_view)>& each) {
@@ -692,15 +624,15 @@ std::vector<CatalogueVariable> variablesInCone(
             // The first whole pass: the cone's variables, and the index for
             // the next charts of the run.
             const std::optional<FileIdentity> before = identityOf(p);
-            auto index = std::make_shared<VariableIndex>();
+            VariableIndex index;
             const bool indexed = before && static_cast<std::uint64_t>(before->size) <= kLargestIndexedFile;
             file.scanLines(
                 [&](const CatalogueVariable& v, std::uint64_t offset) {
                     if (indexed) {
                         const auto at = static_cast<std::uint32_t>(offset);
-                        index->names.push_back({nameHash(catalogueNameKey(v.name)), at});
+                        index.names.push_back({nameHash(catalogueNameKey(v.name)), at});
                         if (isVariable(v)) {
-                            index->places.push_back(
+                            index.places.push_back(
                                 {static_cast<float>(v.decDeg), static_cast<float>(v.raDeg), at});
                         }
                     }
@@ -711,15 +643,8 @@ std::vector<CatalogueVariable> variablesInCone(
                 },
                 warn);
             if (indexed && identityOf(p) == before) {
-                index->identity = *before;
-                std::sort(index->places.begin(), index->places.end(),
-                          [](const auto& a, const auto& b) { return a.decDeg < b.decDeg; });
-                std::sort(index->names.begin(), index->names.end(), [](const auto& a, const auto& b) {
-                    return a.key != b.key ? a.key < b.key : a.offset < b.offset;
-                });
-                index->places.shrink_to_fit();
-                index->names.shrink_to_fit();
-                runIndexes()[p.string()] = std::move(index);
+                index.identity = *before;
+                keepIndex(p, std::move(index));
             }
         } catch (const DataError& e) {
             warn(std::string(e.what()) + " (not used)");

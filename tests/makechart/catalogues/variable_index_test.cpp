@@ -1,7 +1,8 @@
-// A big variable star index read once a run: after the first whole pass, the
+// A big variable star index read whole once: after the first whole pass, the
 // next charts' variables in the field and names are found by reading only
-// their lines, with the same answers as a whole pass; a file changed since is
-// read again.
+// their lines, with the same answers as a whole pass, in the same run and in
+// the next ones (through the cache folder); a file changed since, or a
+// damaged cache, and the file is read whole again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +14,33 @@
 
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/variable_catalogue.h"
+#include "makechart/catalogues/variable_index.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
 namespace {
 
 using testing::TempFolder;
+
+// The cache folder set to one of the test's own for its lifetime.
+class CacheIn {
+  public:
+    explicit CacheIn(const std::filesystem::path& folder) {
+        const char* old = std::getenv("XDG_CACHE_HOME");
+        had_ = old != nullptr;
+        old_ = had_ ? old : "";
+        ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+        forgetRunIndexes();
+    }
+    ~CacheIn() {
+        had_ ? ::setenv("XDG_CACHE_HOME", old_.c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
+        forgetRunIndexes();
+    }
+
+  private:
+    bool had_ = false;
+    std::string old_;
+};
 
 // The bytes this process has read so far, or -1 where the kernel does not say.
 long long bytesRead() {
@@ -36,8 +58,8 @@ long long bytesRead() {
 // A vsx.dat line: identifier, name, variability flag, position.
 std::string vsxLine(int id, const std::string& name, int flag, double ra, double dec) {
     std::string line(155, ' ');
-    auto put = [&](std::size_t first, const std::string& text) {
-        line.replace(first - 1, text.size(), text);
+    auto put = [&](std::size_t first, std::string_view text) {
+        std::copy(text.begin(), text.end(), line.begin() + static_cast<long>(first - 1));
     };
     char number[32];
     std::snprintf(number, sizeof number, "%7d", id);
@@ -109,6 +131,7 @@ TEST(VariableIndex, LaterChartsReadOnlyTheLinesTheyNeed) {
         GTEST_SKIP() << "the kernel does not count the bytes read";
     }
     TempFolder folder("index");
+    const CacheIn cache(folder.path() / "cache");
     const auto file = folder.write("vsx.dat", vsxFile());
     const auto size = static_cast<long long>(std::filesystem::file_size(file));
     const auto none = [](const std::string&) {};
@@ -143,6 +166,7 @@ TEST(VariableIndex, LaterChartsReadOnlyTheLinesTheyNeed) {
 
 TEST(VariableIndex, AFileChangedSinceIsReadAgain) {
     TempFolder folder("index-changed");
+    const CacheIn cache(folder.path() / "cache");
     const std::string text = vsxFile();
     const auto file = folder.write("vsx.dat", text);
     const auto none = [](const std::string&) {};
@@ -157,6 +181,57 @@ TEST(VariableIndex, AFileChangedSinceIsReadAgain) {
         VariableFile(file).find(std::vector<std::string>{"Y Added"}, none, {});
     ASSERT_TRUE(v.has_value());
     EXPECT_DOUBLE_EQ(v->raDeg, 200.0);
+    // The next run finds the cache of the file as it is now, not as it was.
+    forgetRunIndexes();
+    folder.write("vsx.dat", text);
+    EXPECT_EQ(namesOf(variablesInCone({file}, 200.0, -10.0, 1.0, none)), first);
+}
+
+TEST(VariableIndex, TheNextRunReadsTheCacheUnlessItIsDamaged) {
+    if (bytesRead() < 0) {
+        GTEST_SKIP() << "the kernel does not count the bytes read";
+    }
+    TempFolder folder("index-cache");
+    const CacheIn cache(folder.path() / "cache");
+    const auto file = folder.write("vsx.dat", vsxFile());
+    const auto size = static_cast<long long>(std::filesystem::file_size(file));
+    const auto none = [](const std::string&) {};
+    const auto expected = wholePass(file, 120.0, 40.0, 1.2);
+    EXPECT_EQ(namesOf(variablesInCone({file}, 10.0, 10.0, 1.0, none)), wholePass(file, 10.0, 10.0, 1.0));
+    std::vector<std::filesystem::path> caches;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "cache" / "lyran")) {
+        caches.push_back(entry.path());
+    }
+    ASSERT_EQ(caches.size(), 1u);
+    const auto cacheBytes = static_cast<long long>(std::filesystem::file_size(caches[0]));
+    EXPECT_LT(cacheBytes, size / 5);
+    // A new run: the cache and a few lines.
+    forgetRunIndexes();
+    long long before = bytesRead();
+    EXPECT_EQ(namesOf(variablesInCone({file}, 120.0, 40.0, 1.2, none)), expected);
+    EXPECT_LT(bytesRead() - before, cacheBytes + size / 10);
+    // Cut, or one byte changed in its places: the file is read whole and the
+    // answers stay right; the cache is made again.
+    const std::string sound = [&]() {
+        std::ifstream in(caches[0], std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }();
+    std::string changed = sound;
+    // The header (64 bytes), the file's name, then the places: the highest
+    // byte of the 11th place's declination.
+    const std::size_t places = 64 + std::filesystem::absolute(file).lexically_normal().string().size();
+    changed[places + 12 * 10 + 3] = '\x7f';
+    for (const std::string& damaged : {sound.substr(0, sound.size() - 1), changed}) {
+        std::ofstream(caches[0], std::ios::binary | std::ios::trunc) << damaged;
+        forgetRunIndexes();
+        before = bytesRead();
+        EXPECT_EQ(namesOf(variablesInCone({file}, 120.0, 40.0, 1.2, none)), expected);
+        EXPECT_GE(bytesRead() - before, size);
+        forgetRunIndexes();
+        before = bytesRead();
+        EXPECT_EQ(namesOf(variablesInCone({file}, 120.0, 40.0, 1.2, none)), expected);
+        EXPECT_LT(bytesRead() - before, cacheBytes + size / 10);
+    }
 }
 
 }  // namespace
