@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -412,7 +413,7 @@ namespace {
 
 // The lines at these offsets, in file order, each handed to each.
 void readLinesAt(const std::filesystem::path& path, std::vector<std::uint32_t> offsets,
-                 const std::function<bool(std::string_view)>& each) {
+                 const std::function<bool(std::string_view, std::uint32_t)>& each) {
     std::sort(offsets.begin(), offsets.end());
     InputFile file(path);
     std::string line;
@@ -436,7 +437,7 @@ void readLinesAt(const std::filesystem::path& path, std::vector<std::uint32_t> o
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        if (!each(line)) {
+        if (!each(line, offset)) {
             return;
         }
     }
@@ -467,11 +468,12 @@ VariableFile::VariableFile(const std::filesystem::path& path) : path_(path) {
 
 void VariableFile::scan(const std::function<bool(const CatalogueVariable&)>& each,
                         const std::function<void(const std::string&)>& warn) const {
-    scanLines([&](const CatalogueVariable& v, std::uint64_t) { return each(v); }, warn);
+    scanLines([&](const CatalogueVariable* v, const TextLine&) { return v == nullptr || each(*v); },
+              warn);
 }
 
 void VariableFile::scanLines(
-    const std::function<bool(const CatalogueVariable&, std::uint64_t)>& each,
+    const std::function<bool(const CatalogueVariable*, const TextLine&)>& each,
     const std::function<void(const std::string&)>& warn) const {
     const std::string file = path_.filename().string();
     forEachLine(path_, [&](const TextLine& line) {
@@ -484,13 +486,13 @@ void VariableFile::scanLines(
             v = parseVariableLine(kind_, line.text, static_cast<int>(line.number));
         } catch (const DataError& e) {
             warn(path_.string() + ": " + e.what());
-            return true;
+            return each(nullptr, line);
         }
         if (!v) {
             return true;
         }
         v->file = file;
-        return each(*v, line.offset);
+        return each(&*v, line);
     });
 }
 
@@ -535,10 +537,12 @@ std::optional<CatalogueVariable> VariableFile::find(
                 offsets.push_back(at->offset);
             }
         }
-        readLinesAt(path_, offsets, [&](std::string_view line) {
+        readLinesAt(path_, offsets, [&](std::string_view line, std::uint32_t offset) {
             if (std::find(keys.begin(), keys.end(), catalogueNameKey(nameField(kind_, line))) !=
                 keys.end()) {
-                take(line, 0);
+                // Only the lines that do not fit need their numbers, for the
+                // warning: the index keeps those.
+                take(line, index->misfitLine(offset));
             }
             return !found;
         });
@@ -606,7 +610,20 @@ std::vector<CatalogueVariable> variablesInCone(
                         offsets.push_back(at->offset);
                     }
                 }
-                readLinesAt(p, offsets, [&](std::string_view line) {
+                // The lines that do not fit, warned of as a whole pass warns.
+                std::vector<std::uint32_t> misfits;
+                for (const VariableIndex::Misfit& m : index->misfits) {
+                    misfits.push_back(m.offset);
+                }
+                readLinesAt(p, misfits, [&](std::string_view line, std::uint32_t offset) {
+                    try {
+                        parseVariableLine(file.kind(), line, index->misfitLine(offset));
+                    } catch (const DataError& e) {
+                        warn(p.string() + ": " + e.what());
+                    }
+                    return true;
+                });
+                readLinesAt(p, offsets, [&](std::string_view line, std::uint32_t) {
                     try {
                         std::optional<CatalogueVariable> v =
                             parseVariableLine(file.kind(), line, 0);
@@ -627,9 +644,24 @@ std::vector<CatalogueVariable> variablesInCone(
             VariableIndex index;
             const bool indexed = before && static_cast<std::uint64_t>(before->size) <= kLargestIndexedFile;
             file.scanLines(
-                [&](const CatalogueVariable& v, std::uint64_t offset) {
+                [&](const CatalogueVariable* entry, const TextLine& line) {
+                    const auto at = static_cast<std::uint32_t>(line.offset);
+                    if (entry == nullptr) {
+                        // A line that does not fit is kept, and under its
+                        // name, so later charts and look-ups warn of it as a
+                        // whole pass does.
+                        if (indexed) {
+                            index.misfits.push_back(
+                                {at, static_cast<std::uint32_t>(std::min<long long>(line.number, UINT32_MAX))});
+                            if (const std::string_view name = nameField(file.kind(), line.text);
+                                !name.empty()) {
+                                index.names.push_back({nameHash(catalogueNameKey(name)), at});
+                            }
+                        }
+                        return true;
+                    }
+                    const CatalogueVariable& v = *entry;
                     if (indexed) {
-                        const auto at = static_cast<std::uint32_t>(offset);
                         index.names.push_back({nameHash(catalogueNameKey(v.name)), at});
                         if (isVariable(v)) {
                             index.places.push_back(

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "makechart/catalogues/input_file.h"
+
 namespace makechart {
 
 enum class VariableFileKind { gcvsText, gcvsColumns, vsxColumns };
@@ -60,9 +62,10 @@ class VariableFile {
     // and described, with the file, line number and field, to warn.
     void scan(const std::function<bool(const CatalogueVariable&)>& each,
               const std::function<void(const std::string&)>& warn) const;
-    // As scan, with the offset of each variable's line in the file.
-    void scanLines(const std::function<bool(const CatalogueVariable&, std::uint64_t)>& each,
-                   const std::function<void(const std::string&)>& warn) const;
+    // As scan, with each line (its text, number and offset); a line that does
+    // not fit comes, after its warning, with a null variable.
+    void scanLines(const std::function<bool(const CatalogueVariable*, const TextLine&)>& each,
+        const std::function<void(const std::string&)>& warn) const;
     // The first variable whose name matches as nameKey compares names, read
     // without parsing the other lines' fields; names() when given receives
     // every name seen (for suggesting close ones).

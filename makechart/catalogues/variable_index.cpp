@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -19,7 +20,7 @@ namespace {
 
 // The cache file: this header, the catalogue's absolute name, the places and
 // the names, in this machine's byte order.
-constexpr char kMagic[8] = {'L', 'Y', 'V', 'I', 'D', 'X', '0', '1'};
+constexpr char kMagic[8] = {'L', 'Y', 'V', 'I', 'D', 'X', '0', '2'};
 
 struct CacheHeader {
     char magic[8];
@@ -30,8 +31,10 @@ struct CacheHeader {
     std::uint64_t nameBytes;
     std::uint64_t places;
     std::uint64_t names;
+    std::uint64_t misfits;
 };
-static_assert(sizeof(VariableIndex::Place) == 12 && sizeof(VariableIndex::Name) == 8);
+static_assert(sizeof(VariableIndex::Place) == 12 && sizeof(VariableIndex::Name) == 8 &&
+              sizeof(VariableIndex::Misfit) == 8);
 
 std::map<std::string, std::shared_ptr<const VariableIndex>>& runIndexes() {
     static std::map<std::string, std::shared_ptr<const VariableIndex>> indexes;
@@ -72,8 +75,10 @@ std::shared_ptr<const VariableIndex> readCache(const std::string& absolute,
             FileIdentity{h.device, h.inode, h.size, h.modified} != now ||
             h.nameBytes != absolute.size() || h.places > h.names ||
             h.names > static_cast<std::uint64_t>(now.size) ||
+            h.misfits > static_cast<std::uint64_t>(now.size) ||
             in.size() != sizeof h + h.nameBytes + h.places * sizeof(VariableIndex::Place) +
-                             h.names * sizeof(VariableIndex::Name)) {
+                             h.names * sizeof(VariableIndex::Name) +
+                             h.misfits * sizeof(VariableIndex::Misfit)) {
             return nullptr;
         }
         std::string name(h.nameBytes, '\0');
@@ -81,12 +86,15 @@ std::shared_ptr<const VariableIndex> readCache(const std::string& absolute,
         index->identity = now;
         index->places.resize(h.places);
         index->names.resize(h.names);
+        index->misfits.resize(h.misfits);
         std::uint64_t at = sizeof h;
         const std::size_t placeBytes = index->places.size() * sizeof(VariableIndex::Place);
         const std::size_t nameBytes = index->names.size() * sizeof(VariableIndex::Name);
+        const std::size_t misfitBytes = index->misfits.size() * sizeof(VariableIndex::Misfit);
         if (in.readAt(name.data(), name.size(), at) != name.size() || name != absolute ||
             in.readAt(index->places.data(), placeBytes, at += name.size()) != placeBytes ||
-            in.readAt(index->names.data(), nameBytes, at += placeBytes) != nameBytes) {
+            in.readAt(index->names.data(), nameBytes, at += placeBytes) != nameBytes ||
+            in.readAt(index->misfits.data(), misfitBytes, at += nameBytes) != misfitBytes) {
             return nullptr;
         }
         // Sorted, and every line inside the catalogue: a damaged cache is
@@ -102,6 +110,12 @@ std::shared_ptr<const VariableIndex> readCache(const std::string& absolute,
         for (std::size_t i = 0; i < index->names.size(); ++i) {
             const VariableIndex::Name& n = index->names[i];
             if (n.offset >= size || (i > 0 && index->names[i - 1].key > n.key)) {
+                return nullptr;
+            }
+        }
+        for (std::size_t i = 0; i < index->misfits.size(); ++i) {
+            const VariableIndex::Misfit& m = index->misfits[i];
+            if (m.offset >= size || (i > 0 && index->misfits[i - 1].offset >= m.offset)) {
                 return nullptr;
             }
         }
@@ -153,9 +167,12 @@ void writeCache(const std::string& absolute, const VariableIndex& index) {
     h.nameBytes = absolute.size();
     h.places = index.places.size();
     h.names = index.names.size();
+    h.misfits = index.misfits.size();
     bool ok = writeAll(fd, &h, sizeof h) && writeAll(fd, absolute.data(), absolute.size()) &&
               writeAll(fd, index.places.data(), index.places.size() * sizeof(VariableIndex::Place)) &&
-              writeAll(fd, index.names.data(), index.names.size() * sizeof(VariableIndex::Name));
+              writeAll(fd, index.names.data(), index.names.size() * sizeof(VariableIndex::Name)) &&
+              writeAll(fd, index.misfits.data(),
+                       index.misfits.size() * sizeof(VariableIndex::Misfit));
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
         ::unlink(temp.c_str());
@@ -174,6 +191,14 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
                         static_cast<std::int64_t>(info.st_size),
                         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL +
                             info.st_mtim.tv_nsec};
+}
+
+int VariableIndex::misfitLine(std::uint32_t offset) const {
+    const auto at = std::lower_bound(misfits.begin(), misfits.end(), offset,
+                                     [](const Misfit& m, std::uint32_t o) { return m.offset < o; });
+    return at != misfits.end() && at->offset == offset
+               ? static_cast<int>(std::min<std::uint32_t>(at->line, INT_MAX))
+               : 0;
 }
 
 std::uint32_t nameHash(std::string_view key) {

@@ -46,6 +46,15 @@ struct VariableIndex {
         std::uint32_t offset;
     };
     std::vector<Name> names;
+    // The lines that do not fit the layout, by offset, with their numbers.
+    struct Misfit {
+        std::uint32_t offset;
+        std::uint32_t line;
+    };
+    std::vector<Misfit> misfits;
+
+    // The number of the misfit line at offset; 0 for any other line.
+    int misfitLine(std::uint32_t offset) const;
 };
 
 // Offsets are kept in 32 bits: a larger catalogue is read through each time.

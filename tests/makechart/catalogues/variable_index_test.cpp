@@ -217,9 +217,9 @@ TEST(VariableIndex, TheNextRunReadsTheCacheUnlessItIsDamaged) {
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }();
     std::string changed = sound;
-    // The header (64 bytes), the file's name, then the places: the highest
+    // The header (72 bytes), the file's name, then the places: the highest
     // byte of the 11th place's declination.
-    const std::size_t places = 64 + std::filesystem::absolute(file).lexically_normal().string().size();
+    const std::size_t places = 72 + std::filesystem::absolute(file).lexically_normal().string().size();
     changed[places + 12 * 10 + 3] = '\x7f';
     for (const std::string& damaged : {sound.substr(0, sound.size() - 1), changed}) {
         std::ofstream(caches[0], std::ios::binary | std::ios::trunc) << damaged;
@@ -231,6 +231,32 @@ TEST(VariableIndex, TheNextRunReadsTheCacheUnlessItIsDamaged) {
         before = bytesRead();
         EXPECT_EQ(namesOf(variablesInCone({file}, 120.0, 40.0, 1.2, none)), expected);
         EXPECT_LT(bytesRead() - before, cacheBytes + size / 10);
+    }
+}
+
+TEST(VariableIndex, ALineThatDoesNotFitIsWarnedOfOnEveryChart) {
+    TempFolder folder("index-misfit");
+    const CacheIn cache(folder.path() / "cache");
+    std::string bad = vsxLine(7, "V Bad", 0, 120.0, 40.0);
+    bad.replace(41, 9, "12x.00000");
+    const auto file = folder.write("vsx.dat", vsxFile() + bad);
+    const std::string warning = file.string() +
+                                ": line 40001: bytes 42-50 (right ascension) is not an angle in "
+                                "degrees: \"12x.00000\"";
+    for (const char* pass : {"whole pass", "run's index", "cache"}) {
+        if (std::string(pass) == "cache") {
+            forgetRunIndexes();
+        }
+        std::vector<std::string> warnings;
+        variablesInCone({file}, 10.0, 10.0, 1.0,
+                        [&](const std::string& w) { warnings.push_back(w); });
+        EXPECT_EQ(warnings, std::vector<std::string>{warning}) << pass;
+        // And the look-up of its name meets it.
+        warnings.clear();
+        EXPECT_FALSE(VariableFile(file).find(std::vector<std::string>{"V Bad"},
+                                             [&](const std::string& w) { warnings.push_back(w); },
+                                             {}));
+        EXPECT_EQ(warnings, std::vector<std::string>{warning}) << pass;
     }
 }
 
