@@ -18,6 +18,7 @@ using lyran::wholeNumber;
 constexpr std::string_view kHelp =
     "usage: accretor\n"
     "       accretor --export OUT.gif [OPTION]...\n"
+    "       accretor --light-curve OUT.csv|OUT.svg [OPTION]...\n"
     "An animated schematic of a cataclysmic variable star: a red secondary filling\n"
     "its Roche lobe, the gas stream and the white dwarf with its accretion disc or\n"
     "magnetic field lines. It is run from the keyboard:\n"
@@ -39,6 +40,18 @@ constexpr std::string_view kHelp =
     "  --mass-ratio Q       primary/secondary, 0.5 to 5.0 in tenths; default 2.0\n"
     "  --inclination DEG    0 to 85 in steps of 5; default 45\n"
     "  --frames N           1 to 2400 frames; default 72, one orbit\n"
+    "  --outburst HOW       outside-in (O) or inside-out (I): start in outburst\n"
+    "  --light-curve        the light curve as a strip under the picture\n"
+    "  --no-keys            the picture alone, without the panel of title and keys\n"
+    "\n"
+    "Light curve: the system's brightness seen at its inclination over whole\n"
+    "orbits, frame by frame as the animation runs (phase 0 is mid-eclipse, the\n"
+    "secondary in front), as a table (.csv: phase, magnitude and the light of each\n"
+    "source) or a plot (.svg). --system, --mass-ratio, --inclination, --outburst\n"
+    "and --force as for the export, and:\n"
+    "  --light-curve OUT    the file to write; its name ends in .csv or .svg\n"
+    "  --orbits N           1 to 40 orbits from phase -0.5; default 1\n"
+    "\n"
     "  --help               show this help and end\n"
     "  --version            show the version and end\n"
     "\n"
@@ -53,6 +66,10 @@ enum OptionId {
     kOptFrames,
     kOptHelp,
     kOptVersion,
+    kOptOutburst,
+    kOptLightCurve,
+    kOptNoKeys,
+    kOptOrbits,
 };
 
 const option kOptions[] = {
@@ -64,6 +81,10 @@ const option kOptions[] = {
     {"frames", required_argument, nullptr, kOptFrames},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
+    {"outburst", required_argument, nullptr, kOptOutburst},
+    {"light-curve", optional_argument, nullptr, kOptLightCurve},
+    {"no-keys", no_argument, nullptr, kOptNoKeys},
+    {"orbits", required_argument, nullptr, kOptOrbits},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -71,8 +92,12 @@ const option kOptions[] = {
 std::optional<int> tenths(std::string_view text, int low, int high) {
     const std::size_t point = text.find('.');
     if (point == std::string_view::npos) {
-        const std::optional<int> whole = wholeNumber(text, low / 10, high / 10);
-        return whole ? std::optional<int>(*whole * 10) : std::nullopt;
+        // The range is checked in tenths: "0" is below 0.5.
+        const std::optional<int> whole = wholeNumber(text, 0, high / 10);
+        if (!whole || *whole * 10 < low) {
+            return std::nullopt;
+        }
+        return *whole * 10;
     }
     const std::string_view fraction = text.substr(point + 1);
     const std::string_view integer = text.substr(0, point);
@@ -110,17 +135,31 @@ std::optional<int> systemTypeFor(std::string_view name) {
     return std::nullopt;
 }
 
-bool endsWithGif(std::string_view name) {
-    if (name.size() < 4) {
+bool endsWith(std::string_view name, std::string_view ending) {
+    if (name.size() < ending.size()) {
         return false;
     }
-    std::string extension(name.substr(name.size() - 4));
+    std::string extension(name.substr(name.size() - ending.size()));
     for (char& c : extension) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    return extension == ".gif";
+    return extension == ending;
+}
+
+bool endsWithGif(std::string_view name) {
+    return endsWith(name, ".gif");
+}
+
+std::optional<OutburstStart> outburstFor(std::string_view name) {
+    if (name == "outside-in") {
+        return OutburstStart::OutsideIn;
+    }
+    if (name == "inside-out") {
+        return OutburstStart::InsideOut;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -141,7 +180,11 @@ ParsedCommandLine parseCommandLine(int argc, char* const argv[]) {
     bool exporting = false;
     bool help = false;
     bool version = false;
-    std::vector<std::string_view> exportOnly;  // export options given, for the check below
+    std::optional<std::string> curveFile;  // --light-curve with a file
+    bool curveStrip = false;               // --light-curve without one
+    std::vector<std::string_view> shared;      // options of both, for the checks below
+    std::vector<std::string_view> exportOnly;  // options of the export alone
+    std::vector<std::string_view> curveOnly;   // options of the light curve alone
 
     // getopt_long keeps its position in globals; 0 starts a fresh scan.
     optind = 0;
@@ -159,14 +202,14 @@ ParsedCommandLine parseCommandLine(int argc, char* const argv[]) {
                 break;
             case kOptForce:
                 ex.force = true;
-                exportOnly.push_back("--force");
+                shared.push_back("--force");
                 break;
             case kOptSystem: {
                 ex.systemType = systemTypeFor(arg);
                 if (!ex.systemType) {
                     return fail("--system " + quoted(arg) + ": not dwarf-nova, polar, ip1 or ip2");
                 }
-                exportOnly.push_back("--system");
+                shared.push_back("--system");
                 break;
             }
             case kOptMassRatio: {
@@ -175,7 +218,7 @@ ParsedCommandLine parseCommandLine(int argc, char* const argv[]) {
                     return fail("--mass-ratio " + quoted(arg) +
                                 ": not a ratio from 0.5 to 5.0 in tenths");
                 }
-                exportOnly.push_back("--mass-ratio");
+                shared.push_back("--mass-ratio");
                 break;
             }
             case kOptInclination: {
@@ -184,7 +227,7 @@ ParsedCommandLine parseCommandLine(int argc, char* const argv[]) {
                     return fail("--inclination " + quoted(arg) +
                                 ": not a whole number of degrees from 0 to 85 in steps of 5");
                 }
-                exportOnly.push_back("--inclination");
+                shared.push_back("--inclination");
                 break;
             }
             case kOptFrames: {
@@ -195,6 +238,40 @@ ParsedCommandLine parseCommandLine(int argc, char* const argv[]) {
                 }
                 ex.frames = *frames;
                 exportOnly.push_back("--frames");
+                break;
+            }
+            case kOptOutburst: {
+                const std::optional<OutburstStart> how = outburstFor(arg);
+                if (!how) {
+                    return fail("--outburst " + quoted(arg) + ": not outside-in or inside-out");
+                }
+                ex.outburst = *how;
+                shared.push_back("--outburst");
+                break;
+            }
+            case kOptLightCurve:
+                // The file may follow as the next word: --light-curve lc.csv.
+                if (optarg != nullptr) {
+                    curveFile = std::string(arg);
+                } else if (optind < argc && argv[optind][0] != '-') {
+                    curveFile = std::string(argv[optind]);
+                    ++optind;
+                } else {
+                    curveStrip = true;
+                }
+                break;
+            case kOptNoKeys:
+                ex.noKeys = true;
+                exportOnly.push_back("--no-keys");
+                break;
+            case kOptOrbits: {
+                const std::optional<int> orbits = wholeNumber(arg, 1, kMaxOrbits);
+                if (!orbits) {
+                    return fail("--orbits " + quoted(arg) + ": not a whole number from 1 to " +
+                                std::to_string(kMaxOrbits));
+                }
+                line.lightCurveOptions.orbits = *orbits;
+                curveOnly.push_back("--orbits");
                 break;
             }
             case kOptHelp:
@@ -228,21 +305,60 @@ ParsedCommandLine parseCommandLine(int argc, char* const argv[]) {
         return result;
     }
     if (optind < argc) {
-        return fail(std::string(exporting ? "--export takes" : "the program takes") +
-                    " no further arguments: " + quoted(argv[optind]));
+        const char* what = exporting ? "--export takes" : curveFile ? "--light-curve takes"
+                                                                    : "the program takes";
+        return fail(std::string(what) + " no further arguments: " + quoted(argv[optind]));
     }
     if (exporting) {
+        if (curveFile) {
+            return fail("--light-curve " + quoted(*curveFile) +
+                        ": with --export the curve goes under the picture and takes no file");
+        }
+        if (!curveOnly.empty()) {
+            return fail(std::string(curveOnly.front()) + " goes only with --light-curve OUT");
+        }
         if (ex.output.empty()) {
             return fail("--export needs an output file: --export OUT.gif");
         }
         if (!endsWithGif(ex.output)) {
             return fail(ex.output + ": the output name must end in .gif");
         }
+        ex.lightCurve = curveStrip;
         line.action = CommandLine::Action::Export;
         return result;
     }
+    if (curveFile) {
+        if (!exportOnly.empty()) {
+            return fail(std::string(exportOnly.front()) + " goes only with --export");
+        }
+        if (curveFile->empty()) {
+            return fail("--light-curve needs an output file: --light-curve OUT.csv or OUT.svg");
+        }
+        if (!endsWith(*curveFile, ".csv") && !endsWith(*curveFile, ".svg")) {
+            return fail(*curveFile + ": the light curve's name must end in .csv or .svg");
+        }
+        LightCurveOptions& lc = line.lightCurveOptions;
+        lc.output = *curveFile;
+        lc.systemType = ex.systemType;
+        lc.massRatioTenths = ex.massRatioTenths;
+        lc.inclinationDeg = ex.inclinationDeg;
+        lc.outburst = ex.outburst;
+        lc.force = ex.force;
+        line.action = CommandLine::Action::LightCurve;
+        return result;
+    }
+    if (curveStrip) {
+        return fail("--light-curve needs an output file (--light-curve OUT.csv or OUT.svg) "
+                    "or goes with --export");
+    }
     if (!exportOnly.empty()) {
         return fail(std::string(exportOnly.front()) + " goes only with --export");
+    }
+    if (!curveOnly.empty()) {
+        return fail(std::string(curveOnly.front()) + " goes only with --light-curve OUT");
+    }
+    if (!shared.empty()) {
+        return fail(std::string(shared.front()) + " goes only with --export or --light-curve");
     }
     line.action = CommandLine::Action::Run;
     return result;

@@ -13,9 +13,6 @@ namespace accretor {
 // Key code that ends the program.
 constexpr std::int16_t kExitKey = 69;
 
-// Idle frames after which an outside-in outburst starts by itself.
-constexpr int kIdleLimit = 407;
-
 // Sets up the screen on both pages for a started model; afterwards page 0 is
 // drawn into and page 1 shown.
 void startDemoScreen(display::Display& screen, AccretorState& state);

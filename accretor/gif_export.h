@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli.h"
+#include "model.h"
 
 namespace accretor {
 
@@ -21,24 +23,36 @@ struct ShownFrame {
     std::array<std::uint32_t, 16> palette{};
 };
 
-// The first options.frames frames the window shows after start-up with the
-// given settings and no key pressed (the idle outbursts included).
+// Hands each of the first options.frames frames the window shows after
+// start-up with the given settings and no key pressed (the idle outbursts
+// included) to `take`, as the frame cycle shows it, with the state after the
+// frame. Nothing is kept.
+void playFrames(const ExportOptions& options,
+                const std::function<void(const ShownFrame&, const AccretorState&)>& take);
+
+// The same frames, kept.
 std::vector<ShownFrame> recordFrames(const ExportOptions& options);
+
+// The size of the exported picture: the screen stretched to 480 rows (only
+// its viewport with --no-keys), and the light-curve strip under it.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+PictureSize pictureSize(const ExportOptions& options);
 
 // The GIF frame delay in hundredths of a second: the frame pause of the start
 // speed setting (11), rounded.
 int gifDelayCentiseconds();
 
-// An animated GIF (GIF89a, looping) of the frames, each stretched to 640 x 480
-// as the window shows it (each window row shows the page row under its
-// centre), with its 16 colours. Empty when giflib fails.
-std::vector<std::uint8_t> encodeGif(const std::vector<ShownFrame>& frames, int delayCs);
-
 // The row of a height-row page that row y of the 480-row picture shows.
 int stretchedSourceRow(int y, int height);
 
-// The whole export: the file, or one line "accretor: ..." on err and no file.
-// Returns the exit status (0, or 1 when the file cannot be written).
+// The whole export: an animated GIF (GIF89a, looping), each frame stretched
+// to 4:3 as the window shows it (each picture row shows the page row under its
+// centre), with its 16 colours, encoded as the frame cycle shows it. The
+// file, or one line "accretor: ..." on err and no file. Returns the exit status
+// (0, or 1 when the file cannot be written).
 int runGifExport(const ExportOptions& options, std::ostream& err);
 
 }  // namespace accretor

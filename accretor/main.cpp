@@ -1,5 +1,5 @@
 // accretor: an animated schematic of cataclysmic variable stars, in a window,
-// or its animation written to a GIF file.
+// its animation written to a GIF file, or its light curve to a table or a plot.
 #include <exception>
 #include <iostream>
 
@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "display/window_module.h"
 #include "gif_export.h"
+#include "light_curve_export.h"
 
 int main(int argc, char** argv) {
     const accretor::ParsedCommandLine parsed = accretor::parseCommandLine(argc, argv);
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
                 return 0;
             case accretor::CommandLine::Action::Export:
                 return accretor::runGifExport(parsed.line.exportOptions, std::cerr);
+            case accretor::CommandLine::Action::LightCurve:
+                return accretor::runLightCurveExport(parsed.line.lightCurveOptions, std::cerr);
             case accretor::CommandLine::Action::Run:
                 break;
         }

@@ -21,6 +21,10 @@ constexpr float kEighthPi = kPi / 8.0f;
 // Frames of one outburst, from its start back to quiescence.
 constexpr std::int16_t outburstLength = 187;
 
+// Idle frames after which an outside-in outburst starts by itself: once more
+// than this many frames have passed without a keystroke.
+constexpr int kIdleLimit = 407;
+
 // The barycentre in viewport pixels, and the separation of the two stars.
 constexpr int kBaryX = 250;
 constexpr int kBaryY = 175;

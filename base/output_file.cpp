@@ -38,69 +38,121 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::string writeWholeFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
-                           bool replace) {
-    const std::string name = file.string();
+OutputFile::OutputFile(const std::filesystem::path& file, bool replace, std::string& error)
+    : name_(file.string()), replace_(replace) {
+    error.clear();
     struct stat info {};
-    if (::lstat(name.c_str(), &info) == 0) {
+    if (::lstat(name_.c_str(), &info) == 0) {
         if (!replace) {
-            return name + ": exists (--force replaces it)";
+            error = name_ + ": exists (--force replaces it)";
+            return;
         }
         if (S_ISDIR(info.st_mode)) {
-            return name + ": is a folder";
+            error = name_ + ": is a folder";
+            return;
         }
     }
     std::filesystem::path folder = file.parent_path();
     if (folder.empty()) {
         folder = ".";
     }
-    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += file.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (folder / hidden).string();
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
-        return name + ": cannot be written: " + reason(errno);
+        error = name_ + ": cannot be written: " + reason(errno);
+        return;
     }
-    temp.assign(pattern.data());
+    temp_.assign(pattern.data());
     // mkstemp makes the file readable by its owner only; an output file gets
     // the permissions a newly created file would get.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    bool ok = writeAll(fd, bytes);
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
+    fd_ = fd;
+}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+    }
+}
+
+bool OutputFile::write(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0 || error_ != 0) {
+        return false;
+    }
+    if (!writeAll(fd_, bytes)) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+std::string OutputFile::commit() {
+    if (fd_ < 0) {
+        return name_ + ": cannot be written";
+    }
+    bool ok = error_ == 0;
+    int error = error_;
+    if (::close(fd_) != 0 && ok) {
         ok = false;
         error = errno;
     }
+    fd_ = -1;
     if (ok) {
-        if (replace) {
-            if (::rename(temp.c_str(), name.c_str()) != 0) {
+        if (replace_) {
+            if (::rename(temp_.c_str(), name_.c_str()) != 0) {
                 ok = false;
                 error = errno;
+            } else {
+                temp_.clear();
             }
-        } else if (::link(temp.c_str(), name.c_str()) != 0) {
+        } else if (::link(temp_.c_str(), name_.c_str()) != 0) {
             // A hard link never replaces a file: one that appeared meanwhile
             // stays. Folders without hard links (FAT) get a checked rename.
             error = errno;
             ok = false;
+            struct stat info {};
             const bool noLinks = error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
-            if (noLinks && ::lstat(name.c_str(), &info) != 0 && errno == ENOENT) {
-                ok = ::rename(temp.c_str(), name.c_str()) == 0;
+            if (noLinks && ::lstat(name_.c_str(), &info) != 0 && errno == ENOENT) {
+                ok = ::rename(temp_.c_str(), name_.c_str()) == 0;
                 error = ok ? 0 : errno;
+                if (ok) {
+                    temp_.clear();
+                }
             }
         }
     }
-    if (!ok || !replace) {
-        ::unlink(temp.c_str());
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
     }
     if (!ok) {
         if (error == EEXIST) {
-            return name + ": exists (--force replaces it)";
+            return name_ + ": exists (--force replaces it)";
         }
-        return name + ": cannot be written: " + reason(error);
+        return name_ + ": cannot be written: " + reason(error);
     }
     return {};
+}
+
+std::string writeWholeFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                           bool replace) {
+    std::string error;
+    OutputFile out(file, replace, error);
+    if (!out.isOpen()) {
+        return error;
+    }
+    out.write(bytes);
+    return out.commit();
 }
 
 }  // namespace lyran

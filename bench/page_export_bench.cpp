@@ -11,7 +11,7 @@
 #include "display/display.h"
 #include "display/headless.h"
 #include "skyplot/desktop/batch_export.h"
-#include "skyplot/output/page_document.h"
+#include "skyplot/page/page_document.h"
 #include "support/crowded_chart.h"
 
 namespace {

@@ -5,8 +5,9 @@
 //
 // The page reads a small status object, Module.lyran, that this file keeps up
 // to date: keystrokes taken and handed on, whether the program waits for a
-// key, and how many frames were painted. Module.lyranIdle, when the page sets
-// it, runs each time the program starts waiting for a key.
+// key (and where, in waitsAt), and how many frames were painted.
+// Module.lyranIdle, when the page sets it, runs each time the program starts
+// waiting for a key.
 #include "web_backend.h"
 
 #include <emscripten.h>
@@ -17,6 +18,9 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame_pixels.h"
@@ -48,6 +52,7 @@ EM_JS(void, webSetUp, (const char* canvasId), {
         keysIn : 0,
         keysOut : 0,
         waiting : false,
+        waitsAt : "",
         paints : 0,
         bells : 0,
         browserFrames : 0,
@@ -113,9 +118,28 @@ EM_JS(void, webSetWaiting, (int waiting), {
     const status = Module.lyran;
     const started = waiting && !status.waiting;
     status.waiting = !!waiting;
+    if (!waiting) {
+        status.waitsAt = "";
+    }
     if (started && typeof Module.lyranIdle == "function") {
         Module.lyranIdle();
     }
+});
+
+// Whether a key belongs to the program: unless the focus is on one of the
+// page's own controls (a button, a link, a dialog), which take their keys as
+// usual. The page's on-screen keys are the program's.
+EM_JS(int, webProgramHasKeys, (), {
+    const status = Module.lyran;
+    if (status.onScreenKey) {
+        return 1;
+    }
+    const active = document.activeElement;
+    return !active || active === document.body || active === status.canvas ? 1 : 0;
+});
+
+EM_JS(void, webMarkWait, (const char* place), {
+    Module.lyran.waitsAt = UTF8ToString(place);
 });
 
 // A square-wave tone with 5 ms ramps, unless one is still sounding. The audio
@@ -159,7 +183,7 @@ EM_JS(void, webBeep, (int frequency, double seconds, double volume), {
 
 class WebBackend : public Backend {
   public:
-    explicit WebBackend(const std::string& canvasId);
+    WebBackend(const std::string& canvasId, std::function<void()> beforeWait);
     ~WebBackend() override;
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
@@ -179,6 +203,7 @@ class WebBackend : public Backend {
     bool takeKey(const EmscriptenKeyboardEvent& event);
     void yieldToBrowser(int ms);
 
+    std::function<void()> beforeWait_;
     std::deque<std::uint8_t> hostKeys_;
     int keysIn_ = 0;
     int keysOut_ = 0;
@@ -191,7 +216,8 @@ class WebBackend : public Backend {
     std::vector<std::uint32_t> rgba_;
 };
 
-WebBackend::WebBackend(const std::string& canvasId) {
+WebBackend::WebBackend(const std::string& canvasId, std::function<void()> beforeWait)
+    : beforeWait_(std::move(beforeWait)) {
     webSetUp(canvasId.c_str());
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onKeyUp);
@@ -206,6 +232,12 @@ WebBackend::~WebBackend() {
 // without Ctrl, Alt or Meta. Returns whether the key was taken, so the
 // browser does not also act on it (Tab moving the focus, F5 reloading).
 bool WebBackend::takeKey(const EmscriptenKeyboardEvent& event) {
+    // Shift+Tab types the same Tab as Tab alone; in the page it moves the
+    // focus back from the program to the page's buttons.
+    if (webProgramHasKeys() == 0 ||
+        (event.shiftKey && std::string_view(event.code) == "Tab")) {
+        return false;
+    }
     const std::uint8_t typed = typedCharacter(event.key);
     const bool plain = !event.ctrlKey && !event.altKey && !event.metaKey;
     std::deque<std::uint8_t> stroke;
@@ -238,7 +270,8 @@ EM_BOOL WebBackend::onKeyDown(int, const EmscriptenKeyboardEvent* event, void* s
 
 EM_BOOL WebBackend::onKeyUp(int, const EmscriptenKeyboardEvent* event, void*) {
     // The release of a key the program took is the program's too.
-    return findKeyByCode(event->code) != nullptr ? EM_TRUE : EM_FALSE;
+    return findKeyByCode(event->code) != nullptr && webProgramHasKeys() != 0 ? EM_TRUE
+                                                                              : EM_FALSE;
 }
 
 void WebBackend::present(const Frame& frame, bool force) {
@@ -309,6 +342,9 @@ void WebBackend::waitForInput(int timeout_ms) {
     if (!hostKeys_.empty()) {
         return;
     }
+    if (beforeWait_) {
+        beforeWait_();
+    }
     webSetWaiting(1);
     yieldToBrowser(timeout_ms);
 }
@@ -329,8 +365,18 @@ void WebBackend::sleepUs(std::int64_t us) {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWebBackend(const std::string& canvasId) {
-    return std::make_unique<WebBackend>(canvasId);
+std::unique_ptr<Backend> makeWebBackend(const std::string& canvasId,
+                                        std::function<void()> beforeWait) {
+    return std::make_unique<WebBackend>(canvasId, std::move(beforeWait));
+}
+
+void markWebWait(const char* place) { webMarkWait(place); }
+
+void finishWebProgram() {
+    // A pause that ends through the browser's timer is followed by the
+    // runtime's check whether the program is still running; a pause that
+    // waited for a frame is not.
+    emscripten_sleep(0);
 }
 
 }  // namespace display

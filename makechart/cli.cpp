@@ -21,8 +21,10 @@ const char* const kHelpText =
     "  --ra RA, --dec DEC   J2000 position: 00:24:01.9 +38:34:37, or degrees\n"
     "  --title TEXT         heading and file name for a position\n"
     "  --field ARCMIN       side of the square field (default 120, or 30 when the\n"
-    "                       catalogue reaches magnitude 13.5)\n"
-    "  --limit MAG          faintest magnitude (default: the faintest the source has)\n"
+    "                       catalogue reaches magnitude 13.5; with deep catalogues\n"
+    "                       it follows the limit: 60 to 12, 30 to 14, 15 beyond)\n"
+    "  --limit MAG          faintest magnitude (default: the faintest the source has;\n"
+    "                       with deep catalogues one below the variable's minimum)\n"
     "  --epoch 2000|1950    chart epoch (default 2000)\n"
     "  --mirror             east and west reversed, as a star diagonal shows them\n"
     "  --comparisons N      at most N comparison stars in the lettering (default 12;\n"
@@ -36,6 +38,9 @@ const char* const kHelpText =
     "  --variables FILE     a GCVS or VSX catalogue file (gcvs5.txt, gcvs_cat.dat,\n"
     "                       vsx.dat; repeatable; default: those in\n"
     "                       ~/.local/share/lyran and /usr/share/lyran/catalogues)\n"
+    "  --catalogue DIR      a deep catalogue folder: UCAC4 (u4b/, u4i/), Tycho-2\n"
+    "                       (tyc2.dat) or CSV/TSV tables; repeatable (default: those\n"
+    "                       in ~/.local/share/lyran/catalogues)\n"
     "  --list FILE          a chart for each line of FILE: a name, or RA DEC TITLE\n"
     "  --stars DIR          the star catalogue folder\n"
     "                       (default /usr/share/stellarium/stars/default)\n"
@@ -68,6 +73,7 @@ enum OptionId {
     kMirror,
     kComparisons,
     kLabels,
+    kCatalogue,
 };
 
 double number(const char* text, const char* what) {
@@ -106,6 +112,7 @@ Options parseCommandLine(int argc, char** argv) {
         {"mirror", no_argument, nullptr, kMirror},
         {"comparisons", required_argument, nullptr, kComparisons},
         {"labels", required_argument, nullptr, kLabels},
+        {"catalogue", required_argument, nullptr, kCatalogue},
         {nullptr, 0, nullptr, 0},
     };
     Options o;
@@ -191,6 +198,9 @@ Options parseCommandLine(int argc, char** argv) {
                 break;
             case kList:
                 o.listFile = optarg;
+                break;
+            case kCatalogue:
+                o.catalogueDirs.emplace_back(optarg);
                 break;
             case kMirror:
                 o.mirror = true;

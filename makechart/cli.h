@@ -39,6 +39,11 @@ struct Options {
     // found in the usual folders, unless searching them is switched off.
     std::vector<std::filesystem::path> variableFiles;
     bool searchVariableFolders = true;
+    // The deep catalogues' folders (--catalogue): UCAC4, Tycho-2, folders of
+    // tables; without them, those under $XDG_DATA_HOME/lyran/catalogues,
+    // unless searching there is switched off.
+    std::vector<std::filesystem::path> catalogueDirs;
+    bool searchCatalogueFolders = true;
     std::filesystem::path listFile;  // --list: one target a line
     // Where the catalogues' warnings go as they are met (the program: its
     // standard error); without it they are kept in the chart made.

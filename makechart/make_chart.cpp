@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "makechart/catalogues/catalogue_folders.h"
 #include "makechart/catalogues/geodesic_grid.h"
 #include "makechart/catalogues/stellarium_catalogue.h"
 #include "makechart/catalogues/table_catalogue.h"
@@ -13,6 +14,7 @@
 #include "makechart/field/angles.h"
 #include "makechart/field/duplicate_stars.h"
 #include "makechart/field/field_stars.h"
+#include "makechart/field/merged_stars.h"
 #include "makechart/names/target_lookup.h"
 #include "makechart/sequence/comparison_sequence.h"
 #include "makechart/text/chart_headings.h"
@@ -52,6 +54,11 @@ struct ChartSources {
     std::unique_ptr<StellariumCatalogue> catalogue;
     std::unique_ptr<TableCatalogue> table;
     CatalogueSource* stars = nullptr;  // the table or the catalogue
+    // The deep catalogues the user downloaded (without --table), in the order
+    // they are merged, with their names for the heading.
+    std::vector<std::unique_ptr<CatalogueSource>> deep;
+    std::vector<std::string> deepNames;
+    std::string tableName;  // the table's file name
 
     StellariumCatalogue& openCatalogue(const Options& o) {
         if (!catalogue) {
@@ -83,11 +90,19 @@ struct FieldPlan {
     std::string sourceSummary;  // the source's own description
 };
 
+// The package's own catalogue, as named on a heading and as a star's
+// photometry.
+const char* const kPackageName = "Stellarium";
+
 // The field's stars as read, named and merged, with the variable's among them.
 struct FieldRead {
     std::vector<CatalogueStar> stars;
     std::size_t leftOut = 0;   // left out while reading
     std::size_t variable = 0;  // the variable's star in stars
+    // The names of the deep catalogues that gave stars, in merge order, and
+    // whether the package gave any.
+    std::vector<std::string> deepUsed;
+    bool packageUsed = false;
 };
 
 // The field's stars on the chart, about the variable's place.
@@ -144,27 +159,60 @@ ChartTarget resolveTarget(const Options& o, ChartSources& sources, const Warn& w
     return target;
 }
 
-// The field's source: the user's table, or the star catalogue.
-void openStarSource(const Options& o, ChartSources& sources) {
+// The field's source: the user's table, or the star catalogue with the deep
+// catalogues found (--catalogue, else those under the user's data folder).
+void openStarSource(const Options& o, ChartSources& sources, const Warn& warn) {
     if (!o.table.empty()) {
         sources.table = std::make_unique<TableCatalogue>(o.table, o.columns);
         sources.stars = sources.table.get();
-    } else {
-        sources.stars = &sources.openCatalogue(o);
+        sources.tableName = o.table.filename().string();
+        return;
+    }
+    sources.stars = &sources.openCatalogue(o);
+    const std::filesystem::path root =
+        o.searchCatalogueFolders ? defaultCatalogueRoot() : std::filesystem::path();
+    for (const CatalogueFolder& f : findCatalogueFolders(o.catalogueDirs, root)) {
+        sources.deep.push_back(openCatalogueFolder(f, warn));
+        sources.deepNames.push_back(f.name);
     }
 }
 
+// The side of the field for a depth, as observers' chart scales go: deeper
+// charts show less sky, so that they stay readable.
+double fieldForDepth(double depth) {
+    return depth <= 10.5 ? 120.0 : depth <= 12.0 ? 60.0 : depth <= 14.0 ? 30.0 : 15.0;
+}
+
 // The field's plan: its side and tick spacing, the limit, the cone to read.
-FieldPlan planField(const Options& o, const CatalogueSource& source) {
+FieldPlan planField(const Options& o, const ChartSources& sources, const ChartTarget& target) {
     FieldPlan plan;
+    const CatalogueSource& source = *sources.stars;
     const double faintest = source.faintestMagnitude();
-    // Stars are asked for down to the limit given; the chart claims no more
-    // than the source reaches.
-    plan.limit = o.limit.value_or(faintest);
-    plan.claimedLimit = std::min(plan.limit, faintest);
-    plan.fieldArcmin = o.fieldArcmin.value_or(faintest >= 13.5 ? 30.0 : 120.0);
+    if (sources.deep.empty()) {
+        // Stars are asked for down to the limit given; the chart claims no
+        // more than the source reaches.
+        plan.limit = o.limit.value_or(faintest);
+        plan.claimedLimit = std::min(plan.limit, faintest);
+        plan.fieldArcmin = o.fieldArcmin.value_or(faintest >= 13.5 ? 30.0 : 120.0);
+        plan.sourceSummary = source.description();
+    } else {
+        // With deep catalogues the chart reaches one magnitude below the
+        // variable's minimum where they do (never less deep than the
+        // package), and the field follows the depth.
+        double deepest = faintest;
+        for (const auto& d : sources.deep) {
+            deepest = std::max(deepest, d->faintestMagnitude());
+        }
+        const double depth =
+            target.minimum ? std::min(std::max(*target.minimum + 1.0, faintest), deepest) : deepest;
+        plan.limit = o.limit.value_or(depth);
+        plan.claimedLimit = std::min(plan.limit, deepest);
+        plan.fieldArcmin = o.fieldArcmin.value_or(fieldForDepth(plan.claimedLimit));
+        std::vector<std::string> names = sources.deepNames;
+        names.push_back(kPackageName);
+        plan.sourceSummary = joinedSourceNames(names);
+    }
     plan.tickArcmin = tickArcmin(plan.fieldArcmin);
-    plan.sourceSummary = source.description();
     plan.half = plan.fieldArcmin / 2.0 / 60.0 * M_PI / 180.0;
     // The cone holds the square's corners, with room for the stars' motion
     // between 1950 and 2000.
@@ -192,8 +240,10 @@ KnownVariables knownVariables(const Options& o, const ChartSources& sources,
     return known;
 }
 
-// The field: only the stars the chart can hold are kept while the source is
-// read; they are then named and their duplicate records merged.
+// The field: only the stars the chart can hold are kept while each source is
+// read; the package's are then named, the deep catalogues' merged with them
+// (one star for the records of it, its best photometry) and the duplicate
+// records of one source merged.
 FieldRead readField(const ChartSources& sources, const ChartTarget& target, const FieldPlan& plan) {
     const CatalogueStar& t = target.star;
     FieldStars field({t.raDeg, t.decDeg}, plan.half, kKeptStars,
@@ -203,6 +253,33 @@ FieldRead readField(const ChartSources& sources, const ChartTarget& target, cons
     read.stars = field.takeStars();
     read.leftOut = field.leftOut();
     sources.stars->nameStars(read.stars);
+    // Each magnitude says where it came from: the package, or the table.
+    const std::string photometry =
+        sources.table != nullptr ? sources.tableName : std::string(kPackageName);
+    for (CatalogueStar& s : read.stars) {
+        if (s.hasMagnitude && s.photometrySource.empty()) {
+            s.photometrySource = photometry;
+        }
+    }
+    if (!sources.deep.empty()) {
+        std::vector<SourceStars> lists;
+        lists.push_back({kPackageName, std::move(read.stars)});
+        for (std::size_t i = 0; i < sources.deep.size(); ++i) {
+            FieldStars deep({t.raDeg, t.decDeg}, plan.half, kKeptStars, t.hip);
+            sources.deep[i]->readCone(t.raDeg, t.decDeg, plan.radiusDeg, plan.limit, deep);
+            lists.push_back({sources.deepNames[i], deep.takeStars()});
+            read.leftOut += deep.leftOut();
+        }
+        MergeResult merged = mergeSources(std::move(lists));
+        read.stars = std::move(merged.stars);
+        for (const std::string& name : merged.sourcesUsed) {
+            if (name != kPackageName) {
+                read.deepUsed.push_back(name);
+            } else {
+                read.packageUsed = true;
+            }
+        }
+    }
     mergeDuplicates(read.stars);
     return read;
 }
@@ -307,7 +384,8 @@ HeldStars keepHeldStars(std::vector<ChartStar>& stars, const FieldRead& field) {
 // The headings say what the chart holds: the target, the centre and epoch,
 // the field, the stars kept and the source.
 ChartHeadings chartHeadings(const Options& o, const ChartTarget& target, const FieldPlan& plan,
-                            const ProjectedField& projected, const HeldStars& held) {
+                            const FieldRead& field, const ProjectedField& projected,
+                            const HeldStars& held) {
     ChartDescription description = target.description;
     description.centre = projected.centre;
     description.epoch = o.epoch;
@@ -318,6 +396,14 @@ ChartHeadings chartHeadings(const Options& o, const ChartTarget& target, const F
     description.starsLeftOut = held.leftOut;
     description.source =
         o.table.empty() ? "Stellarium catalogue" : "table " + o.table.filename().string();
+    if (!field.deepUsed.empty()) {
+        // The catalogues whose stars the chart holds: "UCAC4+Stellarium".
+        std::vector<std::string> names = field.deepUsed;
+        if (field.packageUsed) {
+            names.push_back(kPackageName);
+        }
+        description.source = joinedSourceNames(names);
+    }
     description.mirrored = o.mirror;
     return composeHeadings(description);
 }
@@ -379,10 +465,10 @@ MadeChart composeChart(const Options& o) {
     ChartSources sources;
     sources.variableFiles = variableFilesFor(o);
     const ChartTarget target = resolveTarget(o, sources, warn);
-    openStarSource(o, sources);
+    openStarSource(o, sources, warn);
     // The field: its size, the variables in it, its stars, the variable's star
     // among them, all projected.
-    const FieldPlan plan = planField(o, *sources.stars);
+    const FieldPlan plan = planField(o, sources, target);
     const KnownVariables known = knownVariables(o, sources, target, plan, warn);
     FieldRead field = readField(sources, target, plan);
     findVariableStar(field, sources, target);
@@ -390,7 +476,7 @@ MadeChart composeChart(const Options& o) {
     // The sequence, the headings and the text.
     const SequenceRequest sequence = sequenceRequest(o, target, plan);
     const HeldStars held = keepHeldStars(projected.stars, field);
-    const ChartHeadings headings = chartHeadings(o, target, plan, projected, held);
+    const ChartHeadings headings = chartHeadings(o, target, plan, field, projected, held);
     made.chart = chartText(o, plan, std::move(projected), held, headings, sequence);
     made.path = o.output.empty() ? std::filesystem::path(chartFileName(target.title)) : o.output;
     made.fieldArcmin = plan.fieldArcmin;

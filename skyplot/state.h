@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart/chart_model.h"
+#include "chart/lettering_save.h"
 #include "display/display.h"
 
 namespace skyplot {
@@ -78,6 +79,14 @@ struct SkyplotState : chart::ChartModel {
     // Why the last print failed, for one line on errorLog; empty when unknown.
     std::string printerFailure;
     std::ostream* errorLog = nullptr;
+
+    // ---- the host around the program ----
+    // The file operations of the lettering save; a host that keeps files
+    // elsewhere too (the web page's browser storage) adds its step here.
+    chart::LetteringFileOps letteringOps = chart::LetteringFileOps::system();
+    // Called each time the chart screen waits for a command key, where Tab or
+    // Esc leads to the lettering question. Null: nothing.
+    std::function<void()> onCommandWait;
 
     // The chart on screen: entry selectedChart of chartFiles.
     const std::string& chartFileName() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ struct CatalogueStar {
     std::uint8_t component = 0;
     std::string identifier;  // the best name the source knows, may be empty
     StarSource source = StarSource::catalogue;
+    std::optional<double> colourBV;  // B-V in magnitudes, where known
+    // The catalogue that gave the magnitude: "APASS", "Tycho-2", "Stellarium",
+    // "UCAC4", a table's name; empty where the source does not say.
+    std::string photometrySource;
 };
 
 // Receives the stars a source reads, one at a time, so that a source never

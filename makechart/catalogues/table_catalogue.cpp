@@ -44,14 +44,18 @@ const std::vector<std::string> kRaNames = {"ra",    "raj2000",    "raicrs",
 const std::vector<std::string> kDecNames = {"dec",     "de",      "dej2000",    "decj2000",
                                             "deicrs",  "decicrs", "decdeg",     "dedeg",
                                             "dec2000", "delta",   "deltaj2000", "declination"};
-const std::vector<std::string> kMagNames = {"v",    "vmag",           "magv", "vmagnitude",
-                                            "mag",  "vtmag",          "vt",   "magnitude",
-                                            "gmag", "phot_g_mean_mag"};
+const std::vector<std::string> kMagNames = {
+    "v", "vmag", "magv", "vmagnitude", "mag", "vtmag", "vt", "magnitude", "gmag", "photgmeanmag"};
 // Proper motions in mas a year (the first along the parallel, as catalogue
 // services give it) and the epoch of the positions, as Gaia exports name them.
 const std::vector<std::string> kPmRaNames = {"pmra", "pmrastar", "pmracosdec", "pmrajdeg"};
 const std::vector<std::string> kPmDecNames = {"pmdec", "pmde", "pmdej2000", "pmdecj2000"};
 const std::vector<std::string> kEpochNames = {"refepoch", "epoch", "epochra"};
+// The colour: a B-V column, or B beside a V magnitude column (as APASS
+// exports give them).
+const std::vector<std::string> kColourNames = {"bv", "bmv", "bminusv", "colourbv", "colorbv"};
+const std::vector<std::string> kBNames = {"b", "bmag", "magb", "bjmag"};
+const std::vector<std::string> kVNames = {"v", "vmag", "magv", "vmagnitude", "vjmag"};
 const std::vector<std::string> kIdNames = {"id",     "name", "identifier", "designation", "auid",
                                            "mainid", "star", "label",      "sourceid",    "source"};
 
@@ -98,7 +102,8 @@ int findColumn(const std::vector<std::string>& header, const std::string& chosen
 
 namespace {
 
-constexpr std::size_t kCells = 7;  // RA, Dec, magnitude, identifier, motions, epoch
+// RA, Dec, magnitude, identifier, motions, epoch, B-V, B.
+constexpr std::size_t kCells = 9;
 
 // A cell as a number, or nothing when it is empty or not one.
 std::optional<double> cellNumber(const std::string& cell) {
@@ -144,7 +149,7 @@ void toEpoch2000(CatalogueStar& star, const std::array<std::string, kCells>& cel
 
 // One row's star from its cells; the text of a refusal otherwise.
 std::string rowStar(const std::array<std::string, kCells>& cell, const std::string& where,
-                    CatalogueStar& star) {
+                    bool magnitudeIsV, CatalogueStar& star) {
     star = CatalogueStar{};
     star.source = StarSource::table;
     const std::optional<double> ra = parseRightAscension(cell[0]);
@@ -174,6 +179,16 @@ std::string rowStar(const std::array<std::string, kCells>& cell, const std::stri
         }
     }
     star.identifier = cell[3];
+    // B-V where the table gives it, or B beside V; a value no star has is none.
+    std::optional<double> colour = cellNumber(cell[7]);
+    if (!colour && magnitudeIsV && star.hasMagnitude) {
+        if (const std::optional<double> b = cellNumber(cell[8])) {
+            colour = *b - star.magnitude;
+        }
+    }
+    if (colour && *colour > -1.0 && *colour < 5.0) {
+        star.colourBV = *colour;
+    }
     toEpoch2000(star, cell);
     return std::string();
 }
@@ -190,7 +205,8 @@ struct RowReader {
     int line = 1;          // the file's line being parsed, for messages
     long long record = 0;  // records so far, blank ones not counted
     std::vector<std::string> header;
-    std::array<int, kCells> columns{-1, -1, -1, -1, -1, -1, -1};
+    std::array<int, kCells> columns{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool magnitudeIsV = false;  // the magnitude column is a V one
     // The current record.
     std::size_t field = 0;
     std::array<std::string, kCells> cells;
@@ -261,6 +277,13 @@ struct RowReader {
                 columns[4] = findColumn(header, "", kPmRaNames, path, "");
                 columns[5] = findColumn(header, "", kPmDecNames, path, "");
                 columns[6] = findColumn(header, "", kEpochNames, path, "");
+                columns[7] = findColumn(header, "", kColourNames, path, "");
+                columns[8] = findColumn(header, "", kBNames, path, "");
+                magnitudeIsV =
+                    columns[2] >= 0 &&
+                    std::find(kVNames.begin(), kVNames.end(),
+                              normalised(header[static_cast<std::size_t>(columns[2])])) !=
+                        kVNames.end();
             } catch (const DataError& e) {
                 failure = e.what();
                 return;
@@ -303,7 +326,8 @@ struct RowReader {
 
     void use(const std::array<std::string, kCells>& row, long long index) {
         CatalogueStar star;
-        failure = rowStar(row, path.string() + " row " + std::to_string(index + 1), star);
+        failure =
+            rowStar(row, path.string() + " row " + std::to_string(index + 1), magnitudeIsV, star);
         if (failure.empty()) {
             (*each)(star);
         }

@@ -10,7 +10,7 @@
 #include "skyplot/output/bmp_export.h"
 #include "skyplot/output/indexed_png.h"
 #include "base/output_file.h"
-#include "skyplot/output/page_document.h"
+#include "skyplot/page/page_document.h"
 #include "skyplot/screens/chart_load.h"
 #include "skyplot/screens/chart_render.h"
 #include "skyplot/screens/chart_screen.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "skyplot/output/chart_page.h"
+#include "skyplot/page/chart_page.h"
 
 namespace skyplot {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "skyplot/output/page_print.h"
+#include "skyplot/page/page_print.h"
 
 namespace skyplot {
 

@@ -2,7 +2,7 @@
 // the one module that uses libpaper.
 #pragma once
 
-#include "skyplot/output/chart_page.h"
+#include "skyplot/page/chart_page.h"
 
 namespace skyplot {
 

@@ -8,7 +8,7 @@
 
 #include "skyplot/desktop/cli.h"
 #include "skyplot/desktop/config.h"
-#include "skyplot/output/page_print.h"
+#include "skyplot/page/page_print.h"
 
 namespace skyplot {
 

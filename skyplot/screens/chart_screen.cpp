@@ -209,6 +209,9 @@ void runChartScreen(SkyplotState& s) {
             while (!acted) {
                 std::string k = s.pendingKey;
                 if (k.empty()) {
+                    if (s.onCommandWait) {
+                        s.onCommandWait();
+                    }
                     k = d.awaitKey();
                 }
                 s.pendingKey.clear();

@@ -197,7 +197,7 @@ void runLetteringSave(SkyplotState& s) {
     // the host's events are fetched (at most every 10 ms), and a close request
     // gives the save up, which leaves the chart as it was, and then ends the
     // program as a close does everywhere else.
-    chart::LetteringFileOps ops = chart::LetteringFileOps::system();
+    chart::LetteringFileOps ops = s.letteringOps;
     bool closed = false;
     bool looked = false;
     std::uint64_t lookedAtMs = 0;

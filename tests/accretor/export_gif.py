@@ -92,6 +92,16 @@ def main():
         if run.returncode != 2 or len(run.stderr.splitlines()) != 1:
             print("FAIL bad usage: status %d, %r" % (run.returncode, run.stderr))
             failures += 1
+        # A mass ratio outside 0.5 to 5.0 is refused by name, and nothing is written.
+        out = os.path.join(folder, "q.gif")
+        for value in ["0", "-0", "0.0", "6"]:
+            run = subprocess.run([ACCRETOR, "--export", out, "--mass-ratio", value],
+                                 capture_output=True, text=True)
+            lines = run.stderr.splitlines()
+            if (run.returncode != 2 or len(lines) != 1 or "'%s'" % value not in lines[0]
+                    or os.path.exists(out)):
+                print("FAIL --mass-ratio %s: status %d, %r" % (value, run.returncode, run.stderr))
+                failures += 1
     return 1 if failures else 0
 
 

@@ -42,6 +42,7 @@ Options options(std::vector<std::string> words) {
     o.starsDir = installedStars();
     o.userStarsDir.clear();
     o.searchVariableFolders = false;
+    o.searchCatalogueFolders = false;
     return o;
 }
 

@@ -142,6 +142,7 @@ TEST(LargeInput, SparseZoneFileOfSevenMillionStarsInOneZone) {
             o.decDeg = dec;
             o.fieldArcmin = 10.0;
             o.starsDir = folder.path();
+            o.searchCatalogueFolders = false;
             o.output = folder.path() / "SPARSE.CHT";
             // Seven million records of one star at one place: read within
             // bounded memory, the brightest kept merged as repeats of one star.

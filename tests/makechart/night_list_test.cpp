@@ -53,6 +53,7 @@ TEST(NightList, EveryTargetHasItsLineAndAFailureDoesNotStopTheRest) {
     Options o;
     o.starsDir = installedStars();
     o.searchVariableFolders = false;
+    o.searchCatalogueFolders = false;
     o.fieldArcmin = 30.0;
     o.listFile = list;
     // Charts go to the current folder, as for a single chart.

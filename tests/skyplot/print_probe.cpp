@@ -18,7 +18,7 @@
 #include "skyplot/desktop/batch_export.h"
 #include "skyplot/desktop/config.h"
 #include "skyplot/output/cups_channel.h"
-#include "skyplot/output/page_print.h"
+#include "skyplot/page/page_print.h"
 #include "skyplot/output/printer.h"
 #include "skyplot/screens/startup.h"
 

@@ -21,10 +21,13 @@ import websocket
 
 
 class PageServer:
-    """Serves a folder on 127.0.0.1 on a free port, from a thread."""
+    """Serves a folder on 127.0.0.1 on a free port, from a thread. Every
+    request is noted in requests as (path, status)."""
 
-    def __init__(self, folder):
-        handler = functools.partial(QuietHandler, directory=str(folder))
+    def __init__(self, folder, pace=0.0):
+        self.requests = []
+        handler = functools.partial(QuietHandler, directory=str(folder), log=self.requests,
+                                    pace=pace)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
@@ -43,6 +46,28 @@ class PageServer:
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript"})
+
+    def __init__(self, *args, log=None, pace=0.0, **kwargs):
+        self.log = log
+        self.pace = pace
+        super().__init__(*args, **kwargs)
+
+    def copyfile(self, source, outputfile):
+        """With a pace, a slow line: the file goes out in 16 kB pieces, each
+        after a pause of pace seconds."""
+        if not self.pace:
+            return super().copyfile(source, outputfile)
+        while True:
+            piece = source.read(16384)
+            if not piece:
+                break
+            time.sleep(self.pace)
+            outputfile.write(piece)
+            outputfile.flush()
+
+    def log_request(self, code="-", size="-"):
+        if self.log is not None:
+            self.log.append((self.path, int(code) if str(code).isdigit() else code))
 
     def log_message(self, *args):
         pass
@@ -66,6 +91,12 @@ class Browser:
         self.socket = None
         self.next_id = 0
         self.console = []
+        # The page's dialogs (confirm, beforeunload...) as the DevTools
+        # event gives them; each is answered at once by answer_dialog.
+        self.dialogs = []
+        self.answer_dialog = lambda params: True
+        # (url, status) of every response while the Network domain is on.
+        self.responses = []
 
     def __enter__(self):
         binary = find_chromium()
@@ -126,10 +157,20 @@ class Browser:
 
     def note_event(self, message):
         method = message.get("method")
+        if method == "Page.javascriptDialogOpening":
+            params = message["params"]
+            self.dialogs.append(params)
+            self.next_id += 1
+            self.socket.send(json.dumps({
+                "id": self.next_id, "method": "Page.handleJavaScriptDialog",
+                "params": {"accept": bool(self.answer_dialog(params))}}))
         if method == "Runtime.consoleAPICalled":
             args = message["params"].get("args", [])
             self.console.append(" ".join(str(a.get("value", a.get("description", "")))
                                          for a in args))
+        elif method == "Network.responseReceived":
+            response = message["params"]["response"]
+            self.responses.append((response["url"], response["status"]))
         elif method == "Runtime.exceptionThrown":
             details = message["params"]["exceptionDetails"]
             self.console.append("exception: " + details.get("exception", {}).get(
@@ -164,6 +205,15 @@ class Browser:
                 raise TimeoutError("page never reached: %s\nconsole:\n%s"
                                    % (expression, "\n".join(self.console[-20:])))
             time.sleep(interval)
+
+    def tap(self, selector):
+        """A finger on the element's centre and off again, as a touch screen sends it."""
+        box = self.evaluate("(() => { const r = document.querySelector(%s)"
+                            ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                            "r.y + r.height / 2]; })()" % json.dumps(selector))
+        point = {"x": box[0], "y": box[1]}
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[point])
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def press(self, code, key, text=None, modifiers=0):
         """One key pressed and let go, as the keyboard sends it."""

@@ -5,11 +5,17 @@
 //   headless_frames skyplot CHART_FOLDER FONT_FOLDER SCRIPT OUT
 //       the shown page where skyplot waits for a key after the script, run in
 //       a copy of CHART_FOLDER
+//   headless_frames skyplot-full|skyplot-unanswered CHART_FOLDER FONT_FOLDER SCRIPT OUT
+//       the same with every lettering save failing as the page's does when
+//       the browser's storage is full, or does not answer
+//   headless_frames skyplot-unkept-rename CHART_FOLDER FONT_FOLDER SCRIPT OUT
+//       the same with the storage failing after the save's rename
 //   headless_frames accretor SCRIPT SKIP COUNT OUT
 //       accretor's frames as they are shown, once the script is used up: the
 //       first SKIP are left out, then COUNT are written
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -79,7 +85,7 @@ class FrameRecorder : public display::HeadlessBackend {
 };
 
 int skyplotFrame(const fs::path& charts, const fs::path& fonts, const std::string& script,
-                 const fs::path& output) {
+                 const fs::path& output, int keepFailure, bool renameFails) {
     const fs::path work = fs::temp_directory_path() / ("lyran-frames-" + std::to_string(getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
@@ -97,6 +103,20 @@ int skyplotFrame(const fs::path& charts, const fs::path& fonts, const std::strin
     skyplot::SkyplotState state(screen);
     state.fontSearchDirs = {fs::absolute(saved / fonts)};
     state.openPrinter = [] { return std::make_unique<NoPrinterChannel>(); };
+    // Large and small print make the chart's page, which the page shows
+    // beside the program: the program goes on as after a print.
+    state.printPage = [](skyplot::SkyplotState&, int) { return 0; };
+    if (keepFailure != 0) {
+        state.letteringOps.fsync = [keepFailure](int) {
+            errno = keepFailure;
+            return -1;
+        };
+    }
+    if (renameFails) {
+        state.letteringOps.rename = [](const fs::path&, const fs::path&, std::error_code& ec) {
+            ec = std::error_code(ENOSPC, std::generic_category());
+        };
+    }
     bool waited = false;
     try {
         skyplot::runSkyplot(state);
@@ -135,8 +155,13 @@ int accretorFrames(const std::string& script, int skip, int count, const fs::pat
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (args.size() == 5 && args[0] == "skyplot") {
-            return skyplotFrame(args[1], args[2], args[3], args[4]);
+        if (args.size() == 5 && (args[0] == "skyplot" || args[0] == "skyplot-full" ||
+                                 args[0] == "skyplot-unanswered" ||
+                                 args[0] == "skyplot-unkept-rename")) {
+            const int keepFailure =
+                args[0] == "skyplot-full" ? ENOSPC : args[0] == "skyplot-unanswered" ? EIO : 0;
+            return skyplotFrame(args[1], args[2], args[3], args[4], keepFailure,
+                                args[0] == "skyplot-unkept-rename");
         }
         if (args.size() == 5 && args[0] == "accretor") {
             return accretorFrames(args[1], std::stoi(args[2]), std::stoi(args[3]), args[4]);

@@ -30,7 +30,7 @@ CASES = [
     ("limit set", CHART + "Q{Up}{Up}{Up}{Enter}"),
     ("limit with Ctrl", CHART + "Q{CtrlLeft}{Enter}"),
     ("output dialog", CHART + "P"),
-    ("printer error", CHART + "PL"),
+    ("chart page made", CHART + "PL"),
     ("re-lettering", CHART + "R{Down}{Down}C{Down}"),
     ("back to the picker", CHART + "{Esc}"),
 ]

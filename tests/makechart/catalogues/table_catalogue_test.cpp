@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "support/installed_stars.h"
 
@@ -117,6 +118,35 @@ TEST(TableCatalogue, RefusalsNameTheFileAndWhatIsMissing) {
     }
     EXPECT_THROW(TableCatalogue(folder.path() / "missing.csv", {}), DataError);
     EXPECT_THROW(TableCatalogue(folder.path(), {}), DataError);
+}
+
+TEST(TableCatalogue, ColourFromABMinusVColumnOrBBesideV) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<double> bv;
+    };
+    const Case cases[] = {
+        {"b-v.csv", "ra,dec,Vmag,B-V\n10,10,12.50,0.65\n", 0.65},
+        {"apass.tsv", "RAJ2000\tDEJ2000\tVmag\tBmag\n10\t10\t12.50\t13.30\n", 0.80},
+        // Gaia G is no V: a B column beside it gives no B-V.
+        {"gaia.csv", "ra,dec,phot_g_mean_mag,Bmag\n10,10,12.50,13.30\n", std::nullopt},
+        // A colour no star has is none.
+        {"bad.csv", "ra,dec,V,B-V\n10,10,12.5,9.9\n", std::nullopt},
+        {"none.csv", "ra,dec,V\n10,10,12.5\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("table");
+        const TableCatalogue t(folder.write(c.name, c.text), {});
+        ASSERT_EQ(t.stars().size(), 1u);
+        const CatalogueStar s = t.stars()[0];
+        EXPECT_DOUBLE_EQ(s.magnitude, 12.5);
+        ASSERT_EQ(s.colourBV.has_value(), c.bv.has_value());
+        if (c.bv) {
+            EXPECT_NEAR(*s.colourBV, *c.bv, 1e-9);
+        }
+    }
 }
 
 }  // namespace

@@ -202,6 +202,7 @@ TEST(Mirror, EastAndWestReversedAndTheFrameLineSaysSo) {
     o.name = "R And";
     o.fieldArcmin = 60.0;
     o.starsDir = installedStars();
+    o.searchCatalogueFolders = false;
     const MadeChart plain = composeChart(o);
     o.mirror = true;
     const MadeChart mirrored = composeChart(o);

@@ -215,6 +215,7 @@ TEST(ComparisonSequence, RAndChartOpensWithItsSequence) {
     o.name = "R And";
     o.fieldArcmin = 60.0;
     o.starsDir = installedStars();
+    o.searchCatalogueFolders = false;
     o.output = folder.path() / "R_AND.CHT";
     const MadeChart made = makeChart(o);
     chart::ChartModel c;

@@ -90,6 +90,17 @@ struct InTempFolder {
     const std::filesystem::path& folder = scratch.path();
 };
 
+// The host hears of each wait for a command key (where Esc leads to the
+// lettering question), and of no other wait: not the limit dialog's keys.
+TEST(ChartScreen, TellsTheHostOfEachWaitForACommand) {
+    ScreenRig rig;
+    int waits = 0;
+    rig.state.onCommandWait = [&waits] { ++waits; };
+    EXPECT_FALSE(rig.run(ScreenRig::atPanel("N") + ScreenRig::atPanel("Q{Up}{Up}{Enter}")));
+    // At the start, after N, and after the limit dialog; none inside it.
+    EXPECT_EQ(waits, 3);
+}
+
 TEST(ChartScreen, PanelListsTheCommandsInColour10) {
     ScreenRig rig;
     EXPECT_FALSE(rig.run(""));

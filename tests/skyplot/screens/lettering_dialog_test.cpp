@@ -144,6 +144,29 @@ TEST_F(LetteringSaveTest, DialogReportsAFailedSaveAndWaitsForAKey) {
     EXPECT_EQ(readBytes("M31.CHT"), chart);
 }
 
+// The host's own file operations carry the save (the web page keeps the
+// files in the browser's storage through fsync): a full storage is reported
+// as a full disk is, and the chart stays as it was.
+TEST_F(LetteringSaveTest, DialogSavesThroughTheHostsFileOperations) {
+    const std::string chart = "frame\n\n1 2 3 4\n";
+    writeBytes("M31.CHT", chart);
+    setLetters({"C"}, 0);
+    state.letteringChange = 1;
+    int syncs = 0;
+    state.letteringOps.fsync = [&syncs](int) {
+        ++syncs;
+        errno = ENOSPC;
+        return -1;
+    };
+    backend.type("Y");
+    EXPECT_THROW(runLetteringSave(state), display::ScriptEnded) << "the message waits for a key";
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(screen.rowText(25).substr(59), "lettering not saved: ");
+    EXPECT_EQ(screen.rowText(26).substr(59), "disk full            ");
+    EXPECT_EQ(readBytes("M31.CHT"), chart);
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"M31.CHT"});
+}
+
 // A headless machine whose window is closed once its key script is used up.
 class ClosingBackend : public display::HeadlessBackend {
   public:

@@ -1,0 +1,82 @@
+// What the deep catalogue readers share: the cone a chart asks for, the
+// declination band and right ascension ranges it covers, and a read-only file
+// read a block at a time at given offsets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "makechart/catalogues/catalogue_source.h"
+
+namespace makechart {
+
+// A cone on the sky about (raDeg, decDeg) of radiusDeg, J2000.
+class SkyCone {
+  public:
+    SkyCone(double raDeg, double decDeg, double radiusDeg);
+
+    // Whether a point is inside. A small cone away from the poles is tested
+    // in its tangent plane, with a hair of margin: a superset of the cone,
+    // exact to far below an arcsecond.
+    bool contains(double raDeg, double decDeg) const;
+    double decMinDeg() const { return decMin_; }
+    double decMaxDeg() const { return decMax_; }
+    // The right ascension ranges (degrees, lo <= hi, within [0, 360)) that hold
+    // every point of the cone: one range, two where it crosses 0h, the whole
+    // circle where it holds a pole.
+    struct RaRange {
+        double lo = 0.0;
+        double hi = 0.0;
+    };
+    const std::vector<RaRange>& raRanges() const { return ranges_; }
+
+  private:
+    double raDeg_ = 0.0;
+    double decDeg_ = 0.0;
+    double cosDec_ = 1.0;
+    double sinDec_ = 0.0;
+    bool flat_ = false;
+    double flatRadius2_ = 0.0;  // squared, degrees
+    double x_ = 0.0;
+    double y_ = 0.0;
+    double z_ = 0.0;
+    double cosRadius_ = 1.0;
+    double decMin_ = 0.0;
+    double decMax_ = 0.0;
+    std::vector<RaRange> ranges_;
+};
+
+// The angle between two J2000 directions in arcseconds.
+double separationArcsec(double ra1Deg, double dec1Deg, double ra2Deg, double dec2Deg);
+
+// Moves a star's position from epochYear to epoch 2000.0 along its proper
+// motion (a tangent-plane step, far below a chart's precision over a century).
+void moveToEpoch2000(CatalogueStar& star, double epochYear);
+
+// A file opened read-only and read with pread at given offsets: no whole file
+// is ever held.
+class ReadOnlyFile {
+  public:
+    // Throws DataError naming the file when it cannot be opened.
+    explicit ReadOnlyFile(const std::filesystem::path& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::uint64_t size() const { return size_; }
+    // Reads bytes at offset into out; throws DataError when the file gives fewer.
+    void read(std::uint64_t offset, std::size_t bytes, unsigned char* out) const;
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace makechart
