@@ -1,5 +1,6 @@
 // The files a user names or keeps, when they are not what they seem: a FIFO
-// or a device under a star file's, a table's or a catalogue's name, a line far
+// or a device under a star file's (Stellarium's, UCAC4's, Tycho-2's), a
+// table's or a catalogue's name, a line far
 // longer than any layout, a gcvs_cat.dat line cut short, a table field past
 // the limit, control bytes in a line, a star file cut short while in use.
 // Each is refused with one line naming it, never blocks, never grows the
@@ -11,6 +12,7 @@
 
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/sky_cone.h"
 #include "makechart/catalogues/stellarium_catalogue.h"
 #include "makechart/catalogues/table_catalogue.h"
 #include "makechart/catalogues/variable_catalogue.h"
@@ -102,6 +104,8 @@ TEST(CatalogueFiles, NoRegularFileNeverBlocks) {
          fifo.string() + ": not a regular file"},
         {"a star file that is a FIFO", [&]() { StellariumCatalogue(folder.path(), userStars); },
          starFifo.string() + ": not a regular file"},
+        {"a UCAC4 or Tycho-2 file that is a FIFO", [&]() { ReadOnlyFile{fifo}; },
+         fifo.string() + ": cannot be opened (not a file)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorInChild(c.open), c.error) << c.what;
