@@ -21,7 +21,7 @@ struct ListTarget {
     bool hasPosition = false;
     double raDeg = 0.0;
     double decDeg = 0.0;
-    std::string title;  // a position's title, may be empty
+    std::string title;    // a position's title, may be empty
     std::string refusal;  // why the line is no target (its chart fails); empty when it is one
 };
 

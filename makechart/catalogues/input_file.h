@@ -43,10 +43,10 @@ class InputFile {
 
 // One line of a LineReader.
 struct TextLine {
-    std::string_view text;  // without its "\n" and a "\r" before it; empty when tooLong
-    long long number = 0;   // 1-based
+    std::string_view text;     // without its "\n" and a "\r" before it; empty when tooLong
+    long long number = 0;      // 1-based
     std::uint64_t offset = 0;  // of its first byte in the file
-    bool tooLong = false;   // longer than the reader's longest: not held, skipped to its end
+    bool tooLong = false;      // longer than the reader's longest: not held, skipped to its end
 };
 
 // The lines of a file. A line is held only up to `longest` bytes: a longer

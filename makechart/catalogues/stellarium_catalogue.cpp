@@ -175,7 +175,8 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
     // A small file is read whole: its Hipparcos number search and its zones
     // then read the copy.
     if (fileBytes <= kHeldFileBytes && records > 0) {
-        auto copy = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(fileBytes));
+        auto copy =
+            std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(fileBytes));
         if (in.readAt(copy->data(), copy->size(), 0) != copy->size()) {
             refuse(path, "cannot be read (changed while in use?)");
         }

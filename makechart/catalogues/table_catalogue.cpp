@@ -227,8 +227,8 @@ struct RowReader {
         if (length > TableCatalogue::kLongestField) {
             failure = path.string() + ": line " + std::to_string(line) + ": field " +
                       std::to_string(field + 1) + " is " + std::to_string(length) +
-                      " bytes long (\"" + std::string(text.substr(0, 24)) +
-                      "...\"), longer than " + std::to_string(TableCatalogue::kLongestField);
+                      " bytes long (\"" + std::string(text.substr(0, 24)) + "...\"), longer than " +
+                      std::to_string(TableCatalogue::kLongestField);
             return;
         }
         blank = blank && text.find_first_not_of(" \t\r") == std::string_view::npos;

@@ -461,7 +461,8 @@ VariableFile::VariableFile(const std::filesystem::path& path) : path_(path) {
         throw DataError(
             !tooLong.empty() && sample.empty()
                 ? tooLong + ": not a variable star catalogue"
-                : path.string() + ": not a variable star catalogue (gcvs5.txt, gcvs_cat.dat or vsx.dat)");
+                : path.string() +
+                      ": not a variable star catalogue (gcvs5.txt, gcvs_cat.dat or vsx.dat)");
     }
     kind_ = *kind;
 }
@@ -582,8 +583,8 @@ std::vector<CatalogueVariable> variablesInCone(
     };
     // Stars found constant, and duplicates, are no variables of the field.
     auto isVariable = [](const CatalogueVariable& v) {
-        return v.hasPosition && (v.variability == Variability::variable ||
-                                 v.variability == Variability::suspected);
+        return v.hasPosition &&
+               (v.variability == Variability::variable || v.variability == Variability::suspected);
     };
     std::vector<CatalogueVariable> found;
     for (const std::filesystem::path& p : files) {
@@ -598,14 +599,13 @@ std::vector<CatalogueVariable> variablesInCone(
                 const auto high = static_cast<float>(decDeg + radiusDeg + kMarginDeg);
                 const double cosWider = std::cos(std::min(180.0, radiusDeg + kMarginDeg) * kRadian);
                 std::vector<std::uint32_t> offsets;
-                for (auto at = std::lower_bound(index->places.begin(), index->places.end(), low,
-                                                [](const VariableIndex::Place& a, float d) {
-                                                    return a.decDeg < d;
-                                                });
+                for (auto at = std::lower_bound(
+                         index->places.begin(), index->places.end(), low,
+                         [](const VariableIndex::Place&a, float d) { return a.decDeg < d; });
                      at != index->places.end() && at->decDeg <= high; ++at) {
-                    const double c =
-                        sinDec * std::sin(at->decDeg * kRadian) +
-                        cosDec * std::cos(at->decDeg * kRadian) * std::cos((at->raDeg - raDeg) * kRadian);
+                    const double c = sinDec * std::sin(at->decDeg * kRadian) +
+                                     cosDec * std::cos(at->decDeg * kRadian) *
+                                         std::cos((at->raDeg - raDeg) * kRadian);
                     if (c >= cosWider) {
                         offsets.push_back(at->offset);
                     }
@@ -642,7 +642,8 @@ std::vector<CatalogueVariable> variablesInCone(
             // the next charts of the run.
             const std::optional<FileIdentity> before = identityOf(p);
             VariableIndex index;
-            const bool indexed = before && static_cast<std::uint64_t>(before->size) <= kLargestIndexedFile;
+            const bool indexed =
+                before && static_cast<std::uint64_t>(before->size) <= kLargestIndexedFile;
             file.scanLines(
                 [&](const CatalogueVariable* entry, const TextLine& line) {
                     const auto at = static_cast<std::uint32_t>(line.offset);
@@ -652,7 +653,8 @@ std::vector<CatalogueVariable> variablesInCone(
                         // whole pass does.
                         if (indexed) {
                             index.misfits.push_back(
-                                {at, static_cast<std::uint32_t>(std::min<long long>(line.number, UINT32_MAX))});
+                                {at, static_cast<std::uint32_t>(
+                                         std::min<long long>(line.number, UINT32_MAX))});
                             if (const std::string_view name = nameField(file.kind(), line.text);
                                 !name.empty()) {
                                 index.names.push_back({nameHash(catalogueNameKey(name)), at});

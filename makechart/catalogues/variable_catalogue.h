@@ -65,7 +65,7 @@ class VariableFile {
     // As scan, with each line (its text, number and offset); a line that does
     // not fit comes, after its warning, with a null variable.
     void scanLines(const std::function<bool(const CatalogueVariable*, const TextLine&)>& each,
-        const std::function<void(const std::string&)>& warn) const;
+                   const std::function<void(const std::string&)>& warn) const;
     // The first variable whose name matches as nameKey compares names, read
     // without parsing the other lines' fields; names() when given receives
     // every name seen (for suggesting close ones).

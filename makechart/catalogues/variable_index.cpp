@@ -168,11 +168,11 @@ void writeCache(const std::string& absolute, const VariableIndex& index) {
     h.places = index.places.size();
     h.names = index.names.size();
     h.misfits = index.misfits.size();
-    bool ok = writeAll(fd, &h, sizeof h) && writeAll(fd, absolute.data(), absolute.size()) &&
-              writeAll(fd, index.places.data(), index.places.size() * sizeof(VariableIndex::Place)) &&
-              writeAll(fd, index.names.data(), index.names.size() * sizeof(VariableIndex::Name)) &&
-              writeAll(fd, index.misfits.data(),
-                       index.misfits.size() * sizeof(VariableIndex::Misfit));
+    bool ok =
+        writeAll(fd, &h, sizeof h) && writeAll(fd, absolute.data(), absolute.size()) &&
+        writeAll(fd, index.places.data(), index.places.size() * sizeof(VariableIndex::Place)) &&
+        writeAll(fd, index.names.data(), index.names.size() * sizeof(VariableIndex::Name)) &&
+        writeAll(fd, index.misfits.data(), index.misfits.size() * sizeof(VariableIndex::Misfit));
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
         ::unlink(temp.c_str());
@@ -186,11 +186,10 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                        static_cast<std::uint64_t>(info.st_ino),
-                        static_cast<std::int64_t>(info.st_size),
-                        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL +
-                            info.st_mtim.tv_nsec};
+    return FileIdentity{
+        static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::int64_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
 int VariableIndex::misfitLine(std::uint32_t offset) const {

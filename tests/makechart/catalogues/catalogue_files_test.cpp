@@ -173,9 +173,8 @@ TEST(CatalogueFiles, BadValuesAreRefusedWithTheirValue) {
                                ": line 1: bytes 50-55 (maximum) missing: the line is cut at 40 "
                                "bytes (\"310019  SS Cyg      214242.8+433510  UGS\")");
     // A table field of 70 000 bytes, past the 65 536 a field may have.
-    const auto table =
-        folder.write("field.csv", "ra,dec,v,id\n10.0,20.0,9.5,A\n10.0,20.0,9.6," +
-                                      std::string(70000, 'n') + "\n");
+    const auto table = folder.write("field.csv", "ra,dec,v,id\n10.0,20.0,9.5,A\n10.0,20.0,9.6," +
+                                                     std::string(70000, 'n') + "\n");
     std::string error;
     try {
         TableCatalogue(table, {});

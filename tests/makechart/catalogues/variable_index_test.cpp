@@ -3,6 +3,8 @@
 // their lines, with the same answers as a whole pass, in the same run and in
 // the next ones (through the cache folder); a file changed since, or a
 // damaged cache, and the file is read whole again.
+#include "makechart/catalogues/variable_index.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/variable_catalogue.h"
-#include "makechart/catalogues/variable_index.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -91,8 +92,7 @@ std::string vsxFile() {
         if (i % 80 == 0) {
             text += vsxLine(i + 1, name, flag, 120.0 + near(random), 40.0 + near(random));
         } else {
-            text += vsxLine(i + 1, name, flag, ra(random),
-                            std::asin(z(random)) * 180.0 / M_PI);
+            text += vsxLine(i + 1, name, flag, ra(random), std::asin(z(random)) * 180.0 / M_PI);
         }
     }
     return text;
@@ -113,8 +113,9 @@ std::set<std::string> wholePass(const std::filesystem::path& file, double ra, do
     const double r = M_PI / 180.0;
     VariableFile(file).scan(
         [&](const CatalogueVariable& v) {
-            const double c = std::sin(dec * r) * std::sin(v.decDeg * r) +
-                             std::cos(dec * r) * std::cos(v.decDeg * r) * std::cos((v.raDeg - ra) * r);
+            const double c =
+                std::sin(dec * r) * std::sin(v.decDeg * r) +
+                std::cos(dec * r) * std::cos(v.decDeg * r) * std::cos((v.raDeg - ra) * r);
             if ((v.variability == Variability::variable ||
                  v.variability == Variability::suspected) &&
                 c >= std::cos(radius * r)) {
@@ -197,9 +198,11 @@ TEST(VariableIndex, TheNextRunReadsTheCacheUnlessItIsDamaged) {
     const auto size = static_cast<long long>(std::filesystem::file_size(file));
     const auto none = [](const std::string&) {};
     const auto expected = wholePass(file, 120.0, 40.0, 1.2);
-    EXPECT_EQ(namesOf(variablesInCone({file}, 10.0, 10.0, 1.0, none)), wholePass(file, 10.0, 10.0, 1.0));
+    EXPECT_EQ(namesOf(variablesInCone({file}, 10.0, 10.0, 1.0, none)),
+              wholePass(file, 10.0, 10.0, 1.0));
     std::vector<std::filesystem::path> caches;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "cache" / "lyran")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder.path() / "cache" / "lyran")) {
         caches.push_back(entry.path());
     }
     ASSERT_EQ(caches.size(), 1u);
@@ -219,7 +222,8 @@ TEST(VariableIndex, TheNextRunReadsTheCacheUnlessItIsDamaged) {
     std::string changed = sound;
     // The header (72 bytes), the file's name, then the places: the highest
     // byte of the 11th place's declination.
-    const std::size_t places = 72 + std::filesystem::absolute(file).lexically_normal().string().size();
+    const std::size_t places =
+        72 + std::filesystem::absolute(file).lexically_normal().string().size();
     changed[places + 12 * 10 + 3] = '\x7f';
     for (const std::string& damaged : {sound.substr(0, sound.size() - 1), changed}) {
         std::ofstream(caches[0], std::ios::binary | std::ios::trunc) << damaged;
