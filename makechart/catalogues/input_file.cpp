@@ -113,14 +113,14 @@ bool LineReader::next(TextLine& line) {
             found != nullptr
                 ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data())
                 : end_;
-        if (stop - begin_ > longest_) {
+        // The limit is the line's text: a CR before its line end is not
+        // counted.
+        const bool cr = stop > begin_ && buffer_[stop - 1] == '\r';
+        const std::size_t length = stop - begin_ - (cr ? 1 : 0);
+        if (length > longest_) {
             break;
         }
         if (found != nullptr || (atEnd_ && end_ > begin_)) {
-            std::size_t length = stop - begin_;
-            if (length > 0 && buffer_[begin_ + length - 1] == '\r') {
-                --length;
-            }
             line.text = std::string_view(buffer_.data() + begin_, length);
             line.number = ++number_;
             line.offset = bufferOffset_ + begin_;
