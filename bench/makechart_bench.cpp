@@ -112,6 +112,31 @@ void BM_MakeChart60(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeChart60)->Unit(benchmark::kMillisecond);
 
+// A bright variable with the default field: delta Cep has no comparison
+// star in 2 degrees, so the field widens (each try composes the chart again)
+// until it holds three.
+void BM_MakeChartWidened(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    makechart::Options o;
+    o.name = "delta Cep";
+    o.starsDir = kStars;
+    o.searchVariableFolders = false;
+    double field = 0.0;
+    std::size_t comparisons = 0;
+    for (auto _ : state) {
+        const makechart::MadeChart made = makechart::composeChart(o);
+        field = made.fieldArcmin;
+        comparisons = made.chart.comparisons;
+        benchmark::DoNotOptimize(made.chart.text.data());
+    }
+    state.counters["field"] = field;
+    state.counters["comparisons"] = static_cast<double>(comparisons);
+}
+BENCHMARK(BM_MakeChartWidened)->Unit(benchmark::kMillisecond);
+
 // The same field by position: no variable-name look-up, the rest as above.
 void BM_MakeChart60AtPosition(benchmark::State& state) {
     if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {

@@ -32,6 +32,8 @@ const char* const kHelpText =
     "  --labels magnitudes|letters\n"
     "                       comparison labels: magnitudes in tenths (\"89\", the\n"
     "                       default) or A, B, C...\n"
+    "  --sequence-out FILE  the comparison stars' table as CSV (label, RA, Dec,\n"
+    "                       V, B-V, source, note; the chart ID on each row)\n"
     "  --table FILE         stars from a CSV or TSV table instead of the catalogue\n"
     "  --ra-column C, --dec-column C, --mag-column C, --id-column C\n"
     "                       the table's columns, by header name or number\n"
@@ -73,6 +75,7 @@ enum OptionId {
     kMirror,
     kComparisons,
     kLabels,
+    kSequenceOut,
     kCatalogue,
 };
 
@@ -112,6 +115,7 @@ Options parseCommandLine(int argc, char** argv) {
         {"mirror", no_argument, nullptr, kMirror},
         {"comparisons", required_argument, nullptr, kComparisons},
         {"labels", required_argument, nullptr, kLabels},
+        {"sequence-out", required_argument, nullptr, kSequenceOut},
         {"catalogue", required_argument, nullptr, kCatalogue},
         {nullptr, 0, nullptr, 0},
     };
@@ -223,6 +227,12 @@ Options parseCommandLine(int argc, char** argv) {
                     throw UsageError("--labels is magnitudes or letters: " + std::string(optarg));
                 }
                 break;
+            case kSequenceOut:
+                if (*optarg == '\0') {
+                    throw UsageError("--sequence-out needs a file name");
+                }
+                o.sequenceOut = optarg;
+                break;
             case kHelp:
                 o.help = true;
                 return o;
@@ -250,6 +260,9 @@ Options parseCommandLine(int argc, char** argv) {
         }
         if (!o.output.empty()) {
             throw UsageError("--list names each chart itself; -o does not go with it");
+        }
+        if (!o.sequenceOut.empty()) {
+            throw UsageError("--sequence-out writes one chart's table; it does not go with --list");
         }
         return o;
     }

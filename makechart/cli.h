@@ -48,9 +48,10 @@ struct Options {
     // Where the catalogues' warnings go as they are met (the program: its
     // standard error); without it they are kept in the chart made.
     std::function<void(const std::string&)> warn;
-    bool mirror = false;           // east-west reversed, as a star diagonal shows the field
-    std::size_t comparisons = 12;  // the most comparison stars; 0 for none
-    bool letterLabels = false;     // comparison stars lettered A, B, C... (else magnitudes)
+    bool mirror = false;                // east-west reversed, as a star diagonal shows the field
+    std::size_t comparisons = 12;       // the most comparison stars; 0 for none
+    bool letterLabels = false;          // comparison stars lettered A, B, C... (else magnitudes)
+    std::filesystem::path sequenceOut;  // --sequence-out: the comparison table as CSV
 };
 
 // Throws UsageError for a line that cannot be followed.

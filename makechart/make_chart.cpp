@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "makechart/field/merged_stars.h"
 #include "makechart/names/target_lookup.h"
 #include "makechart/sequence/comparison_sequence.h"
+#include "makechart/sequence/sequence_table.h"
 #include "makechart/text/chart_headings.h"
 
 namespace makechart {
@@ -36,6 +39,21 @@ double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
     const Vec3 v = unitVector(ra2, dec2);
     const Vec3 c = cross(u, v);
     return std::atan2(std::sqrt(dot(c, c)), dot(u, v)) * 180.0 / M_PI * 3600.0;
+}
+
+// How much a variable of the user's catalogues varies, for the sequence: an
+// entry flagged constant is constant; otherwise its range (an amplitude read
+// from the range text) or its type decides.
+Variation sequenceVariation(const CatalogueVariable& v) {
+    if (v.variability == Variability::constant) {
+        return Variation::constant;
+    }
+    std::optional<double> maximum = v.maximum;
+    std::optional<double> minimum = v.minimum;
+    if (!minimum) {
+        parseRange(v.range, maximum, minimum);
+    }
+    return variationOf(v.type, maximum, minimum);
 }
 
 std::vector<std::filesystem::path> variableFilesFor(const Options& o) {
@@ -88,6 +106,7 @@ struct FieldPlan {
     double half = 0.0;          // half the field's side, radians
     double radiusDeg = 0.0;     // the cone read
     std::string sourceSummary;  // the source's own description
+    bool packageOnly = false;   // the deep catalogues left aside
 };
 
 // The package's own catalogue, as named on a heading and as a star's
@@ -153,7 +172,9 @@ ChartTarget resolveTarget(const Options& o, ChartSources& sources, const Warn& w
     target.title = t.name;
     target.description.name = t.name;
     target.description.type = t.type;
-    target.description.range = t.range;
+    // A star found without a range says so: its sequence then spans the
+    // field's magnitudes round its own.
+    target.description.range = t.range.empty() ? std::string(kRangeUnknown) : t.range;
     target.maximum = t.maximum;
     target.minimum = t.minimum;
     return target;
@@ -184,16 +205,19 @@ double fieldForDepth(double depth) {
 }
 
 // The field's plan: its side and tick spacing, the limit, the cone to read.
-FieldPlan planField(const Options& o, const ChartSources& sources, const ChartTarget& target) {
+// A widened field gives its side and limit.
+FieldPlan planField(const Options& o, const ChartSources& sources, const ChartTarget& target,
+                    std::optional<double> side = std::nullopt,
+                    std::optional<double> limit = std::nullopt) {
     FieldPlan plan;
     const CatalogueSource& source = *sources.stars;
     const double faintest = source.faintestMagnitude();
     if (sources.deep.empty()) {
         // Stars are asked for down to the limit given; the chart claims no
         // more than the source reaches.
-        plan.limit = o.limit.value_or(faintest);
+        plan.limit = limit ? *limit : o.limit.value_or(faintest);
         plan.claimedLimit = std::min(plan.limit, faintest);
-        plan.fieldArcmin = o.fieldArcmin.value_or(faintest >= 13.5 ? 30.0 : 120.0);
+        plan.fieldArcmin = side ? *side : o.fieldArcmin.value_or(faintest >= 13.5 ? 30.0 : 120.0);
         plan.sourceSummary = source.description();
     } else {
         // With deep catalogues the chart reaches one magnitude below the
@@ -205,12 +229,16 @@ FieldPlan planField(const Options& o, const ChartSources& sources, const ChartTa
         }
         const double depth =
             target.minimum ? std::min(std::max(*target.minimum + 1.0, faintest), deepest) : deepest;
-        plan.limit = o.limit.value_or(depth);
+        plan.limit = limit ? *limit : o.limit.value_or(depth);
         plan.claimedLimit = std::min(plan.limit, deepest);
-        plan.fieldArcmin = o.fieldArcmin.value_or(fieldForDepth(plan.claimedLimit));
+        plan.fieldArcmin = side ? *side : o.fieldArcmin.value_or(fieldForDepth(plan.claimedLimit));
         std::vector<std::string> names = sources.deepNames;
         names.push_back(kPackageName);
         plan.sourceSummary = joinedSourceNames(names);
+        // A widened field no deeper than the package reads the package alone:
+        // the deep catalogues add no star there, and reading them over many
+        // degrees again and again would take long.
+        plan.packageOnly = side.has_value() && plan.limit <= faintest;
     }
     plan.tickArcmin = tickArcmin(plan.fieldArcmin);
     plan.half = plan.fieldArcmin / 2.0 / 60.0 * M_PI / 180.0;
@@ -220,9 +248,10 @@ FieldPlan planField(const Options& o, const ChartSources& sources, const ChartTa
     return plan;
 }
 
-// The variables no comparison star may be: those of the package's variable
-// table, and those of the user's catalogues in the field. Gathered before the
-// field is read, so the catalogues' warnings come first.
+// The variables of the package's variable table and of the user's catalogues
+// in the field, with how much they vary: a variable is no comparison star, a
+// micro-variable is one marked as such. Gathered before the field is read,
+// so the catalogues' warnings come first.
 KnownVariables knownVariables(const Options& o, const ChartSources& sources,
                               const ChartTarget& target, const FieldPlan& plan, const Warn& warn) {
     KnownVariables known;
@@ -234,7 +263,7 @@ KnownVariables knownVariables(const Options& o, const ChartSources& sources,
         for (const CatalogueVariable& v :
              variablesInCone(sources.variableFiles, target.star.raDeg, target.star.decDeg,
                              plan.radiusDeg, warn)) {
-            known.addPlace(v.raDeg, v.decDeg);
+            known.addPlace(v.raDeg, v.decDeg, sequenceVariation(v));
         }
     }
     return known;
@@ -261,7 +290,7 @@ FieldRead readField(const ChartSources& sources, const ChartTarget& target, cons
             s.photometrySource = photometry;
         }
     }
-    if (!sources.deep.empty()) {
+    if (!sources.deep.empty() && !plan.packageOnly) {
         std::vector<SourceStars> lists;
         lists.push_back({kPackageName, std::move(read.stars)});
         for (std::size_t i = 0; i < sources.deep.size(); ++i) {
@@ -343,7 +372,11 @@ ProjectedField projectField(const Options& o, const FieldRead& field, const Char
         c.magnitude = s.magnitude;
         c.source = s.source;
         c.legend = s.identifier;
-        c.knownVariable = known.contains(s);
+        c.variation = known.variationOf(s);
+        c.raDeg = s.raDeg;
+        c.decDeg = s.decDeg;
+        c.colourBV = s.colourBV;
+        c.photometrySource = s.photometrySource;
         if (isTarget) {
             c.isVariable = true;
             if (!target.star.identifier.empty()) {
@@ -405,6 +438,7 @@ ChartHeadings chartHeadings(const Options& o, const ChartTarget& target, const F
         description.source = joinedSourceNames(names);
     }
     description.mirrored = o.mirror;
+    description.withChartId = true;
     return composeHeadings(description);
 }
 
@@ -450,26 +484,14 @@ std::string chartFileName(const std::string& name) {
     return (out.empty() ? std::string("CHART") : out) + ".CHT";
 }
 
-MadeChart composeChart(const Options& o) {
+namespace {
+
+// The chart of one field plan, from the target and sources found.
+MadeChart composeField(const Options& o, ChartSources& sources, const ChartTarget& target,
+                       const FieldPlan& plan, const KnownVariables& known) {
     MadeChart made;
-    // A line of a catalogue that explains a refusal must be seen even when
-    // the chart is not made: given on at once where the caller asks for it.
-    const Warn warn = [&made, &o](const std::string& line) {
-        if (o.warn) {
-            o.warn(line);
-        } else {
-            made.warnings.push_back(line);
-        }
-    };
-    // The target, then the source of the field's stars.
-    ChartSources sources;
-    sources.variableFiles = variableFilesFor(o);
-    const ChartTarget target = resolveTarget(o, sources, warn);
-    openStarSource(o, sources, warn);
-    // The field: its size, the variables in it, its stars, the variable's star
-    // among them, all projected.
-    const FieldPlan plan = planField(o, sources, target);
-    const KnownVariables known = knownVariables(o, sources, target, plan, warn);
+    // The field: its stars, the variable's star among them, all projected
+    // with the variables in it known.
     FieldRead field = readField(sources, target, plan);
     findVariableStar(field, sources, target);
     ProjectedField projected = projectField(o, field, target, plan, known);
@@ -488,10 +510,149 @@ MadeChart composeChart(const Options& o) {
     return made;
 }
 
+// The faintest a widened field must reach for the sequence: past the aims'
+// faint end (half a magnitude past the minimum), or round the variable's own
+// magnitude when its range is unknown.
+std::optional<double> sequenceDepth(const ChartTarget& target) {
+    constexpr double kMargin = 0.5;
+    if (target.minimum) {
+        return *target.minimum + kBelowMinimum + kMargin;
+    }
+    if (target.maximum) {
+        return *target.maximum + kBelowMinimum + kMargin;
+    }
+    if (target.star.hasMagnitude) {
+        return target.star.magnitude + kUnknownRangeHalfSpan + kMargin;
+    }
+    return std::nullopt;
+}
+
+std::string comparisonsText(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " comparison star" : " comparison stars");
+}
+
+std::string magnitudeText(double m) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", m);
+    return text;
+}
+
+}  // namespace
+
+MadeChart composeChart(const Options& o) {
+    std::vector<std::string> warnings;
+    // A line of a catalogue that explains a refusal must be seen even when
+    // the chart is not made: given on at once where the caller asks for it.
+    // A widened field reads the catalogues again: each line is given once.
+    std::vector<std::string> given;
+    const Warn warn = [&warnings, &given, &o](const std::string& line) {
+        if (std::find(given.begin(), given.end(), line) != given.end()) {
+            return;
+        }
+        given.push_back(line);
+        if (o.warn) {
+            o.warn(line);
+        } else {
+            warnings.push_back(line);
+        }
+    };
+    // The target, then the source of the field's stars.
+    ChartSources sources;
+    sources.variableFiles = variableFilesFor(o);
+    const ChartTarget target = resolveTarget(o, sources, warn);
+    openStarSource(o, sources, warn);
+    const FieldPlan plan = planField(o, sources, target);
+    MadeChart made =
+        composeField(o, sources, target, plan, knownVariables(o, sources, target, plan, warn));
+    // Too few comparison stars in the default field of a named star: the
+    // field widens, doubling up to 20 degrees, and the limit follows it: a
+    // magnitude brighter for each doubling, and brighter still, in a few
+    // steps down to the sequence's depth, where that gives the labels more
+    // room. The narrowest field that holds enough wins, at the limit that
+    // gives it the most comparison stars.
+    const bool widens = o.comparisons > 0 && !o.fieldArcmin && !o.hasPosition && o.table.empty();
+    if (widens && made.chart.comparisons < kFewestComparisons) {
+        const std::size_t before = made.chart.comparisons;
+        const double faintest = plan.limit;
+        const std::optional<double> depth = sequenceDepth(target);
+        // The variables of the widest field, read once: a star is looked up
+        // by its number and its place, so more of them change nothing.
+        const KnownVariables known = knownVariables(
+            o, sources, target, planField(o, sources, target, kWidestFieldArcmin), warn);
+        for (double side = plan.fieldArcmin * 2.0; made.chart.comparisons < kFewestComparisons;
+             side *= 2.0) {
+            side = std::min(side, kWidestFieldArcmin);
+            const double steps = std::log2(side / plan.fieldArcmin);
+            const double start = o.limit.value_or(std::min(
+                faintest, std::max(plan.limit - kLimitPerDoubling * steps, depth.value_or(0.0))));
+            // Limits from there to the sequence's depth, at most kLimitTries
+            // of them, kLimitStep apart or more.
+            std::size_t tries = 1;
+            if (!o.limit && depth && start > *depth) {
+                tries = std::min<std::size_t>(
+                    kLimitTries, static_cast<std::size_t>((start - *depth) / kLimitStep) + 1);
+            }
+            for (std::size_t k = 0; k < tries; ++k) {
+                const double limit = tries == 1
+                                         ? start
+                                         : start - (start - *depth) * static_cast<double>(k) /
+                                                       static_cast<double>(tries - 1);
+                MadeChart wider = composeField(o, sources, target,
+                                               planField(o, sources, target, side, limit), known);
+                // Of equal counts in one field, the limit whose star count is
+                // nearest kFinderStars: enough to find the way, few enough to
+                // leave the labels room.
+                const auto offFinder = [](const MadeChart& m) {
+                    const auto n = static_cast<long long>(m.chart.starsWritten);
+                    return std::llabs(n - static_cast<long long>(kFinderStars));
+                };
+                const bool sameField = made.fieldArcmin == side && made.chart.comparisons > before;
+                if (wider.chart.comparisons > made.chart.comparisons ||
+                    (sameField && wider.chart.comparisons == made.chart.comparisons &&
+                     offFinder(wider) < offFinder(made))) {
+                    made = std::move(wider);
+                }
+            }
+            if (side >= kWidestFieldArcmin) {
+                break;
+            }
+        }
+        if (made.chart.comparisons > before) {
+            char what[160];
+            std::snprintf(what, sizeof what,
+                          " in the %g' field; widened to %g' x %g', limit %s: ", plan.fieldArcmin,
+                          made.fieldArcmin, made.fieldArcmin, magnitudeText(made.limit).c_str());
+            warn(target.title + ": " + comparisonsText(before) + what +
+                 comparisonsText(made.chart.comparisons));
+        }
+    }
+    if (o.comparisons > 0 && made.chart.comparisons == 0 && !made.chart.noSequence.empty()) {
+        warn(target.title + ": " + made.chart.noSequence +
+             (widens ? " (field widened up to 20 degrees)" : ""));
+    }
+    made.warnings = std::move(warnings);
+    return made;
+}
+
 MadeChart makeChart(const Options& o) {
     MadeChart made = composeChart(o);
-    writeChartFile(made.path, made.chart.text, o.force);
+    writeMadeChart(o, made);
     return made;
+}
+
+void writeMadeChart(const Options& o, const MadeChart& made) {
+    // The table's file is refused before the chart is written, so a refusal
+    // leaves neither.
+    std::error_code ec;
+    if (!o.sequenceOut.empty() && !o.force &&
+        std::filesystem::exists(std::filesystem::symlink_status(o.sequenceOut, ec))) {
+        throw DataError(o.sequenceOut.string() + ": exists (--force replaces it)");
+    }
+    writeChartFile(made.path, made.chart.text, o.force);
+    if (!o.sequenceOut.empty()) {
+        writeSequenceCsv(o.sequenceOut, sequenceCsv(made.chart.photometry, made.chart.chartId),
+                         o.force);
+    }
 }
 
 }  // namespace makechart

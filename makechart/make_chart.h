@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "makechart/cli.h"
@@ -26,6 +27,9 @@ struct MadeChart {
     std::vector<std::string> warnings;
 };
 
+// Row 1's range for a named star no catalogue read gives a range.
+constexpr std::string_view kRangeUnknown = "range unknown";
+
 // The most characters of a chart's file name before ".CHT".
 constexpr std::size_t kMostFileNameCharacters = 64;
 
@@ -34,9 +38,28 @@ constexpr std::size_t kMostFileNameCharacters = 64;
 // of them; "R And" gives "R_AND.CHT".
 std::string chartFileName(const std::string& name);
 
-// Builds the chart text without writing it.
+// A chart with fewer comparison stars than this in its default field gets a
+// wider field, up to kWidestFieldArcmin; the limit brightens by
+// kLimitPerDoubling for each doubling of the side, and each side is tried at
+// up to kLimitTries limits from there to the sequence's depth, at least
+// kLimitStep apart.
+constexpr std::size_t kFewestComparisons = 3;
+constexpr double kWidestFieldArcmin = 1200.0;
+constexpr double kLimitPerDoubling = 1.0;
+constexpr double kLimitStep = 0.5;
+constexpr std::size_t kLimitTries = 6;
+// Of widened charts with as many comparison stars, the one whose star count is
+// nearest this.
+constexpr std::size_t kFinderStars = 60;
+
+// Builds the chart text without writing it. A named star's default field
+// widens when it holds too few comparison stars, and the warnings say so; a
+// chart left without any has one warning line that says why.
 MadeChart composeChart(const Options& options);
 // Builds the chart and writes its file. Throws DataError.
 MadeChart makeChart(const Options& options);
+// Writes a chart composed (to made.path, which a caller may have changed),
+// and its sequence table when asked for.
+void writeMadeChart(const Options& options, const MadeChart& made);
 
 }  // namespace makechart

@@ -1,7 +1,9 @@
 #include "makechart/night_list.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <set>
@@ -84,6 +86,49 @@ class ChartNames {
     std::set<std::string> written_;
 };
 
+std::optional<double> number(const std::string& text) {
+    double value = 0.0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The line's words without its own options, which go into the target.
+std::vector<std::string> lineOptions(const std::vector<std::string>& w, ListTarget& target) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        std::string option = w[i];
+        std::string value;
+        const std::size_t equals = option.find('=');
+        if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option.resize(equals);
+        } else if ((option == "--field" || option == "--limit") && i + 1 < w.size()) {
+            value = w[++i];
+        }
+        if (option == "--field") {
+            target.fieldArcmin = number(value);
+            if (!target.fieldArcmin ||
+                !(*target.fieldArcmin >= 1.0 && *target.fieldArcmin <= 1200.0)) {
+                target.error = "--field must be 1 to 1200 arcminutes: " + value;
+            }
+        } else if (option == "--limit") {
+            target.limit = number(value);
+            if (!target.limit || !(*target.limit > -2.0 && *target.limit <= 30.0)) {
+                target.error = "--limit must be a magnitude up to 30: " + value;
+            }
+        } else if (option.rfind("--", 0) == 0) {
+            target.error = "a list line takes --field and --limit, not " + option;
+        } else {
+            rest.push_back(w[i]);
+        }
+    }
+    return rest;
+}
+
 }  // namespace
 
 std::optional<ListTarget> parseTargetLine(std::string_view line, int number) {
@@ -93,16 +138,17 @@ std::optional<ListTarget> parseTargetLine(std::string_view line, int number) {
     }
     ListTarget target;
     target.line = number;
-    const std::vector<std::string> w = words(t);
+    const std::vector<std::string> w = lineOptions(words(t), target);
     const std::size_t n = position(w, target.raDeg, target.decDeg);
     // Three numbers that read as a right ascension in hours, minutes and
     // seconds, not followed by a declination, are a position whose
     // declination was forgotten: read as two angles they would chart another
     // place.
-    if (n != 6 && w.size() >= 3 && std::all_of(w.begin(), w.begin() + 3, plainNumber) &&
+    if (target.error.empty() && n != 6 && w.size() >= 3 &&
+        std::all_of(w.begin(), w.begin() + 3, plainNumber) &&
         parseRightAscension(joined(w, 0, 3))) {
-        target.refusal = lyran::quoted(joined(w, 0, 3));
-        target.refusal +=
+        target.error = lyran::quoted(joined(w, 0, 3));
+        target.error +=
             " is a right ascension without a declination after it (a position is RA DEC TITLE: "
             "21 42 42.8 +43 35 10 SS Cyg)";
         target.name = t;
@@ -139,7 +185,7 @@ std::vector<ListTarget> readTargetList(const std::filesystem::path& file) {
         if (line.tooLong) {
             ListTarget refused;
             refused.line = number;
-            refused.refusal = "longer than " + std::to_string(kLongestListLine) + " bytes";
+            refused.error = "longer than " + std::to_string(kLongestListLine) + " bytes";
             targets.push_back(std::move(refused));
         } else if (std::optional<ListTarget> t = parseTargetLine(line.text, number)) {
             targets.push_back(std::move(*t));
@@ -153,7 +199,8 @@ std::string chartSummary(const MadeChart& made) {
     std::snprintf(field, sizeof field, ", field %g' x %g', ticks every %d'", made.fieldArcmin,
                   made.fieldArcmin, made.tickArcmin);
     std::string line =
-        made.path.string() + ": " + std::to_string(made.chart.starsWritten) + " stars";
+        made.path.string() + ": " + std::to_string(made.chart.starsWritten) +
+        (made.chart.starsWritten == 1 ? " star" : " stars");
     if (made.faintestHeld) {
         char to[32] = {};
         std::snprintf(to, sizeof to, " to %.1f", *made.faintestHeld);
@@ -161,7 +208,8 @@ std::string chartSummary(const MadeChart& made) {
     }
     line += field;
     if (made.chart.comparisons > 0) {
-        line += ", " + std::to_string(made.chart.comparisons) + " comparison stars";
+        line += ", " + std::to_string(made.chart.comparisons) +
+                (made.chart.comparisons == 1 ? " comparison star" : " comparison stars");
     }
     if (made.chart.starsLeftOut > 0) {
         line += ", " + std::to_string(made.chart.starsLeftOut) + " fainter stars left out";
@@ -184,12 +232,18 @@ int runTargetList(const Options& options, std::ostream& out, std::ostream& err) 
         one.raDeg = t.raDeg;
         one.decDeg = t.decDeg;
         one.title = t.title;
+        if (t.fieldArcmin) {
+            one.fieldArcmin = t.fieldArcmin;
+        }
+        if (t.limit) {
+            one.limit = t.limit;
+        }
         const std::string what =
             t.hasPosition ? (t.title.empty() ? positionName(t.raDeg, t.decDeg) : t.title) : t.name;
         const std::string prefix =
             "line " + std::to_string(t.line) + (what.empty() ? "" : " (" + what + ")") + ": ";
-        if (!t.refusal.empty()) {
-            out << lyran::printableText(prefix + "not made: " + t.refusal) << "\n";
+        if (!t.error.empty()) {
+            out << lyran::printableText(prefix + "not made: " + t.error) << "\n";
             status = 1;
             continue;
         }
@@ -199,9 +253,12 @@ int runTargetList(const Options& options, std::ostream& out, std::ostream& err) 
                 err << "makechart: " << lyran::printableText(w) << "\n";
             }
             made.path = names.choose(made.path);
-            writeChartFile(made.path, made.chart.text, one.force);
+            writeMadeChart(one, made);
             names.add(made.path);
             out << lyran::printableText(prefix + chartSummary(made)) << "\n";
+        } catch (const ChartExists& e) {
+            // Made before: kept, and the night goes on.
+            out << lyran::printableText(prefix + "skipped: " + e.what()) << "\n";
         } catch (const std::exception& e) {
             out << lyran::printableText(prefix + "not made: " + e.what()) << "\n";
             status = 1;

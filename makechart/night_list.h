@@ -21,17 +21,23 @@ struct ListTarget {
     bool hasPosition = false;
     double raDeg = 0.0;
     double decDeg = 0.0;
-    std::string title;    // a position's title, may be empty
-    std::string refusal;  // why the line is no target (its chart fails); empty when it is one
+    std::string title;  // a position's title, may be empty
+    // The line's own field and limit ("--field 600", "--limit=6.5"), which
+    // win over the command line's; a value that does not read is the error.
+    std::optional<double> fieldArcmin;
+    std::optional<double> limit;
+    // Why the line is no target (its chart fails); empty when it is one.
+    std::string error;
 };
 
 // The targets of a list's text: empty lines and lines starting with "#" are
 // left out. A line whose first words read as a right ascension and a
 // declination ("00:24:01.9 +38:34:37", "6.0079 38.5770" or
 // "00 24 01.9 +38 34 37") is a position, the rest of the line its title;
-// any other line is a name.
-// Three numbers that read as a right ascension ("21 42 42.8") without a
-// declination after them are refused.
+// any other line is a name. "--field ARCMIN" and "--limit MAG" anywhere on
+// the line set that chart's field and limit. Three numbers that read as a
+// right ascension ("21 42 42.8") without a declination after them are
+// refused.
 std::vector<ListTarget> parseTargetList(const std::string& text);
 // One line of a list; nothing for an empty line or a comment.
 std::optional<ListTarget> parseTargetLine(std::string_view line, int number);
@@ -46,10 +52,12 @@ constexpr std::size_t kLongestListLine = 4096;
 std::string chartSummary(const MadeChart& made);
 
 // Makes the chart of every target of the list with the other options given,
-// writing one line per target on out and the catalogues' warnings on err.
+// writing one line per target on out and the catalogues' warnings on err. A
+// chart whose file exists is skipped without --force, and its line says so.
 // Two targets never share a chart file: a name this run has written gets
 // "-2" (then "-3"...) before ".CHT" for the later target, and its line says so.
-// Returns the exit status: 0 when every chart was made, 1 otherwise.
+// Returns the exit status: 0 when every chart was made or skipped, 1
+// otherwise.
 int runTargetList(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace makechart

@@ -16,8 +16,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cat > "$scratch/targets.txt" <<'TARGETS'
-# Each has comparison stars of its range in the package's stars (to 10.5):
-# the brightest variables (Algol, delta Cep, Polaris) have none in 2 degrees.
+# Each has comparison stars of its range in the package's stars (to 10.5)
+# within the default 2 degrees; the brightest variables (Algol, delta Cep)
+# find theirs only in a field widened to many degrees.
 # A Mira: chi Cyg, 3.3 to 14.2 in 408 days.
 chi Cygni
 # An eclipsing binary of the Algol type: U Cep, 6.75 to 9.24.

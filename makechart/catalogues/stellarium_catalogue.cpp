@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "makechart/catalogues/hipparcos_errata.h"
 #include "makechart/catalogues/input_file.h"
 
 namespace makechart {
@@ -26,6 +27,9 @@ constexpr std::size_t kBlockBytes = 64 * 1024;
 // A zone file up to this size is read whole when opened.
 constexpr unsigned long long kHeldFileBytes = 8 << 20;
 constexpr double kMasPerRadian = 180.0 / M_PI * 3600.0 * 1000.0;
+// B-V is stored as an index: -0.5 plus 4/127 a step, up to 127.
+constexpr int kLastColourIndex = 127;
+constexpr double kColourStep = 4.0 / 127.0;
 // Proper motions in the files are in units of 0.1 milliarcseconds a year.
 constexpr double kMotionUnitRadians = 0.1 / kMasPerRadian;
 
@@ -257,6 +261,7 @@ bool StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
     double dx0 = 0.0;
     double dx1 = 0.0;
     int mag = 0;
+    int colourIndex = -1;
     star.hip = 0;
     star.component = 0;
     if (type_ == 0) {
@@ -273,6 +278,7 @@ bool StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
         star.component = r[3];
         x0 = i32(r + 4);
         x1 = i32(r + 8);
+        colourIndex = r[12];
         mag = r[13];
         dx0 = i32(r + 16);
         dx1 = i32(r + 20);
@@ -283,12 +289,14 @@ bool StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
         x1 = bits.field(20, 20, true);
         dx0 = bits.field(40, 14, true);
         dx1 = bits.field(54, 14, true);
+        colourIndex = bits.field(68, 7, false);
         mag = bits.field(75, 5, false);
     } else {
         // x0:18 x1:18 B-V:7 mag:5
         const PackedBits bits(r, 6);
         x0 = bits.field(0, 18, true);
         x1 = bits.field(18, 18, true);
+        colourIndex = bits.field(36, 7, false);
         mag = bits.field(43, 5, false);
     }
     const Vec3 v = zone.centre + (scale * x0) * zone.axis0 + (scale * x1) * zone.axis1;
@@ -317,6 +325,12 @@ bool StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
     star.pmDecMas = dot(motion, north) / length * kMasPerRadian;
     star.hasMagnitude = true;
     star.magnitude = magnitude;
+    star.photometrySource = "Stellarium";
+    // The colour is stored as an index of 128 steps from B-V -0.5 to 3.5.
+    star.colourBV.reset();
+    if (colourIndex >= 0 && colourIndex <= kLastColourIndex) {
+        star.colourBV = colourIndex * kColourStep - 0.5;
+    }
     star.source = star.hip > 0 ? StarSource::hipparcos : StarSource::catalogue;
     return true;
 }
@@ -482,8 +496,10 @@ void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg
         const double largest = largestOffset(file.level());
         const StarZoneFile::Cone cone{target, cosRadius, faintestMag};
         for (std::size_t z : zonesNear(file.level(), target, radius)) {
-            file.readZone(z, zoneGeometry(file.level(), z), largest, cone,
-                          [&](CatalogueStar& s) { sink.take(s); });
+            file.readZone(z, zoneGeometry(file.level(), z), largest, cone, [&](CatalogueStar& s) {
+                correctPosition(s);
+                sink.take(s);
+            });
         }
     }
 }
@@ -491,6 +507,7 @@ void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg
 bool StellariumCatalogue::findHip(std::int32_t hip, CatalogueStar& out, bool withName) {
     for (const StarZoneFile& file : files_) {
         if (file.findHip(hip, out)) {
+            correctPosition(out);
             if (withName) {
                 std::vector<CatalogueStar> one{out};
                 nameStars(one);

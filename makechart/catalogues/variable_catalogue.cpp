@@ -13,6 +13,7 @@
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/input_file.h"
 #include "makechart/catalogues/variable_index.h"
+#include "makechart/catalogues/range_text.h"
 #include "makechart/catalogues/variable_table.h"
 
 namespace makechart {
@@ -159,8 +160,9 @@ void setRange(CatalogueVariable& v, std::string_view maxText, std::string_view m
               std::string_view maxBand, std::string_view minBand, const std::string& maxField,
               const std::string& minField) {
     v.maximum = magnitudeField(maxText, maxField);
-    const std::string max = withoutSpaces(maxText);
-    std::string min = withoutSpaces(minText);
+    // Written as observers write them: "3." is "3.0".
+    const std::string max = observerMagnitude(withoutSpaces(maxText));
+    std::string min = observerMagnitude(withoutSpaces(minText));
     const std::string band = withoutSpaces(maxBand);
     std::string otherBand = withoutSpaces(minBand);
     const bool amplitude = min.find('(') != std::string::npos;

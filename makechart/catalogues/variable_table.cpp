@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "makechart/catalogues/catalogue_source.h"
+#include "makechart/catalogues/range_text.h"
 #include "makechart/names/constellations.h"
 
 namespace makechart {
@@ -275,13 +276,7 @@ VariableStar parseTableLine(std::string_view line, int lineNumber,
     if (columns.size() > 9) {
         v.periodDays = number(columns[9]).value_or(0.0);
     }
-    if (!max.empty()) {
-        v.range = max;
-        if (!min.empty()) {
-            v.range += amplitude ? "(" + min + ")" : "-" + min;
-        }
-        v.range += system;
-    }
+    v.range = observerRange(max, min, amplitude, system);
     return v;
 }
 

@@ -6,6 +6,7 @@
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/variable_catalogue.h"
 #include "makechart/catalogues/variable_table.h"
+#include "makechart/names/extra_variables.h"
 #include "makechart/names/star_names.h"
 
 namespace makechart {
@@ -123,10 +124,12 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
     std::optional<VariableStar> packaged;
     std::vector<NamedStar> proper;
     bool properRead = false;
+    // A well-known variable the package names nowhere.
+    std::optional<ExtraVariable> extra;
     if (const std::optional<CatalogueNumber> number = parseCatalogueNumber(name)) {
         const std::filesystem::path crossIds = files.starsDir / "cross-id.dat";
         hip = hipOfCatalogueNumber(crossIds, *number);
-        if (!hip) {
+        if (!hip && !(extra = extraVariableOf(*number))) {
             throw DataError("no star " + number->catalogue + " " + std::to_string(number->number) +
                             " in " + crossIds.string() + "; --ra and --dec chart any position");
         }
@@ -150,12 +153,18 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
     if (hip && !packaged) {
         packaged = byHip(*hip);
     }
+    if (!hip && !packaged && !extra) {
+        extra = findExtraVariable(name);
+    }
 
     // The user's catalogues come first, under the name as typed or as the
     // variable table writes it (one pass over each file).
     std::vector<std::string> names = {std::string(name)};
     if (packaged) {
         names.push_back(packaged->name);
+    }
+    if (extra) {
+        names.push_back(extra->name);
     }
     Target t;
     if (std::optional<CatalogueVariable> u = fromUser(names)) {
@@ -175,6 +184,19 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
     if (hip) {
         t.hip = *hip;
         t.name = spelled;
+        return t;
+    }
+    if (extra) {
+        t.name = extra->name;
+        t.type = extra->type;
+        t.range = extra->range;
+        t.maximum = extra->maximum;
+        t.minimum = extra->minimum;
+        t.hasPosition = true;
+        t.raDeg = extra->raDeg;
+        t.decDeg = extra->decDeg;
+        t.source =
+            "makechart's list of variables the package does not name (" + extra->source + ")";
         return t;
     }
     if (!properRead) {
@@ -203,6 +225,13 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
         line += "; close names: " + near;
     }
     line += "; --ra and --dec chart any position";
+    if (userFiles.empty()) {
+        // Only the package's tables were read: the GCVS or the VSX knows far
+        // more variables.
+        line +=
+            "; for variables the package does not hold, put the GCVS (gcvs5.txt) or the VSX "
+            "(vsx.dat) in ~/.local/share/lyran/ or name it with --variables";
+    }
     throw DataError(line);
 }
 

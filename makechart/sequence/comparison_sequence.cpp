@@ -1,12 +1,16 @@
 #include "makechart/sequence/comparison_sequence.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
+#include "base/numbers.h"
 #include "chart/view_mapping.h"
 #include "makechart/catalogues/geodesic_grid.h"
 
@@ -28,10 +32,8 @@ constexpr int kMarkerHalf = 8;
 // arcsecond) brighter than itself plus 2 magnitudes.
 constexpr long long kNeighbourUnits = 300;
 constexpr int kNeighbourTenths = 20;
-// Comparison stars are at least 0.2 magnitudes apart, and the sequence starts
-// up to half a magnitude brighter than the variable's maximum.
+// Comparison stars are at least 0.2 magnitudes apart.
 constexpr int kStepTenths = 2;
-constexpr double kAboveMaximum = 0.5;
 constexpr double kSameStarArcsec = 3.0;
 constexpr std::int32_t kLastHip = 120416;
 
@@ -54,77 +56,114 @@ std::string letterFor(std::size_t k) {  // k from 0
 
 }  // namespace
 
-void KnownVariables::addHip(std::int32_t hip) {
+void KnownVariables::addHip(std::int32_t hip, Variation variation) {
     if (hip > 0 && hip <= kLastHip) {
-        hips_.resize(static_cast<std::size_t>(kLastHip) + 1, false);
-        hips_[static_cast<std::size_t>(hip)] = true;
+        hips_.resize(static_cast<std::size_t>(kLastHip) + 1, 0);
+        std::uint8_t& at = hips_[static_cast<std::size_t>(hip)];
+        const auto code = static_cast<std::uint8_t>(static_cast<int>(variation) + 1);
+        at = std::max(at, code);
     }
 }
 
 void KnownVariables::addHipsOf(const std::filesystem::path& table) {
+    // The columns needed stand at the start of a line: each line is kept up
+    // to kKeptLineBytes and the rest passed over, so a damaged table with a
+    // huge line takes no more memory than a good one.
+    constexpr std::size_t kKeptLineBytes = 256;
     std::ifstream in(table, std::ios::binary);
     std::vector<char> block(64 * 1024);
-    bool lineStart = true;
-    std::int64_t number = 0;
-    bool digits = false;
-    auto finish = [&]() {
-        if (digits) {
-            addHip(static_cast<std::int32_t>(number));
+    std::string line;
+    bool cut = false;
+    const auto take = [&]() {
+        // HIP, name, type, maximum, amplitude flag, minimum or amplitude.
+        std::vector<std::string_view> columns;
+        std::string_view rest(line);
+        while (columns.size() < 6) {
+            const std::size_t tab = rest.find('\t');
+            columns.push_back(rest.substr(0, tab));
+            if (tab == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(tab + 1);
         }
-        number = 0;
-        digits = false;
+        std::int32_t hip = 0;
+        const std::string_view number = columns[0];
+        const auto r = std::from_chars(number.data(), number.data() + number.size(), hip);
+        if (r.ec != std::errc() || r.ptr != number.data() + number.size() || columns.size() < 2) {
+            return;
+        }
+        auto magnitude = [](std::string_view text) -> std::optional<double> {
+            double v = 0.0;
+            const auto m = std::from_chars(text.data(), text.data() + text.size(), v);
+            return text.empty() || m.ec != std::errc() || !std::isfinite(v)
+                       ? std::nullopt
+                       : std::optional<double>(v);
+        };
+        const std::string_view type = columns.size() > 2 ? columns[2] : std::string_view();
+        const std::optional<double> maximum =
+            columns.size() > 3 ? magnitude(columns[3]) : std::nullopt;
+        std::optional<double> minimum = columns.size() > 5 ? magnitude(columns[5]) : std::nullopt;
+        if (minimum && maximum && columns[4] == "1") {
+            minimum = *maximum + std::fabs(*minimum);  // an amplitude
+        }
+        addHip(hip, makechart::variationOf(type, maximum, minimum));
     };
     while (in) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
-        for (std::size_t i = 0; i < got; ++i) {
-            if (!lineStart) {
-                // The rest of the line is not looked at.
-                const void* end = std::memchr(block.data() + i, '\n', got - i);
-                if (end == nullptr) {
-                    break;
-                }
-                i = static_cast<std::size_t>(static_cast<const char*>(end) - block.data());
+        std::size_t at = 0;
+        while (at < got) {
+            const void* found = std::memchr(block.data() + at, '\n', got - at);
+            const std::size_t end =
+                found == nullptr
+                    ? got
+                    : static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
+            if (!cut) {
+                const std::size_t room = kKeptLineBytes - line.size();
+                const std::size_t n = std::min(room, end - at);
+                line.append(block.data() + at, n);
+                cut = n < end - at;
             }
-            const char c = block[i];
-            if (c == '\n') {
-                if (lineStart) {
-                    finish();
-                }
-                lineStart = true;
-                number = 0;
-                digits = false;
-                continue;
+            if (found == nullptr) {
+                break;
             }
-            if (c >= '0' && c <= '9' && number < 1000000) {
-                number = number * 10 + (c - '0');
-                digits = true;
-            } else {
-                if (c == '\t') {
-                    finish();
-                }
-                lineStart = false;  // the rest of the line is not looked at
-                number = 0;
-                digits = false;
+            // A cut line keeps its first columns; a whole line may end in CR.
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
             }
+            take();
+            line.clear();
+            cut = false;
+            at = end + 1;
         }
+    }
+    if (!line.empty()) {
+        take();  // the last line, without an end
     }
 }
 
-void KnownVariables::addPlace(double raDeg, double decDeg) {
-    places_.push_back({raDeg, decDeg});
+void KnownVariables::addPlace(double raDeg, double decDeg, Variation variation) {
+    places_.push_back({{raDeg, decDeg}, variation});
 }
 
-bool KnownVariables::contains(const CatalogueStar& star) const {
+Variation KnownVariables::variationOf(const CatalogueStar& star) const {
+    Variation v = Variation::constant;
     if (star.hip > 0 && static_cast<std::size_t>(star.hip) < hips_.size() &&
-        hips_[static_cast<std::size_t>(star.hip)]) {
-        return true;
+        hips_[static_cast<std::size_t>(star.hip)] > 0) {
+        v = static_cast<Variation>(hips_[static_cast<std::size_t>(star.hip)] - 1);
     }
     const Vec3 u = unitVector(star.raDeg, star.decDeg);
     const double cosNear = std::cos(kSameStarArcsec / 3600.0 * M_PI / 180.0);
-    return std::any_of(places_.begin(), places_.end(), [&](const SkyPoint& p) {
-        return dot(u, unitVector(p.raDeg, p.decDeg)) >= cosNear;
-    });
+    for (const Place& p : places_) {
+        if (dot(u, unitVector(p.point.raDeg, p.point.decDeg)) >= cosNear) {
+            v = stronger(v, p.variation);
+        }
+    }
+    return v;
+}
+
+bool KnownVariables::contains(const CatalogueStar& star) const {
+    return variationOf(star) != Variation::constant;
 }
 
 void parseRange(const std::string& range, std::optional<double>& maximum,
@@ -168,126 +207,254 @@ void parseRange(const std::string& range, std::optional<double>& maximum,
     }
 }
 
-std::vector<std::string> chooseComparisons(const chart::ChartModel& table,
-                                           const std::vector<SequenceStar>& stars,
-                                           int variablePosition, const SequenceRequest& request) {
-    const int n = table.starCount;
-    std::vector<std::string> fields(static_cast<std::size_t>(n) + 1);
-    if (request.most == 0 || n < 2) {
-        return fields;
-    }
-    // The home view as skyplot first draws it: the whole chart, not flipped.
-    const float radiusPerMag = chart::radiusPerMagFor(table.magLimit, table.magBrightest);
-    std::vector<chart::ScreenPoint> at(static_cast<std::size_t>(n) + 1);
-    std::vector<int> radius(static_cast<std::size_t>(n) + 1, 0);
-    std::vector<bool> drawn(static_cast<std::size_t>(n) + 1, false);
+namespace {
+
+// A label's state in one view of skyplot's screen.
+enum class LabelState {
+    clear,     // drawn inside the frame, over no dot
+    crossing,  // drawn over no dot, but across the frame's right side
+    covered,   // drawn over another star's dot (or the variable's mark)
+    hidden,    // not drawn: it would start outside the plot
+};
+
+struct View {
+    std::vector<chart::ScreenPoint> at;  // dot centres by position
+    std::vector<int> radius;
+    std::vector<bool> drawn;
     std::vector<std::pair<int, Box>> dots;  // the star's position and its dot
+};
+
+struct Candidate {
+    int position = 0;
+    int tenths = 0;
+    long long distance = 0;  // squared chart units from the variable
+    Box label[2];            // in the home view and after F
+    bool shown[2] = {false, false};
+    int tier = 0;  // 0: clear in both views, 1: in one, 2: crossing the frame
+};
+
+View viewOf(const chart::ChartModel& table, int variablePosition, std::int16_t flip) {
+    const int n = table.starCount;
+    const float radiusPerMag = chart::radiusPerMagFor(table.magLimit, table.magBrightest);
+    View v;
+    v.at.resize(static_cast<std::size_t>(n) + 1);
+    v.radius.assign(static_cast<std::size_t>(n) + 1, 0);
+    v.drawn.assign(static_cast<std::size_t>(n) + 1, false);
     for (int i = 1; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        at[k] = chart::mapStar(table, i, 1);
-        radius[k] = chart::starRadius(table, i, radiusPerMag);
+        v.at[k] = chart::mapStar(table, i, flip);
+        v.radius[k] = chart::starRadius(table, i, radiusPerMag);
         const int m = chart::effectiveMagOf(table.stars[k].mag, table.magFaintest);
-        drawn[k] = chart::insideDotWindow(at[k]) && m <= table.magLimit;
-        if (drawn[k]) {
-            const int r = i == variablePosition ? std::max(radius[k], kMarkerHalf) : radius[k];
-            dots.push_back({i, Box{at[k].x - r, at[k].y - r, at[k].x + r + 1, at[k].y + r + 1}});
+        v.drawn[k] = chart::insideDotWindow(v.at[k]) && m <= table.magLimit;
+        if (v.drawn[k]) {
+            const int r = i == variablePosition ? std::max(v.radius[k], kMarkerHalf) : v.radius[k];
+            v.dots.push_back(
+                {i, Box{v.at[k].x - r, v.at[k].y - r, v.at[k].x + r + 1, v.at[k].y + r + 1}});
         }
     }
-    auto labelBox = [&](int i, std::size_t length) {
-        const auto k = static_cast<std::size_t>(i);
-        const int top = at[k].y - 3;
-        const int left = at[k].x + radius[k] + 3;
-        return Box{left, top, left + static_cast<int>(length) * kGlyphWidth, top + kGlyphHeight};
+    return v;
+}
+
+// The label box as skyplot's chart screen places it: from the star's
+// unrounded offset, 3 pixels right of its dot and 3 above its centre.
+Box labelBoxOf(const chart::ChartModel& table, const View& view, int i, std::size_t length,
+               std::int16_t flip) {
+    const chart::StarRecord& st = table.stars[static_cast<std::size_t>(i)];
+    const int r = view.radius[static_cast<std::size_t>(i)];
+    const int top = chart::roundPixel(
+        chart::scaledOffset(st.y, table.viewCentreY, table.viewScale, flip) + 253.0f);
+    const int left =
+        chart::roundPixel(chart::scaledOffset(st.x, table.viewCentreX, table.viewScale, flip) +
+                          static_cast<float>(chart::kViewCentreX) + static_cast<float>(r) + 3.0f);
+    return Box{left, top, left + static_cast<int>(length) * kGlyphWidth, top + kGlyphHeight};
+}
+
+LabelState stateOf(const View& view, int i, const Box& label) {
+    if (!(label.left > chart::kDotLeft && label.left < chart::kDotRight &&
+          label.top > kLabelTopMin && label.top < kLabelTopMax)) {
+        return LabelState::hidden;
+    }
+    for (const auto& [j, dot] : view.dots) {
+        if (j != i && overlap(label, dot)) {
+            return LabelState::covered;
+        }
+    }
+    return label.right > kFrameRight ? LabelState::crossing : LabelState::clear;
+}
+
+std::string tenthsText(double magnitude) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", magnitude);
+    return text;
+}
+
+}  // namespace
+
+ComparisonChoice chooseComparisons(const chart::ChartModel& table,
+                                   const std::vector<SequenceStar>& stars, int variablePosition,
+                                   const SequenceRequest& request) {
+    const int n = table.starCount;
+    ComparisonChoice choice;
+    choice.fields.resize(static_cast<std::size_t>(n) + 1);
+    if (request.most == 0 || n < 2) {
+        return choice;
+    }
+    // The span of the aims, in magnitudes.
+    const int variableMag =
+        variablePosition > 0 ? table.stars[static_cast<std::size_t>(variablePosition)].mag : 0;
+    double bright = 0.0;
+    double faint = 0.0;
+    // A range that does not read as magnitudes counts as unknown.
+    const auto magnitude = [](const std::optional<double>& m) {
+        return m && std::isfinite(*m) && std::fabs(*m) < 100.0 ? m : std::nullopt;
     };
+    const std::optional<double> maximum = magnitude(request.maximum);
+    const std::optional<double> minimum = maximum ? magnitude(request.minimum) : std::nullopt;
+    choice.rangeKnown = maximum.has_value();
+    if (maximum) {
+        bright = *maximum - kAboveMaximum;
+        faint = std::max(minimum.value_or(*maximum), *maximum) + kBelowMinimum;
+    } else if (variableMag >= 2) {
+        bright = variableMag / 10.0 - kUnknownRangeHalfSpan;
+        faint = variableMag / 10.0 + kUnknownRangeHalfSpan;
+    } else {
+        // Nothing known of the variable: the field's magnitudes.
+        bright = -2.0;
+        faint = request.depth;
+    }
+    faint = std::min(faint, request.depth);
+    choice.spanBright = bright;
+    choice.spanFaint = faint;
+    if (bright > faint) {
+        // At maximum the variable is fainter than the chart reaches.
+        choice.why = NoSequence::beyondDepth;
+        return choice;
+    }
+    // Candidates reach a little past the aims at both ends.
+    const int lowest = num::roundToInt((bright - 0.3) * 10.0);
+    const int highest = num::roundToInt((faint + 0.3) * 10.0);
+
+    const View views[2] = {viewOf(table, variablePosition, 1), viewOf(table, variablePosition, -1)};
+    const std::int16_t flips[2] = {1, -1};
     // Letters run to AA, BB... after the 23rd.
     const std::size_t letterLength = (request.most - 1) / 23 + 1;
 
-    // The window of magnitudes, in tenths.
-    const double low = request.maximum ? *request.maximum - kAboveMaximum : -100.0;
-    const double high = std::min(request.minimum.value_or(request.depth), request.depth);
-    struct Candidate {
-        int position = 0;
-        int tenths = 0;
-        long long distance = 0;  // squared chart units from the variable
-        Box label;
-    };
     std::vector<Candidate> candidates;
+    bool inSpan = false;
+    bool constant = false;
     for (int i = 1; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const chart::StarRecord& s = table.stars[k];
         const SequenceStar& info = stars[k - 1];
-        if (i == variablePosition || info.knownVariable || s.mag < 2 || !drawn[k] ||
-            s.mag < std::lround(low * 10.0) || s.mag > std::lround(high * 10.0)) {
+        if (i == variablePosition || s.mag < 2 || s.mag < lowest || s.mag > highest ||
+            !views[0].drawn[k]) {
             continue;
         }
-        const std::size_t length =
-            request.labels == LabelStyle::letters ? letterLength : std::to_string(s.mag).size();
-        const Box label = labelBox(i, length);
-        if (label.left <= chart::kDotLeft || label.left >= chart::kDotRight ||
-            label.top <= kLabelTopMin || label.top >= kLabelTopMax || label.right > kFrameRight) {
+        inSpan = true;
+        if (info.variation == Variation::variable) {
             continue;
         }
-        bool clear = true;
-        for (int j = 1; j <= n && clear; ++j) {
+        // No neighbour within 30" brighter than the star plus 2 magnitudes.
+        bool crowded = false;
+        for (int j = 1; j <= n && !crowded; ++j) {
             const chart::StarRecord& o = table.stars[static_cast<std::size_t>(j)];
-            if (j == i) {
-                continue;
-            }
             const long long dx = static_cast<long long>(o.x) - s.x;
             const long long dy = static_cast<long long>(o.y) - s.y;
-            if (o.mag >= 2 && o.mag < s.mag + kNeighbourTenths &&
-                dx * dx + dy * dy <= kNeighbourUnits * kNeighbourUnits) {
-                clear = false;
-            }
+            crowded = j != i && o.mag >= 2 && o.mag < s.mag + kNeighbourTenths &&
+                      dx * dx + dy * dy <= kNeighbourUnits * kNeighbourUnits;
         }
-        for (std::size_t d = 0; d < dots.size() && clear; ++d) {
-            clear = dots[d].first == i || !overlap(label, dots[d].second);
-        }
-        if (!clear) {
+        if (crowded) {
             continue;
         }
-        long long distance = 0;
+        constant = true;
+        const std::size_t length =
+            request.labels == LabelStyle::letters ? letterLength : std::to_string(s.mag).size();
+        Candidate c;
+        c.position = i;
+        c.tenths = s.mag;
+        int clear = 0;
+        int crossing = 0;
+        for (int v = 0; v < 2; ++v) {
+            c.label[v] = labelBoxOf(table, views[v], i, length, flips[v]);
+            const LabelState state = stateOf(views[v], i, c.label[v]);
+            c.shown[v] = state != LabelState::hidden;
+            clear += state == LabelState::clear ? 1 : 0;
+            crossing += state == LabelState::crossing ? 1 : 0;
+        }
+        if (clear == 0 && crossing == 0) {
+            continue;  // covered or hidden in both views
+        }
+        c.tier = clear == 2 ? 0 : clear == 1 ? 1 : 2;
         if (variablePosition > 0) {
             const chart::StarRecord& v = table.stars[static_cast<std::size_t>(variablePosition)];
             const long long dx = static_cast<long long>(v.x) - s.x;
             const long long dy = static_cast<long long>(v.y) - s.y;
-            distance = dx * dx + dy * dy;
+            c.distance = dx * dx + dy * dy;
         }
-        candidates.push_back({i, s.mag, distance, label});
+        candidates.push_back(c);
     }
     if (candidates.empty()) {
-        return fields;
+        choice.why = !inSpan     ? NoSequence::noStars
+                     : !constant ? NoSequence::noConstant
+                                 : NoSequence::noLabelRoom;
+        return choice;
     }
-    // Evenly spaced aims across the candidates' span of the window; for each,
-    // the nearest candidate in magnitude (then the nearest to the variable)
-    // that is 0.2 magnitudes from every star chosen and whose label is clear of
-    // theirs.
-    int brightest = candidates.front().tenths;
-    int faintest = candidates.front().tenths;
-    for (const Candidate& c : candidates) {
-        brightest = std::min(brightest, c.tenths);
-        faintest = std::max(faintest, c.tenths);
+
+    // Aims spread evenly over the span, at least 0.2 magnitudes apart; the two
+    // ends are served first, so the sequence reaches both.
+    const int spanTenths = num::roundToInt((faint - bright) * 10.0);
+    const std::size_t most =
+        std::min<std::size_t>(request.most, static_cast<std::size_t>(spanTenths / kStepTenths + 1));
+    std::vector<double> aims;
+    for (std::size_t a = 0; a < most; ++a) {
+        aims.push_back(most == 1 ? (bright + faint) / 2.0 * 10.0
+                                 : (bright + (faint - bright) * static_cast<double>(a) /
+                                                 static_cast<double>(most - 1)) *
+                                       10.0);
     }
-    const std::size_t most = std::min<std::size_t>(
-        request.most, static_cast<std::size_t>((faintest - brightest) / kStepTenths + 1));
+    if (aims.size() > 2) {
+        std::rotate(aims.begin() + 1, aims.end() - 1, aims.end());  // first, last, the rest
+    }
+    const double spacing = most > 1 ? (faint - bright) * 10.0 / static_cast<double>(most - 1) : 1e9;
+    // Near an aim: within half the spacing (at least a tenth and a half).
+    const double near = std::max(spacing / 2.0, 1.5);
+
     std::vector<const Candidate*> chosen;
-    for (std::size_t aim = 0; aim < most; ++aim) {
-        const double target = most == 1
-                                  ? brightest
-                                  : brightest + (faintest - brightest) * static_cast<double>(aim) /
-                                                    static_cast<double>(most - 1);
+    const auto fits = [&](const Candidate& c) {
+        return std::all_of(chosen.begin(), chosen.end(), [&](const Candidate* o) {
+            if (std::abs(o->tenths - c.tenths) < kStepTenths) {
+                return false;
+            }
+            for (int v = 0; v < 2; ++v) {
+                if (o->shown[v] && c.shown[v] && overlap(o->label[v], c.label[v])) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    };
+    for (std::size_t a = 0; a < aims.size(); ++a) {
+        const double target = aims[a];
+        // The end aims take any star beyond them, up to the candidates' ends.
+        const double from = a == 0 ? lowest : target - near;
+        const double to = a == 1 || aims.size() == 1 ? highest : target + near;
         const Candidate* best = nullptr;
         for (const Candidate& c : candidates) {
-            const bool apart = std::all_of(chosen.begin(), chosen.end(), [&](const Candidate* o) {
-                return std::abs(o->tenths - c.tenths) >= kStepTenths && !overlap(o->label, c.label);
-            });
-            if (!apart) {
+            const double miss = std::fabs(c.tenths - target);
+            if (c.tenths < from || c.tenths > to || !fits(c)) {
                 continue;
             }
-            const double miss = std::fabs(c.tenths - target);
-            const double bestMiss = best == nullptr ? 1e9 : std::fabs(best->tenths - target);
-            if (best == nullptr || miss < bestMiss ||
-                (miss == bestMiss && c.distance < best->distance)) {
+            if (best == nullptr) {
+                best = &c;
+                continue;
+            }
+            const double bestMiss = std::fabs(best->tenths - target);
+            // The clearest label first, then the nearest magnitude, then the
+            // nearest to the variable.
+            if (c.tier != best->tier ? c.tier < best->tier
+                : num::roundToInt(miss) != num::roundToInt(bestMiss)
+                    ? miss < bestMiss
+                    : c.distance < best->distance) {
                 best = &c;
             }
         }
@@ -295,16 +462,46 @@ std::vector<std::string> chooseComparisons(const chart::ChartModel& table,
             chosen.push_back(best);
         }
     }
+    if (chosen.empty()) {
+        choice.why = NoSequence::noLabelRoom;
+        return choice;
+    }
     std::sort(chosen.begin(), chosen.end(),
               [](const Candidate* a, const Candidate* b) { return a->position < b->position; });
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         const int i = chosen[k]->position;
-        fields[static_cast<std::size_t>(i)] =
+        choice.fields[static_cast<std::size_t>(i)] =
             request.labels == LabelStyle::letters
                 ? letterFor(k)
                 : std::to_string(table.stars[static_cast<std::size_t>(i)].mag);
     }
-    return fields;
+    choice.chosen = chosen.size();
+    return choice;
+}
+
+std::string noSequenceReason(const ComparisonChoice& choice) {
+    if (choice.chosen > 0 || choice.why == NoSequence::none) {
+        return std::string();
+    }
+    const std::string span = tenthsText(choice.spanBright) + " and " + tenthsText(choice.spanFaint);
+    std::string why;
+    switch (choice.why) {
+        case NoSequence::beyondDepth:
+            why = "the variable is fainter at maximum than the chart's " +
+                  tenthsText(choice.spanFaint) + " (a deeper catalogue reaches further)";
+            break;
+        case NoSequence::noStars:
+            why = "no star of the field between " + span;
+            break;
+        case NoSequence::noConstant:
+            why = "no constant star between " + span + " (the field's are variable or crowded)";
+            break;
+        case NoSequence::noLabelRoom:
+        case NoSequence::none:
+            why = "no room for labels of the stars between " + span + " on skyplot's screen";
+            break;
+    }
+    return "no comparison stars: " + why + (choice.rangeKnown ? "" : " (range unknown)");
 }
 
 }  // namespace makechart

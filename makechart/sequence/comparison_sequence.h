@@ -13,26 +13,35 @@
 #include "chart/chart_model.h"
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/field/projection.h"
+#include "makechart/sequence/variation.h"
 
 namespace makechart {
 
 // What is known of variable stars, from every variable catalogue read: their
-// Hipparcos numbers and J2000 places. No comparison star is one of them.
+// Hipparcos numbers and J2000 places with how much they vary.
 class KnownVariables {
   public:
-    // The leading Hipparcos numbers of a variable table's lines (tab
-    // separated, as gcvs_hip_part.dat), read a block at a time without taking
-    // the lines apart; a missing file adds nothing.
+    // The variables of a variable table (tab separated, as
+    // gcvs_hip_part.dat: HIP, name, type, maximum, 0 for a minimum or 1 for
+    // an amplitude, minimum or amplitude...), read a block at a time; a line
+    // that does not read adds nothing, a missing file nothing.
     void addHipsOf(const std::filesystem::path& table);
-    void addHip(std::int32_t hip);
-    void addPlace(double raDeg, double decDeg);
+    void addHip(std::int32_t hip, Variation variation = Variation::variable);
+    void addPlace(double raDeg, double decDeg, Variation variation = Variation::variable);
     // The star has a variable's Hipparcos number or stands within 3" of a
-    // variable's place.
+    // variable's place (any but a constant one).
     bool contains(const CatalogueStar& star) const;
+    // How much the star varies: the strongest of what its number and its
+    // place give; constant for a star no catalogue lists.
+    Variation variationOf(const CatalogueStar& star) const;
 
   private:
-    std::vector<bool> hips_;  // by Hipparcos number
-    std::vector<SkyPoint> places_;
+    std::vector<std::uint8_t> hips_;  // by Hipparcos number: 0, or the Variation + 1
+    struct Place {
+        SkyPoint point;
+        Variation variation = Variation::variable;
+    };
+    std::vector<Place> places_;
 };
 
 enum class LabelStyle {
@@ -43,7 +52,8 @@ enum class LabelStyle {
 struct SequenceRequest {
     std::size_t most = 0;  // 0: no sequence
     LabelStyle labels = LabelStyle::magnitudes;
-    // The variable's range (magnitudes), when known.
+    // The variable's range (magnitudes), when known. Without it the sequence
+    // spans the field's magnitudes round the variable's own.
     std::optional<double> maximum;
     std::optional<double> minimum;
     double depth = 99.0;  // the faintest the chart holds
@@ -58,15 +68,55 @@ void parseRange(const std::string& range, std::optional<double>& maximum,
 // One star of the ordered table, as the chooser sees it.
 struct SequenceStar {
     std::int16_t mag = 0;  // the chart's magnitude field (tenths)
-    bool knownVariable = false;
+    Variation variation = Variation::constant;
+};
+
+// The sequence's span of magnitudes: its aims run from a little brighter than
+// the maximum to half a magnitude fainter than the minimum, or to the chart's
+// depth when that comes first.
+constexpr double kAboveMaximum = 0.2;
+constexpr double kBelowMinimum = 0.5;
+// Without a range, the span reaches this far either side of the variable's
+// magnitude.
+constexpr double kUnknownRangeHalfSpan = 1.5;
+
+// Why a chart has no comparison star.
+enum class NoSequence {
+    none,         // it has some, or none was asked for
+    noStars,      // no star of the field in the span
+    noConstant,   // the field's stars in the span are all variable or crowded
+    noLabelRoom,  // none has room for its label on skyplot's screen
+    beyondDepth,  // the variable's maximum is fainter than the chart's depth
+};
+
+struct ComparisonChoice {
+    // The lettering field of each position (index 0 unused): empty, or the
+    // star's label.
+    std::vector<std::string> fields;
+    std::size_t chosen = 0;
+    NoSequence why = NoSequence::none;
+    double spanBright = 0.0;  // the aims' span, magnitudes
+    double spanFaint = 0.0;
+    bool rangeKnown = false;
 };
 
 // Chooses the comparison stars of an ordered star table whose home view has
 // been computed (positions 1 to starCount; stars[k - 1] describes position k),
-// the variable at variablePosition (0 for none). Returns the lettering field of
-// each position (index 0 unused): empty, or the star's label.
-std::vector<std::string> chooseComparisons(const chart::ChartModel& table,
-                                           const std::vector<SequenceStar>& stars,
-                                           int variablePosition, const SequenceRequest& request);
+// the variable at variablePosition (0 for none).
+//
+// skyplot draws a label to the right of its star, in the home view and, after
+// F, in the view turned half round. A star is preferred whose label is clear of
+// every dot and every other comparison label in both views; one clear in only
+// one view is taken when its aim has no such star; one whose label would cross
+// the frame in both views when nothing else is near its aim. Two comparison
+// labels never overlap in either view. Variables (Variation::variable) are
+// never taken, micro-variables are.
+ComparisonChoice chooseComparisons(const chart::ChartModel& table,
+                                   const std::vector<SequenceStar>& stars, int variablePosition,
+                                   const SequenceRequest& request);
+
+// The one line that says why a chart has no comparison star ("no constant
+// star between 2.6 and 4.9 in the field"); empty when it has some.
+std::string noSequenceReason(const ComparisonChoice& choice);
 
 }  // namespace makechart

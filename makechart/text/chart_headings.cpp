@@ -5,6 +5,7 @@
 
 #include "chart/chart_text.h"
 #include "makechart/field/angles.h"
+#include "makechart/text/chart_id.h"
 
 namespace makechart {
 
@@ -49,6 +50,22 @@ bool shorten(std::vector<std::string>& parts, std::size_t k, std::size_t keep,
     // Cut at a space where that keeps most of it: whole words.
     const std::size_t space = kept < p.size() ? p.rfind(' ', kept) : std::string::npos;
     p.resize(space != std::string::npos && 2 * space >= kept ? space : kept);
+    return length(parts) <= width;
+}
+
+// Drops whole words (and whole names of "+"-joined catalogues) from the end of
+// part k until the parts fit in the row (at worst the whole part); true when
+// they fit.
+bool dropWords(std::vector<std::string>& parts, std::size_t k, std::size_t width) {
+    std::string& p = parts[k];
+    while (length(parts) > width && !p.empty()) {
+        // Words, and the names of joined catalogues ("UCAC4+Stellarium").
+        const std::size_t space = p.find_last_of(" +");
+        p.resize(space == std::string::npos ? 0 : space);
+        while (!p.empty() && (p.back() == ' ' || p.back() == ',' || p.back() == '+')) {
+            p.pop_back();
+        }
+    }
     return length(parts) <= width;
 }
 
@@ -98,15 +115,24 @@ ChartHeadings composeHeadings(const ChartDescription& d) {
         std::clamp<std::size_t>(chart::reduceSpaceRuns(row).size(), 47, kHeadingColumns);
     char field[64] = {};
     std::snprintf(field, sizeof field, "frame %g' x %g'", d.fieldArcmin, d.fieldArcmin);
-    std::string stars = std::to_string(d.starsWritten) + " stars";
-    if (d.faintestHeld) {
-        stars += " to " + magnitudeText(*d.faintestHeld);
+    const std::string count =
+        std::to_string(d.starsWritten) + (d.starsWritten == 1 ? " star" : " stars");
+    const std::string to = d.faintestHeld ? " to " + magnitudeText(*d.faintestHeld) : "";
+    const std::string leftOut =
+        d.starsLeftOut > 0 ? ", " + std::to_string(d.starsLeftOut) + " left out" : "";
+    std::vector<std::string> frame = {field, d.mirrored ? "mirrored" : "", count + to + leftOut,
+                                      d.source,
+                                      d.withChartId ? std::string(kChartIdPlaceholder) : ""};
+    // Too long: the source loses whole words from its end, never part of one
+    // ("table field.csv" goes whole: a table's name is one thing); the field,
+    // the stars and the ID stay whole, past the width if need be.
+    if (d.source.rfind("table ", 0) == 0) {
+        if (length(frame) > width) {
+            frame[3].clear();
+        }
+    } else {
+        dropWords(frame, 3, width);
     }
-    if (d.starsLeftOut > 0) {
-        stars += ", " + std::to_string(d.starsLeftOut) + " left out";
-    }
-    std::vector<std::string> frame = {field, d.mirrored ? "mirrored" : "", stars, d.source};
-    shorten(frame, 3, 0, width);
     h.frameLine = fitted(frame, width);
 
     // Row 3: the tick spacing, then the scale skyplot reads.

@@ -32,6 +32,9 @@ struct ChartDescription {
     std::string source;            // "Stellarium catalogue", "table field.csv"
     // East and west reversed, as a star diagonal shows the sky.
     bool mirrored = false;
+    // Row 2 ends with the chart ID's placeholder, replaced by the chart's ID
+    // once its text is made.
+    bool withChartId = false;
 };
 
 struct ChartHeadings {

@@ -12,7 +12,9 @@
 
 #include "base/numbers.h"
 #include "chart/file_replace.h"
+#include "chart/photometry_table.h"
 #include "chart/star_table.h"
+#include "makechart/text/chart_id.h"
 
 namespace makechart {
 
@@ -139,14 +141,39 @@ ChartText makeChartText(Chart chart) {
                 result.variablePosition = i;
             }
             sequenceStars[static_cast<std::size_t>(i - 1)] = {magnitudeTenths(written[k]),
-                                                              written[k].knownVariable};
+                                                              written[k].variation};
         }
         // The comparison stars, chosen on the table and home view skyplot will
         // make of these lines.
         if (count > 1 && chart.sequence.most > 0) {
             chart::computeHomeView(state);
-            letters =
+            ComparisonChoice choice =
                 chooseComparisons(state, sequenceStars, result.variablePosition, chart.sequence);
+            result.noSequence = noSequenceReason(choice);
+            letters = std::move(choice.fields);
+            for (int i = 1; i <= count; ++i) {
+                const std::string& label = letters[static_cast<std::size_t>(i)];
+                if (label.empty()) {
+                    continue;
+                }
+                const ChartStar& s =
+                    written[std::stoul(state.starLegend[static_cast<std::size_t>(i)])];
+                chart::PhotometryRow row;
+                row.label = label;
+                row.raDeg = s.raDeg;
+                row.decDeg = s.decDeg;
+                row.v = s.magnitude;
+                row.bv = s.colourBV;
+                row.source = s.photometrySource;
+                row.microVariable = s.variation == Variation::microVariable;
+                result.photometry.push_back(std::move(row));
+            }
+            std::stable_sort(result.photometry.begin(), result.photometry.end(),
+                             [](const chart::PhotometryRow& a, const chart::PhotometryRow& b) {
+                                 return a.v < b.v;
+                             });
+        } else if (count <= 1 && chart.sequence.most > 0) {
+            result.noSequence = "no comparison stars: the chart holds no star but the variable";
         }
     }
 
@@ -172,6 +199,8 @@ ChartText makeChartText(Chart chart) {
         std::snprintf(line, sizeof line, "SCALE %g", scaleForTick(chart.tickArcmin));
         chart.scaleLine = line;
     }
+    // The ID replaces a placeholder of its own length: the frame line stays here.
+    const std::size_t frameAt = t.size();
     t += oneLine(chart.frameLine) + "\r\n";
     t += oneLine(chart.scaleLine) + "\r\n";
     for (const ChartStar& s : written) {
@@ -202,7 +231,16 @@ ChartText makeChartText(Chart chart) {
         t += std::to_string(result.starsLeftOut) + " fainter stars left out (at most " +
              std::to_string(kMostStars) + " a chart)\r\n";
     }
+    for (const chart::PhotometryRow& row : result.photometry) {
+        t += chart::formatPhotometryLine(row) + "\r\n";
+    }
     result.starsWritten = written.size();
+    const std::size_t frameEnd = t.find('\n', frameAt);
+    if (t.find(kChartIdPlaceholder, frameAt) < frameEnd) {
+        t = withChartId(std::move(t));
+        result.chartId = chart::findChartId(std::string_view(t).substr(frameAt, frameEnd - frameAt))
+                             .value_or(std::string());
+    }
     return result;
 }
 
@@ -210,7 +248,7 @@ void writeChartFile(const std::filesystem::path& path, const std::string& text, 
     std::string name = path.string();
     std::error_code ec;
     if (!force && std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-        throw DataError(name + " exists (use --force to replace it)");
+        throw ChartExists(name + " exists (use --force to replace it)");
     }
     if (std::filesystem::is_directory(path, ec)) {
         throw DataError(name + " is a folder");
@@ -277,8 +315,10 @@ void writeChartFile(const std::filesystem::path& path, const std::string& text, 
         const bool existed = errno == EEXIST;
         const std::string why = errnoText();
         ::unlink(temp.c_str());
-        throw DataError(existed ? name + " exists (use --force to replace it)"
-                                : name + ": cannot be written (" + why + ")");
+        if (existed) {
+            throw ChartExists(name + " exists (use --force to replace it)");
+        }
+        throw DataError(name + ": cannot be written (" + why + ")");
     }
     ::unlink(temp.c_str());
 }

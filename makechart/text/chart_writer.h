@@ -1,13 +1,17 @@
-// The chart file: heading lines, frame and scale lines, one star line per star
-// and the lettering line that marks the variable, ordered as skyplot orders its
-// star table so that the variable's @n is the one skyplot reads.
+// The chart file: heading lines, frame and scale lines, one star line per star,
+// the lettering line that marks the variable and labels the comparison stars,
+// ordered as skyplot orders its star table so that the variable's @n is the one
+// skyplot reads, and the comparison stars' photometry lines. A frame line
+// holding the chart ID's placeholder gets the chart's ID.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "chart/photometry_table.h"
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/field/projection.h"
 #include "makechart/sequence/comparison_sequence.h"
@@ -24,7 +28,15 @@ struct ChartStar {
     StarSource source = StarSource::catalogue;
     std::string legend;
     bool isVariable = false;
-    bool knownVariable = false;  // in a variable catalogue: never a comparison star
+    // How much a variable catalogue says the star varies: a variable is never
+    // a comparison star, a micro-variable is marked in the table.
+    Variation variation = Variation::constant;
+    // For the photometry table: the J2000 place at epoch 2000.0, B-V and the
+    // catalogue of the magnitude.
+    double raDeg = 0.0;
+    double decDeg = 0.0;
+    std::optional<double> colourBV;
+    std::string photometrySource;
 };
 
 struct Chart {
@@ -50,6 +62,11 @@ struct ChartText {
                                    // reading included)
     int variablePosition = 0;      // the @n written; 0 for none
     std::size_t comparisons = 0;   // comparison stars in the lettering line
+    // The comparison stars' table, as written after the star lines, brightest
+    // first; and why there are none, when none were found.
+    std::vector<chart::PhotometryRow> photometry;
+    std::string noSequence;
+    std::string chartId;  // the ID on the frame line; empty when it has none
 };
 
 // The magnitude field: tenths without a point; 0 when unknown; a star brighter
@@ -64,9 +81,14 @@ std::size_t keepBrightest(std::vector<ChartStar>& stars);
 // will and writes the chart text.
 ChartText makeChartText(Chart chart);
 
+// The chart file exists and was not to be replaced.
+struct ChartExists : DataError {
+    using DataError::DataError;
+};
+
 // Writes through a temporary file in the same folder and a rename, so a
-// failure leaves nothing behind; an existing file is replaced only with force.
-// Throws DataError on failure.
+// failure leaves nothing behind; an existing file is replaced only with force
+// (else ChartExists). Throws DataError on failure.
 void writeChartFile(const std::filesystem::path& path, const std::string& text, bool force);
 
 }  // namespace makechart

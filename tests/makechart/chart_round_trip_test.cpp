@@ -11,6 +11,7 @@
 
 #include "chart/chart_file.h"
 #include "makechart/make_chart.h"
+#include "makechart/text/chart_id.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -75,7 +76,14 @@ TEST(ChartRoundTrip, VariableFromTheCatalogueIsMarkedAndCentred) {
                          0),
               0u)
         << text.substr(0, 200);
-    EXPECT_NE(text.find("  Stellarium\r\nticks 5'  SCALE 0.02\r\n"), std::string::npos);
+    // Row 2 ends with the chart's ID, computed from the chart's text; within
+    // row 1's width the source's words give way to it.
+    const std::string row2 = "\r\nframe 60' x 60'  21 stars to 10.4  ID ";
+    const std::size_t id = text.find(row2);
+    ASSERT_NE(id, std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(text.substr(id + row2.size() + kChartIdLength, 24), "\r\nticks 5'  SCALE 0.02\r\n");
+    EXPECT_EQ(text.substr(id + row2.size(), kChartIdLength), made.chart.chartId);
+    EXPECT_EQ(chartIdOf(text), made.chart.chartId);
     // Every line ends with CR LF.
     std::size_t lines = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -88,7 +96,9 @@ TEST(ChartRoundTrip, VariableFromTheCatalogueIsMarkedAndCentred) {
     Loaded l(made.path);
     ASSERT_GT(l.count, 10);
     EXPECT_EQ(static_cast<std::size_t>(l.count), made.chart.starsWritten);
-    EXPECT_EQ(lines, 1 + 2 + made.chart.starsWritten + 1);
+    // The comparison stars' photometry lines follow the lettering line.
+    EXPECT_EQ(made.chart.photometry.size(), made.chart.comparisons);
+    EXPECT_EQ(lines, 1 + 2 + made.chart.starsWritten + 1 + made.chart.photometry.size());
     ASSERT_GT(l.state.variableStar, 0);
     EXPECT_EQ(l.state.starLegend.at(static_cast<std::size_t>(l.state.variableStar)), "R And");
     EXPECT_EQ(l.variable().x, 18000);
@@ -221,8 +231,9 @@ TEST(ChartRoundTrip, TableChartKeepsTheTablesNames) {
     const MadeChart deeper = composeChart(
         options({"R And", "--table", table.string(), "--field", "20", "--limit", "15"}));
     EXPECT_DOUBLE_EQ(deeper.limit, 10.1);
-    EXPECT_NE(deeper.chart.text.find("\r\nframe 20' x 20'  4 stars to 10.1  table field.csv\r\n"),
-              std::string::npos);
+    EXPECT_NE(deeper.chart.text.find("\r\nframe 20' x 20'  4 stars to 10.1  ID "),
+              std::string::npos)
+        << deeper.chart.text.substr(0, 200);
     EXPECT_EQ(deeper.chart.starsWritten, 4u);
 }
 
@@ -448,13 +459,16 @@ TEST(CommandLine, UsageErrors) {
                                                {"R And", "-o"},
                                                {"--list", "tonight.txt", "R And"},
                                                {"--list", "tonight.txt", "--ra", "1", "--dec", "2"},
-                                               {"--list", "tonight.txt", "-o", "A.CHT"}}) {
+                                               {"--list", "tonight.txt", "-o", "A.CHT"},
+                                               {"--list", "tonight.txt", "--sequence-out", "s.csv"},
+                                               {"R And", "--sequence-out", ""}}) {
         EXPECT_THROW(options(words), UsageError) << (words.empty() ? "" : words[0]);
     }
     const Options o = options({"--force", "R", "And", "--limit", "9"});
     EXPECT_EQ(o.name, "R And");
     EXPECT_TRUE(o.force);
     EXPECT_DOUBLE_EQ(*o.limit, 9.0);
+    EXPECT_EQ(options({"R And", "--sequence-out", "r.csv"}).sequenceOut, "r.csv");
     const Options l = options(
         {"--list", "tonight.txt", "--variables", "a.txt", "--variables", "b.dat", "--field", "30"});
     EXPECT_EQ(l.listFile, "tonight.txt");

@@ -195,7 +195,17 @@ TEST(DeepChart, SsCygFromEachKindOfCatalogue) {
 
         chart::ChartModel m;
         ASSERT_GT(chart::loadChartFile(m, o.output.string()), 100);
-        EXPECT_NE(m.frameLine.find(c.sources), std::string::npos) << m.frameLine;
+        // Row 2 gives the sources, as many whole names as fit beside the
+        // chart ID within row 1's width: the first one at least.
+        const std::string sources = c.sources;
+        const std::string first = sources.substr(0, sources.find('+'));
+        const std::size_t at = m.frameLine.find(" " + first);
+        ASSERT_NE(at, std::string::npos) << m.frameLine;
+        const std::size_t end = m.frameLine.find(' ', at + 1);
+        const std::string named = m.frameLine.substr(at + 1, end - at - 1);
+        EXPECT_EQ(sources.rfind(named, 0), 0u) << m.frameLine;
+        EXPECT_TRUE(named.size() == sources.size() || sources[named.size()] == '+') << m.frameLine;
+        EXPECT_NE(m.frameLine.find(" ID "), std::string::npos) << m.frameLine;
         ASSERT_GT(m.variableStar, 0);
         const chart::StarRecord& variable = m.stars[static_cast<std::size_t>(m.variableStar)];
         EXPECT_EQ(variable.mag, 121);  // the deep catalogue's star at the place
@@ -262,8 +272,11 @@ TEST(DeepChart, PartialDownloadWarnsOnceAndChartsWhatIsThere) {
     EXPECT_NE(made.warnings[0].find("(z668)"), std::string::npos) << made.warnings[0];
     ASSERT_TRUE(made.faintestHeld.has_value());
     EXPECT_NEAR(*made.faintestHeld, 13.02, 1e-9);
-    // Row 2 (as wide as the short row 1 of a position) begins the sources.
-    EXPECT_NE(made.chart.text.find(" UCAC4+"), std::string::npos) << made.chart.text.substr(0, 200);
+    // Row 2, as wide as the short row 1 of a position, has room for the
+    // chart ID but not for the sources' names: none is cut.
+    EXPECT_NE(made.chart.text.find("\r\nframe 30' x 30'  11 stars to 13.0  ID "), std::string::npos)
+        << made.chart.text.substr(0, 200);
+    EXPECT_EQ(made.chart.text.find(" UCAC"), std::string::npos) << made.chart.text.substr(0, 200);
 }
 
 TEST(DeepChart, CatalogueOptionIsRepeatable) {

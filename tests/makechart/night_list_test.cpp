@@ -79,5 +79,60 @@ TEST(NightList, EveryTargetHasItsLineAndAFailureDoesNotStopTheRest) {
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "R_AND_FIELD.CHT"));
 }
 
+TEST(NightList, LinesWithTheirOwnFieldAndLimit) {
+    const std::vector<ListTarget> t = parseTargetList(
+        "delta Cep --field 600 --limit 6.5\n"
+        "00:24:01.9 +38:34:37 R And field --field=30\n"
+        "R And --limit 20x\n"
+        "R And --field 5000\n"
+        "R And --mirror\n");
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[0].name, "delta Cep");
+    EXPECT_EQ(t[0].fieldArcmin, 600.0);
+    EXPECT_EQ(t[0].limit, 6.5);
+    EXPECT_TRUE(t[0].error.empty());
+    EXPECT_TRUE(t[1].hasPosition);
+    EXPECT_EQ(t[1].title, "R And field");
+    EXPECT_EQ(t[1].fieldArcmin, 30.0);
+    EXPECT_FALSE(t[1].limit);
+    EXPECT_EQ(t[2].error, "--limit must be a magnitude up to 30: 20x");
+    EXPECT_EQ(t[3].error, "--field must be 1 to 1200 arcminutes: 5000");
+    EXPECT_EQ(t[4].error, "a list line takes --field and --limit, not --mirror");
+}
+
+TEST(NightList, ARunAgainSkipsTheChartsMadeAndSucceeds) {
+    REQUIRE_INSTALLED_STARS();
+    TempFolder folder("list-again");
+    const auto list = folder.write("tonight.txt",
+                                   "R And --field 20\n"
+                                   "00:24:01.9 +38:34:37 R And field --field 40 --limit 9\n");
+    Options o;
+    o.starsDir = installedStars();
+    o.searchVariableFolders = false;
+    o.listFile = list;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    std::ostringstream first;
+    std::ostringstream again;
+    std::ostringstream err;
+    const int made = runTargetList(o, first, err);
+    const int skipped = runTargetList(o, again, err);
+    o.force = true;
+    std::ostringstream forced;
+    const int replaced = runTargetList(o, forced, err);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(made, 0) << first.str();
+    EXPECT_NE(first.str().find("line 1 (R And): R_AND.CHT: "), std::string::npos) << first.str();
+    EXPECT_NE(first.str().find("field 20' x 20'"), std::string::npos) << first.str();
+    EXPECT_NE(first.str().find("field 40' x 40'"), std::string::npos) << first.str();
+    EXPECT_EQ(skipped, 0) << again.str();
+    EXPECT_EQ(
+        again.str(),
+        "line 1 (R And): skipped: R_AND.CHT exists (use --force to replace it)\n"
+        "line 2 (R And field): skipped: R_AND_FIELD.CHT exists (use --force to replace it)\n");
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(forced.str().find("skipped"), std::string::npos) << forced.str();
+}
+
 }  // namespace
 }  // namespace makechart

@@ -20,7 +20,7 @@ CHART = "{Down}{Tab} "
 # (Enter), which is not saved yet.
 RELETTER = CHART + "R{Down}C{Down}{Down}C{Enter}"
 REOPEN = "{Home}" + CHART
-RELETTER_AGAIN = "R{Down}{Down}{Down}{Down}C{Enter}"
+RELETTER_AGAIN = "R{Down}{Down}{Down}{Down}L{Enter}"
 # The page starts again after a reload: its first page is the picker.
 OLD_PAGE = "window.lyranOldPage === true"
 

@@ -113,6 +113,40 @@ TEST(TargetLookup, AnUnknownNameListsCloseOnesAndThePositionOptions) {
     EXPECT_NE(hd.find("no star HD 999999999"), std::string::npos) << hd;
 }
 
+TEST(TargetLookup, WithOnlyThePackageTheRefusalSaysWhereTheCataloguesGo) {
+    REQUIRE_INSTALLED_STARS();
+    // Well-known stars the package's tables do not hold.
+    for (const char* name : {"R Cyg", "T UMi", "SU Tau", "Z UMi", "V854 Cen"}) {
+        const std::string line = refusal(name);
+        EXPECT_EQ(line.rfind("no star \"" + std::string(name) + "\" in ", 0), 0u) << line;
+        EXPECT_NE(
+            line.find("put the GCVS (gcvs5.txt) or the VSX (vsx.dat) in ~/.local/share/lyran/ "
+                      "or name it with --variables"),
+            std::string::npos)
+            << line;
+    }
+    // With a catalogue read, no such hint.
+    const std::string withFiles = refusal("SS Cyx", {fixture("gcvs5.txt")});
+    EXPECT_EQ(withFiles.find("~/.local/share/lyran"), std::string::npos) << withFiles;
+}
+
+TEST(TargetLookup, EtaCarinaeByNameAndByHdNumber) {
+    REQUIRE_INSTALLED_STARS();
+    for (const char* typed : {"eta Car", "η Carinae", "ETA CAR", "HD 93308"}) {
+        const Target t = lookUp(typed);
+        EXPECT_EQ(t.name, "eta Car") << typed;
+        EXPECT_EQ(t.type, "SDOR") << typed;
+        EXPECT_EQ(t.range, "-1.0-7.9V") << typed;
+        EXPECT_EQ(t.maximum, -1.0);
+        EXPECT_EQ(t.minimum, 7.9);
+        ASSERT_TRUE(t.hasPosition) << typed;
+        EXPECT_NEAR(t.raDeg, 161.26475, 1e-4);
+        EXPECT_NEAR(t.decDeg, -59.68444, 1e-4);
+        EXPECT_EQ(t.hip, 0);
+    }
+    EXPECT_NE(refusal("HD 93309").find("no star HD 93309"), std::string::npos);
+}
+
 TEST(TargetLookup, CatalogueNumbersAsTyped) {
     const struct {
         const char* typed;

@@ -121,6 +121,43 @@ TEST(ChartHeadings, RowsThatWouldNotFitOrNotPass) {
     }
 }
 
+TEST(ChartHeadings, RowTwoKeepsWholeWordsAndTheChartId) {
+    struct Case {
+        const char* what;
+        bool mirrored;
+        std::size_t stars;
+        std::size_t leftOut;
+        bool id;
+        const char* frameLine;
+    };
+    const Case cases[] = {
+        {"one star", false, 1, 0, false, "frame 60' x 60'  1 star to 10.4  Stellarium catalogue"},
+        {"mirrored: the source loses a word, never a part of one", true, 21, 0, false,
+         "frame 60' x 60'  mirrored  21 stars to 10.4  Stellarium"},
+        {"the ID: the source gives way", false, 21, 0, true,
+         "frame 60' x 60'  21 stars to 10.4  Stellarium  ID 0000000"},
+        {"mirrored with stars left out and the ID: past the width, all whole", true, 21, 9964123,
+         true, "frame 60' x 60' mirrored 21 stars to 10.4, 9964123 left out ID 0000000"},
+    };
+    for (const Case& c : cases) {
+        ChartDescription d = rAnd();
+        d.name = "R Andromedae";  // row 1, and so row 2, 58 characters wide
+        d.source = "Stellarium catalogue";
+        d.mirrored = c.mirrored;
+        d.starsWritten = c.stars;
+        d.starsLeftOut = c.leftOut;
+        d.withChartId = c.id;
+        EXPECT_EQ(composeHeadings(d).frameLine, c.frameLine) << c.what;
+    }
+    // Joined catalogues give way a whole name at a time.
+    ChartDescription d = rAnd();
+    d.name = "R Andromedae";
+    d.source = "UCAC4+Tycho-2+Stellarium";
+    d.withChartId = true;
+    EXPECT_EQ(composeHeadings(d).frameLine,
+              "frame 60' x 60' 21 stars to 10.4 UCAC4+Tycho-2 ID 0000000");
+}
+
 TEST(ChartHeadings, TheEpochTestAsTheReaderHasIt) {
     const struct {
         const char* line;
