@@ -12,8 +12,8 @@
 
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/input_file.h"
-#include "makechart/catalogues/variable_index.h"
 #include "makechart/catalogues/range_text.h"
+#include "makechart/catalogues/variable_index.h"
 #include "makechart/catalogues/variable_table.h"
 
 namespace makechart {
