@@ -22,6 +22,9 @@ constexpr double kWhiteDwarfLight = 0.25;
 constexpr double kDiscLight = 0.35;  // a quiescent dwarf-nova disc
 constexpr double kHotSpotLight = 0.3;
 constexpr double kHotSpotTop = 0.2;  // the part of the spot's light that the rim does not beam
+// The spot's beam turned from the rim's outward normal the way the disc turns:
+// its hump then peaks at phase 0.85, as the observed dwarf novae's do.
+constexpr double kHotSpotBeamTurn = 24.0 * std::numbers::pi / 180.0;
 constexpr double kSecondaryLight = 0.08;
 constexpr double kIntermediatePoleLight = 0.12;  // each of the two accretion regions
 constexpr double kPolarPoleLight = 0.5;
@@ -276,60 +279,115 @@ LightCurveModel::Outline LightCurveModel::outlineAt(double cosOrbit, double sinO
     outline.cy = sky.sy(cy, 0.0);
     outline.depth = sky.depth(cy, 0.0);
     // The outline is the limb, where the surface turns away from the observer:
-    // points whose surface faces the observer or its back are inside it.
+    // the farthest of the surface points near it in each direction from the
+    // centre, and then the convex hull of those (the lobe is convex, so is its
+    // shadow). Without the hull a direction the grid of points passes sparsely
+    // would dent the outline, and a source crossing the dent would flicker
+    // through its eclipse.
     const double ox = sinIncl_ * sinOrbit;
     const double oy = sinIncl_ * cosOrbit;
     const double oz = cosIncl_;
+    struct Point {
+        double x, y;  // on the sky from the centre
+    };
+    std::array<Point, Outline::kBins> farthest{};
+    std::array<double, Outline::kBins> farthestRadius{};
     for (const SurfacePoint& p : lobe_) {
         if (std::abs(p.nx * ox + p.ny * oy + p.nz * oz) > 0.4) {
             continue;
         }
         const double x = p.x * cosOrbit - p.y * sinOrbit;
         const double y = p.x * sinOrbit + p.y * cosOrbit;
-        const double dx = sky.sx(x);
-        const double dy = sky.sy(y, p.z);
-        double angle = std::atan2(dy, dx) / kTwoPi;
+        const Point d{sky.sx(x), sky.sy(y, p.z)};
+        double angle = std::atan2(d.y, d.x) / kTwoPi;
         if (angle < 0.0) {
             angle += 1.0;
         }
-        const int bin = std::min(static_cast<int>(angle * Outline::kBins), Outline::kBins - 1);
-        double& r = outline.radius[static_cast<std::size_t>(bin)];
-        r = std::max(r, std::sqrt(dx * dx + dy * dy));
+        const auto bin = static_cast<std::size_t>(
+            std::min(static_cast<int>(angle * Outline::kBins), Outline::kBins - 1));
+        const double r = std::hypot(d.x, d.y);
+        if (r > farthestRadius[bin]) {
+            farthestRadius[bin] = r;
+            farthest[bin] = d;
+        }
     }
-    // A bin no point fell into takes the line between the nearest filled bins
-    // on either side.
-    const std::array<double, Outline::kBins> filled = outline.radius;
-    for (int i = 0; i < Outline::kBins; ++i) {
-        if (filled[static_cast<std::size_t>(i)] > 0.0) {
+    // Graham's scan: the points go round the centre in order of direction, and
+    // the farthest of all is a corner of the hull to start from.
+    const auto start = static_cast<std::size_t>(
+        std::max_element(farthestRadius.begin(), farthestRadius.end()) - farthestRadius.begin());
+    if (farthestRadius[start] == 0.0) {
+        return outline;  // covers nothing
+    }
+    auto turn = [](const Point& o, const Point& a, const Point& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<Point> hull;
+    hull.reserve(Outline::kBins + 1);
+    hull.push_back(farthest[start]);
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(Outline::kBins); ++k) {
+        const std::size_t b = (start + k) % Outline::kBins;
+        if (farthestRadius[b] == 0.0) {
             continue;
         }
-        int before = 1;
-        while (before < Outline::kBins &&
-               filled[static_cast<std::size_t>((i - before + Outline::kBins) % Outline::kBins)] ==
-                   0.0) {
-            ++before;
+        while (hull.size() >= 2 && turn(hull[hull.size() - 2], hull.back(), farthest[b]) <= 0.0) {
+            hull.pop_back();
         }
-        int after = 1;
-        while (after < Outline::kBins &&
-               filled[static_cast<std::size_t>((i + after) % Outline::kBins)] == 0.0) {
-            ++after;
-        }
-        if (before == Outline::kBins) {
-            break;  // no point at all
-        }
-        const double a =
-            filled[static_cast<std::size_t>((i - before + Outline::kBins) % Outline::kBins)];
-        const double b = filled[static_cast<std::size_t>((i + after) % Outline::kBins)];
-        outline.radius[static_cast<std::size_t>(i)] =
-            a + (b - a) * before / static_cast<double>(before + after);
+        hull.push_back(farthest[b]);
     }
-    for (double r : outline.radius) {
-        outline.reach = std::max(outline.reach, r);
+    hull.pop_back();  // the start again
+    if (hull.size() < 3) {
+        return outline;
+    }
+
+    // The radius at each bin's middle direction: where the ray from the centre
+    // leaves the hull. The centre lies inside, so the hull's corners go round
+    // it anticlockwise and one edge crosses each ray; the edges are walked
+    // once, from the corner of the smallest direction.
+    const std::size_t corners = hull.size();
+    std::vector<double> directions(corners);
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < corners; ++i) {
+        const double a = std::atan2(hull[i].y, hull[i].x);
+        directions[i] = a < 0.0 ? a + kTwoPi : a;
+        if (directions[i] < directions[first]) {
+            first = i;
+        }
+    }
+    auto corner = [&](std::size_t k) -> const Point& { return hull[(first + k) % corners]; };
+    auto direction = [&](std::size_t k) { return directions[(first + k) % corners]; };
+    std::size_t edge = 0;  // from corner first + edge to the next one
+    for (int b = 0; b < Outline::kBins; ++b) {
+        const double angle = (b + 0.5) * kTwoPi / Outline::kBins;
+        while (edge + 1 < corners && direction(edge + 1) <= angle) {
+            ++edge;
+        }
+        // Before the first corner's direction or after the last one's, the edge
+        // closing the hull.
+        const bool past = direction(edge) <= angle;
+        const Point& a = past ? corner(edge) : corner(corners - 1);
+        const Point& c = past ? corner(edge + 1) : corner(0);
+        const double ux = std::cos(angle);
+        const double uy = std::sin(angle);
+        const double ex = c.x - a.x;
+        const double ey = c.y - a.y;
+        // a + t e = r u.
+        const double det = ex * uy - ey * ux;
+        const double radius = det == 0.0 ? std::hypot(a.x, a.y) : (a.y * ex - a.x * ey) / det;
+        outline.radius[static_cast<std::size_t>(b)] = radius;
+        outline.reach = std::max(outline.reach, radius);
     }
     return outline;
 }
 
 Brightness LightCurveModel::at(double phase, const DiscState& disc) const {
+    return light(phase, disc, true);
+}
+
+Brightness LightCurveModel::unEclipsed(double phase, const DiscState& disc) const {
+    return light(phase, disc, false);
+}
+
+Brightness LightCurveModel::light(double phase, const DiscState& disc, bool eclipses) const {
     const Sky sky{sinIncl_, cosIncl_};
     const int type = settings_.systemType;
     // The white dwarf's direction from the barycentre, as the demonstration's
@@ -337,7 +395,8 @@ Brightness LightCurveModel::at(double phase, const DiscState& disc) const {
     const double orbit = kTwoPi * (0.75 + phase);
     const double co = std::cos(orbit);
     const double so = std::sin(orbit);
-    const Outline outline = outlineAt(co, so);
+    // An outline that reaches nowhere covers nothing.
+    const Outline outline = eclipses ? outlineAt(co, so) : Outline{};
     const double wx = primaryOrbit_ * co;
     const double wy = primaryOrbit_ * so;
     const double wsx = sky.sx(wx);
@@ -392,13 +451,20 @@ Brightness LightCurveModel::at(double phase, const DiscState& disc) const {
         innerLight += faceOn;
 
         // The hot spot on the rim, 30 degrees beyond the secondary seen from the
-        // white dwarf; the rim beams most of its light outwards.
+        // white dwarf, where the demonstration draws it. The rim beams most of
+        // its light outwards, from the stream's shocked face: that face looks
+        // out between the rim's normal and the way the disc's gas runs (the gas
+        // overtakes the slower stream there), so the hump peaks before the spot
+        // faces the observer. The beam is brightest along its axis and fades
+        // smoothly to nothing opposite it, foreshortened as a face on the rim.
         const double spot = orbit + std::numbers::pi + std::numbers::pi / 6.0;
         const double nx = std::cos(spot);
         const double ny = std::sin(spot);
         const double hx = wx + discOuter_ * nx;
         const double hy = wy + discOuter_ * ny;
-        const double facing = std::max(ny * sinIncl_, 0.0);
+        const double towards = std::sin(spot + kHotSpotBeamTurn);
+        const double beam = 0.5 * (1.0 + towards);
+        const double facing = sinIncl_ * beam * beam;
         const double light =
             kHotSpotLight * (kHotSpotTop * cosIncl_ + (1.0 - kHotSpotTop) * facing);
         constexpr int kPieces = 12;

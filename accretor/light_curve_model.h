@@ -62,6 +62,10 @@ class LightCurveModel {
     explicit LightCurveModel(const SystemSettings& settings);
 
     Brightness at(double phase, const DiscState& disc) const;
+    // The light each source sends towards the observer at that phase, the
+    // secondary hiding nothing (its own light as at()): what an eclipse takes
+    // away is measured against it.
+    Brightness unEclipsed(double phase, const DiscState& disc) const;
 
     // Sizes the model derives from the mass ratio and the settings.
     double l1Distance() const { return l1Distance_; }  // from the secondary's centre
@@ -91,6 +95,7 @@ class LightCurveModel {
     };
 
     Outline outlineAt(double cosOrbit, double sinOrbit) const;
+    Brightness light(double phase, const DiscState& disc, bool eclipses) const;
 
     SystemSettings settings_;
     double sinIncl_ = 0, cosIncl_ = 1;

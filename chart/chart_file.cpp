@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "chart/chart_lines.h"
 #include "chart/chart_text.h"
 #include "chart/lettering_stream.h"
+#include "chart/photometry_table.h"
 #include "chart/star_table.h"
 
 namespace chart {
@@ -177,6 +179,17 @@ int readChartBody(ChartModel& s, const std::string& fileName, LoadListener& list
             break;
         }
     }
+    // The photometry lines makechart writes after the lettering line; a
+    // chart holds at most one a star.
+    ChartLine rest;
+    while (s.fileHasLettering && file.read(rest)) {
+        if (rest.cut || s.photometry.size() >= static_cast<std::size_t>(s.starCount)) {
+            continue;
+        }
+        if (std::optional<PhotometryRow> row = parsePhotometryLine(trimmedStart(rest))) {
+            s.photometry.push_back(std::move(*row));
+        }
+    }
     return i;
 }
 
@@ -186,6 +199,7 @@ std::int16_t loadChartFile(ChartModel& s, const std::string& fileName, LoadListe
     s.starCount = 0;
     s.chartScale = 0.02f;
     s.epochLine.clear();
+    s.photometry.clear();
     // A heading line too long to keep whole is kept in its final form at once.
     bool epochFinal = false;
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/photometry_table.h"
+
 namespace chart {
 
 // One star line of the chart.
@@ -28,6 +30,9 @@ struct ChartModel {
     std::int16_t variableStar = 0;
     bool fileHasLettering = false;
     bool letteringAvailable = false;
+    // The comparison stars' photometry lines after the lettering line, in
+    // file order (photometry_table.h); the page prints them as its table.
+    std::vector<PhotometryRow> photometry;
 
     // ---- star table: positions 1 to starCount; index 0 exists and is unused ----
     std::vector<StarRecord> stars;

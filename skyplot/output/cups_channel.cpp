@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/numbers.h"
+
 namespace skyplot {
 
 namespace {
@@ -102,6 +104,22 @@ class SchedulerConnection {
     bool timedOut_ = false;
     Clock::time_point waitStart_{};
 };
+
+// The job's media: the PWG name of the sheet ("iso_a4_210x297mm",
+// "na_letter_8.5x11in", or a size of its own), which the scheduler matches
+// with the queue's paper sizes; empty for none.
+std::string mediaKeyword(const CupsPrinterOptions& options) {
+    // In hundredths of a millimetre; a sheet of more than 10 m is no page.
+    constexpr double kLargest_mm = 10000.0;
+    const double width = options.mediaWidth_mm;
+    const double height = options.mediaHeight_mm;
+    if (!(width > 0.0 && height > 0.0 && width <= kLargest_mm && height <= kLargest_mm)) {
+        return {};
+    }
+    const pwg_media_t* media =
+        pwgMediaForSize(num::roundToInt(width * 100.0), num::roundToInt(height * 100.0));
+    return media != nullptr && media->pwg != nullptr ? std::string(media->pwg) : std::string();
+}
 
 // The URI by which the scheduler knows a queue.
 std::string queueUri(const std::string& queue) {
@@ -240,6 +258,9 @@ class CupsPrinterChannel : public PrinterChannel {
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                      cupsUser());
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobTitle);
+        if (const std::string media = mediaKeyword(options_); !media.empty()) {
+            ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, media.c_str());
+        }
         const std::string resource = "/printers/" + options_.queue;
         ipp_t* response = cupsDoRequest(connection_.http(), request, resource.c_str());
         int id = 0;

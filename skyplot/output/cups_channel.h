@@ -23,6 +23,11 @@ struct CupsPrinterOptions {
     std::string server;
     // The document's format: raw ESC/P bytes or a PDF page.
     std::string format = kRawDocument;
+    // The sheet a page was made for, in millimetres: the job asks for it as
+    // its media, so a queue whose default paper is another prints the page as
+    // made. Nothing asked (the queue's default) while either is not above 0.
+    double mediaWidth_mm = 0.0;
+    double mediaHeight_mm = 0.0;
     // No wait for the scheduler lasts longer than this: a scheduler that takes
     // nothing or answers nothing for so long fails the print.
     std::chrono::milliseconds stallTimeout{30000};

@@ -139,6 +139,10 @@ ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, 
     LYRAN_CUPS_FORWARD(ippAddString, nullptr, ipp, group, value_tag, name, language, value);
 }
 
+pwg_media_t* pwgMediaForSize(int width, int length) {
+    LYRAN_CUPS_FORWARD(pwgMediaForSize, nullptr, width, length);
+}
+
 void ippDelete(ipp_t* ipp) {
     LYRAN_CUPS_FORWARD(ippDelete, void(), ipp);
 }

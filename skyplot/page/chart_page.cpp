@@ -1,13 +1,16 @@
 #include "skyplot/page/chart_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
+#include "chart/photometry_table.h"
 #include "chart/tick_marks.h"
 #include "chart/view_mapping.h"
 #include "skyplot/page/label_placement.h"
+#include "skyplot/page/page_orientation.h"
 
 namespace skyplot {
 
@@ -35,6 +38,14 @@ constexpr double kTablePitch = 3.8;
 constexpr double kFooterSize = 2.8;
 constexpr double kFooterHeight = 14.0;
 constexpr double kBlockGap = 4.0;
+// The room above and below the frame for N or E and its arrow, and the
+// arrow's measures: its gap from the frame, its length and its head.
+constexpr double kCompassRoom = 8.0;
+constexpr double kCompassSize = 3.5;
+constexpr double kArrowGap = 1.0;
+constexpr double kArrowLength = 5.0;
+constexpr double kArrowHead = 1.2;
+constexpr double kArrowWidth = 0.3;
 
 std::string decimalMagnitude(int tenths) {
     char text[16] = {};
@@ -88,21 +99,37 @@ struct TableShape {
     double height = 0.0;
 };
 
-TableShape tableShapeFor(int rows, int columns) {
+// Rows in columns under a header line each, and lines of notes below.
+TableShape tableShapeFor(int rows, int columns, int noteLines = 0) {
     TableShape shape;
     if (rows == 0) {
         return shape;
     }
     shape.columns = columns;
     shape.rowsPerColumn = (rows + columns - 1) / columns;
-    shape.height = kBlockGap + static_cast<double>(shape.rowsPerColumn + 1) * kTablePitch;
+    shape.height =
+        kBlockGap + static_cast<double>(shape.rowsPerColumn + 1 + noteLines) * kTablePitch;
     return shape;
 }
 
 void addHeadings(ChartPage& page, const chart::ChartModel& c, const PageFont& font) {
     const double width = page.paper.width_mm - 2 * kSideMargin;
     double y = kTopMargin + kTitleSize;
-    page.headings.push_back(makeText(c.epochLine, kSideMargin, y, kTitleSize, true, font, width));
+    // The chart ID stands at the right of the title row, the title beside it.
+    double titleWidth = width;
+    if (const std::optional<std::string> id = chartIdOf(c)) {
+        const std::string text = "ID " + *id;
+        PageText idText =
+            makeText(text, page.paper.width_mm - kSideMargin, y, kTitleSize, true, font);
+        idText.alignRight = true;
+        titleWidth -= font.width(text, true) * kTitleSize + 2 * kTitleSize;
+        page.headings.push_back(makeText(c.epochLine, kSideMargin, y, kTitleSize, true, font,
+                                         std::max(titleWidth, width / 2)));
+        page.headings.push_back(idText);
+    } else {
+        page.headings.push_back(
+            makeText(c.epochLine, kSideMargin, y, kTitleSize, true, font, width));
+    }
     for (const std::string* line : {&c.frameLine, &c.frameNextLine}) {
         y += kHeadingSize * 1.45;
         page.headings.push_back(makeText(*line, kSideMargin, y, kHeadingSize, false, font, width));
@@ -240,11 +267,140 @@ void addTable(ChartPage& page, const chart::ChartModel& c, const TableShape& sha
     }
 }
 
-bool saysMirrored(std::string_view frameLine) {
-    std::string lower(frameLine);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    return lower.find("mirror") != std::string::npos;
+// The comparison stars' photometry as a table in columns below the plot:
+// label, position, V, B-V, the mark of a micro-variable (explained under the
+// table) and the magnitude's catalogue. Each cell is as wide as its widest
+// text, with a gap to the next; a table too wide for its column is set
+// smaller as a whole.
+void addPhotometryTable(ChartPage& page, const std::vector<chart::PhotometryRow>& rows,
+                        const TableShape& shape, double top, const PageFont& font) {
+    constexpr int kCells = 7;
+    constexpr double kCellGap = 2.5;
+    constexpr double kColumnGutter = 6.0;
+    const char* const headers[kCells] = {"label", "RA (J2000)", "Dec (J2000)", "V",
+                                         "B-V",   "",           "source"};
+    const bool alignRight[kCells] = {false, false, false, true, true, false, false};
+    std::vector<std::array<std::string, kCells>> texts;
+    texts.reserve(rows.size());
+    bool anyMicro = false;
+    for (const chart::PhotometryRow& r : rows) {
+        char v[32] = {};
+        std::snprintf(v, sizeof v, "%.2f", r.v);
+        char bv[32] = {};
+        if (r.bv) {
+            std::snprintf(bv, sizeof bv, "%.2f", *r.bv);
+        }
+        texts.push_back({printable(r.label), chart::formatRaHms(r.raDeg),
+                         chart::formatDecDms(r.decDeg), v, bv, r.microVariable ? "*" : "",
+                         printable(r.source)});
+        anyMicro = anyMicro || r.microVariable;
+    }
+    // The cells' widths at the table's size, and the gaps between them.
+    std::array<double, kCells> widths{};
+    for (int k = 0; k < kCells; ++k) {
+        widths[k] = font.width(headers[k], true) * kTableSize;
+        for (const auto& row : texts) {
+            widths[k] = std::max(widths[k], font.width(row[k], false) * kTableSize);
+        }
+    }
+    double natural = 0.0;
+    for (int k = 0; k < kCells; ++k) {
+        natural += widths[k] + (k + 1 < kCells ? kCellGap : 0.0);
+    }
+    const double width = page.paper.width_mm - 2 * kSideMargin;
+    const double available = (width - kColumnGutter * static_cast<double>(shape.columns - 1)) /
+                             static_cast<double>(shape.columns);
+    const double scale = natural > available ? available / natural : 1.0;
+    const double size = kTableSize * scale;
+    std::array<double, kCells> starts{};
+    for (int k = 1; k < kCells; ++k) {
+        starts[k] = starts[k - 1] + (widths[k - 1] + kCellGap) * scale;
+    }
+    auto place = [&](const std::string& text, int k, double x, double y, bool bold) {
+        if (text.empty()) {
+            return;
+        }
+        PageText t = makeText(text, x + starts[k] + (alignRight[k] ? widths[k] * scale : 0.0), y,
+                              size, bold, font);
+        t.alignRight = alignRight[k];
+        page.table.push_back(std::move(t));
+    };
+    const double columnStep = natural * scale + kColumnGutter;
+    for (std::size_t row = 0; row < texts.size(); ++row) {
+        const int column = static_cast<int>(row) / shape.rowsPerColumn;
+        const int line = static_cast<int>(row) % shape.rowsPerColumn;
+        const double x = kSideMargin + static_cast<double>(column) * columnStep;
+        if (line == 0) {
+            const double headY = top + kBlockGap + kTableSize;
+            for (int k = 0; k < kCells; ++k) {
+                place(headers[k], k, x, headY, true);
+            }
+        }
+        const double y = top + kBlockGap + kTableSize + static_cast<double>(line + 1) * kTablePitch;
+        for (int k = 0; k < kCells; ++k) {
+            place(texts[row][static_cast<std::size_t>(k)], k, x, y, false);
+        }
+    }
+    if (anyMicro) {
+        const double y = top + kBlockGap + kTableSize +
+                         static_cast<double>(shape.rowsPerColumn + 1) * kTablePitch;
+        page.table.push_back(makeText("* micro-variable: varies by less than 0.1 mag", kSideMargin,
+                                      y, kTableSize, false, font));
+    }
+}
+
+// A letter with its arrow at the middle of the frame's edge on the given
+// side, outside the frame, the arrow pointing away from it.
+void addCompassMark(ChartPage& page, FrameSide side, const char* letter, const PageFont& font) {
+    const PageBox& f = page.frame;
+    const double midX = (f.left + f.right) / 2;
+    const double midY = (f.top + f.bottom) / 2;
+    double x0 = midX;
+    double y0 = midY;
+    double dx = 0.0;
+    double dy = 0.0;
+    switch (side) {
+        case FrameSide::Top:
+            y0 = f.top - kArrowGap;
+            dy = -1.0;
+            break;
+        case FrameSide::Bottom:
+            y0 = f.bottom + kArrowGap;
+            dy = 1.0;
+            break;
+        case FrameSide::Left:
+            x0 = f.left - kArrowGap;
+            dx = -1.0;
+            break;
+        case FrameSide::Right:
+            x0 = f.right + kArrowGap;
+            dx = 1.0;
+            break;
+    }
+    const double tipX = x0 + dx * kArrowLength;
+    const double tipY = y0 + dy * kArrowLength;
+    page.compass.push_back({x0, y0, tipX, tipY, kArrowWidth});
+    // The head: two strokes back from the tip, 30 degrees off the shaft.
+    const double back = kArrowHead * 0.866;
+    const double across = kArrowHead * 0.5;
+    page.compass.push_back(
+        {tipX, tipY, tipX - dx * back - dy * across, tipY - dy * back + dx * across, kArrowWidth});
+    page.compass.push_back(
+        {tipX, tipY, tipX - dx * back + dy * across, tipY - dy * back - dx * across, kArrowWidth});
+
+    // The letter: right of the arrow on the top and bottom edges, above it on
+    // the left and right ones (so it keeps off the sheet's unprinted rim),
+    // its capital centred on the arrow.
+    const double capHalf = font.ascent() * kCompassSize * 0.39;
+    const double letterWidth = font.width(letter, true) * kCompassSize;
+    PageText t;
+    if (dy != 0.0) {
+        t = makeText(letter, midX + 1.0, (y0 + tipY) / 2 + capHalf, kCompassSize, true, font);
+    } else {
+        t = makeText(letter, (x0 + tipX) / 2 - letterWidth / 2, midY - 1.2, kCompassSize, true,
+                     font);
+    }
+    page.compassLetters.push_back(std::move(t));
 }
 
 void addFooter(ChartPage& page, const chart::ChartModel& c, const PageView& view,
@@ -256,8 +412,9 @@ void addFooter(ChartPage& page, const chart::ChartModel& c, const PageView& view
     if (largest > 0) {
         left = "mags " + decimalMagnitude(smallest) + " to " + decimalMagnitude(largest) + "   ";
     }
-    left += view.flipSign == 1 ? "S" : "N";
-    if (saysMirrored(c.frameLine)) {
+    const PageOrientation orientation = orientationOf(c.frameLine, view.flipSign);
+    left += orientationWords(orientation);
+    if (orientation.mirrored) {
         left += ", mirrored";
     }
     page.footer.push_back(makeText(left, kSideMargin, y, kFooterSize, false, font));
@@ -273,6 +430,9 @@ void addFooter(ChartPage& page, const chart::ChartModel& c, const PageView& view
     page.scaleBar.push_back({barLeft + length, barY - 1.0, barLeft + length, barY + 1.0, 0.35});
     char units[64] = {};
     std::snprintf(units, sizeof units, "one tick: %g chart units", tickUnits);
+    if (const std::optional<std::string> arcmin = tickArcminCaption(c.frameNextLine)) {
+        std::snprintf(units, sizeof units, "%s", arcmin->c_str());
+    }
     PageText caption =
         makeText(units, barLeft + length + 2.0, y + kFooterSize * 1.6, kFooterSize, false, font);
     page.footer.push_back(caption);
@@ -351,6 +511,35 @@ std::string labelTextOf(const chart::ChartModel& c, int index, int displayMode) 
     }
 }
 
+std::optional<std::string> chartIdOf(const chart::ChartModel& c) {
+    for (const std::string* row : {&c.epochLine, &c.frameLine, &c.frameNextLine}) {
+        if (std::optional<std::string> id = chart::findChartId(*row)) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<chart::PhotometryRow> photometryTableOf(const chart::ChartModel& c) {
+    std::vector<std::string> letters;
+    for (int i = 1; i <= c.starCount && static_cast<std::size_t>(i) < c.starLetter.size(); ++i) {
+        const std::string& letter = c.starLetter[static_cast<std::size_t>(i)];
+        if (!letter.empty()) {
+            letters.push_back(letter);
+        }
+    }
+    std::vector<std::string> labels;
+    for (const chart::PhotometryRow& row : c.photometry) {
+        labels.push_back(row.label);
+    }
+    std::sort(letters.begin(), letters.end());
+    std::sort(labels.begin(), labels.end());
+    if (labels.empty() || labels != letters) {
+        return {};
+    }
+    return c.photometry;
+}
+
 ChartPage layOutChartPage(const chart::ChartModel& c, const PageView& view,
                           const PageSettings& settings, const PageFont& font) {
     ChartPage page;
@@ -361,19 +550,30 @@ ChartPage layOutChartPage(const chart::ChartModel& c, const PageView& view,
     // The lettering table takes room below the plot; more columns when the
     // plot would otherwise shrink below half the page's width.
     int letters = 0;
+    std::vector<chart::PhotometryRow> photometry;
     if (view.displayMode == 4) {
         for (int i = 1; i <= c.starCount; ++i) {
             letters += c.starLetter[static_cast<std::size_t>(i)].empty() ? 0 : 1;
         }
+        photometry = photometryTableOf(c);
     }
-    const double plotTop = page.headings.back().y + kBlockGap + 1.0;
+    const bool anyMicro =
+        std::any_of(photometry.begin(), photometry.end(),
+                    [](const chart::PhotometryRow& r) { return r.microVariable; });
+    // Room above and below the frame for the marks of north and east.
+    const double plotTop = page.headings.back().y + kBlockGap + kCompassRoom;
     const double footerTop = page.paper.height_mm - kBottomMargin - kFooterHeight;
     const double usableWidth = page.paper.width_mm - 2 * kSideMargin;
     TableShape table;
     Layout at;
-    for (int columns = 3; columns <= 8; ++columns) {
-        table = tableShapeFor(letters, columns);
-        const double plotHeight = footerTop - kBlockGap - plotTop - table.height;
+    // The photometry table's rows are wide: one to three columns of them.
+    const int firstColumns = photometry.empty() ? 3 : 1;
+    const int lastColumns = photometry.empty() ? 8 : 3;
+    for (int columns = firstColumns; columns <= lastColumns; ++columns) {
+        table = photometry.empty()
+                    ? tableShapeFor(letters, columns)
+                    : tableShapeFor(static_cast<int>(photometry.size()), columns, anyMicro ? 1 : 0);
+        const double plotHeight = footerTop - kBlockGap - plotTop - table.height - kCompassRoom;
         at.k = std::max(0.05, std::min(usableWidth / kFrameWidthPx, plotHeight / kFrameHeightPx));
         if (at.k * kFrameWidthPx >= usableWidth / 2) {
             break;
@@ -391,8 +591,14 @@ ChartPage layOutChartPage(const chart::ChartModel& c, const PageView& view,
     int largest = 0;
     addStars(page, c, view, at, smallest, largest);
     addLabels(page, c, view, font);
-    if (letters > 0) {
-        addTable(page, c, table, page.frame.bottom, font);
+    const PageOrientation orientation = orientationOf(c.frameLine, view.flipSign);
+    addCompassMark(page, orientation.north, "N", font);
+    addCompassMark(page, orientation.east, "E", font);
+    const double tableTop = page.frame.bottom + kCompassRoom - kBlockGap;
+    if (!photometry.empty()) {
+        addPhotometryTable(page, photometry, table, tableTop, font);
+    } else if (letters > 0) {
+        addTable(page, c, table, tableTop, font);
     }
     addFooter(page, c, view, settings, at, smallest, largest, font);
     return page;

@@ -107,6 +107,10 @@ struct ChartPage {
     std::vector<PageText> table;  // the lettering list as a table (Comparisons)
     std::vector<PageText> footer;
     std::vector<PageLine> scaleBar;
+    // N and E with their arrows, outside the middle of the frame's edges
+    // they point to.
+    std::vector<PageLine> compass;
+    std::vector<PageText> compassLetters;
 };
 
 // Latin-1 bytes as UTF-8; control characters become '?'.
@@ -115,6 +119,14 @@ std::string utf8FromLatin1(std::string_view bytes);
 // The text a star's label shows in a display mode, as the screen stamps it;
 // empty for none.
 std::string labelTextOf(const chart::ChartModel& c, int index, int displayMode);
+
+// The chart ID its heading rows carry ("ID 4KQ7M2X"); nothing without one.
+std::optional<std::string> chartIdOf(const chart::ChartModel& c);
+
+// The photometry rows the page's table shows: the chart's photometry lines
+// when their labels are the chart's lettering (the same labels, as often);
+// none when the chart has none or has been lettered anew since.
+std::vector<chart::PhotometryRow> photometryTableOf(const chart::ChartModel& c);
 
 // Lays out the page for the chart in its current view.
 ChartPage layOutChartPage(const chart::ChartModel& c, const PageView& view,

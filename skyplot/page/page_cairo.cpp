@@ -259,6 +259,12 @@ void drawPage(cairo_t* cr, const ChartPage& page, DiscFont& discs) {
     for (const PageLine& line : page.scaleBar) {
         strokeLine(cr, line);
     }
+    for (const PageLine& line : page.compass) {
+        strokeLine(cr, line);
+    }
+    for (const PageText& t : page.compassLetters) {
+        showText(cr, t);
+    }
 }
 
 }  // namespace

@@ -77,6 +77,8 @@ int printThrough(SkyplotState& s, int printMode, const PagePrintSettings& settin
         channel = makeDevicePrinterChannel(std::move(device));
     } else {
         options.format = kPdfDocument;
+        options.mediaWidth_mm = settings.paper.width_mm;
+        options.mediaHeight_mm = settings.paper.height_mm;
         channel = makeCupsPrinterChannel(std::move(options));
     }
     return printPdfPage(s, printMode, *channel, settings.paper);

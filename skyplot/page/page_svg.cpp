@@ -142,6 +142,14 @@ std::string svgFromPage(const ChartPage& page, const std::string& title) {
     }
     out += "</g>\n";
     appendLines(out, page.scaleBar, "scale-bar");
+    if (!page.compass.empty()) {
+        out += "<g id=\"compass\">\n";
+        appendLines(out, page.compass, "compass-arrows");
+        for (const PageText& t : page.compassLetters) {
+            appendText(out, t, " class=\"compass\"");
+        }
+        out += "</g>\n";
+    }
     out += "</svg>\n";
     return out;
 }

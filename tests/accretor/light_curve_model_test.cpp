@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -179,11 +182,114 @@ TEST(LightCurveModel, DeepEclipseAtPhaseZeroAndTheHotSpotsHumpBeforeIt) {
         if (tenths <= 20) {
             EXPECT_GT(mid - model.at(0.5, DiscState{}).magnitude(), 0.5);
         }
-        // The spot faces the observer 30 degrees before mid-eclipse; the light
-        // before the eclipse is brighter than the light after it.
-        EXPECT_NEAR(spotBrightest->phase, -1.0 / 12.0, 0.01);
+        // The spot's beamed face looks at the observer at phase 0.85, where
+        // the observed dwarf novae's humps peak; the light before the eclipse
+        // is brighter than the light after it.
+        EXPECT_NEAR(spotBrightest->phase, -0.15, 0.01);
         EXPECT_LT(model.at(-0.12, DiscState{}).magnitude() + 0.3,
                   model.at(0.12, DiscState{}).magnitude());
+    }
+}
+
+// Where a source has lost half its light to the secondary: the first and the
+// last such phase between -0.1 and 0.25, and how often the light crosses half.
+struct Contacts {
+    double ingress = 1.0;
+    double egress = -1.0;
+    int crossings = 0;
+    bool hidden = false;
+    void add(double phase, double light, double sent) {
+        const bool now = light < 0.5 * sent;
+        if (now) {
+            ingress = std::min(ingress, phase);
+            egress = phase;
+        }
+        crossings += now != hidden ? 1 : 0;
+        hidden = now;
+    }
+};
+
+// The white dwarf's contacts and the hot spot's.
+std::pair<Contacts, Contacts> contactsOf(const LightCurveModel& model) {
+    std::pair<Contacts, Contacts> c;
+    constexpr int kSteps = 1400;
+    for (int k = 0; k <= kSteps; ++k) {
+        const double phase = -0.1 + 0.35 * k / kSteps;
+        const accretor::Brightness light = model.at(phase, DiscState{});
+        const accretor::Brightness sent = model.unEclipsed(phase, DiscState{});
+        c.first.add(phase, light.of(LightSource::WhiteDwarf), sent.of(LightSource::WhiteDwarf));
+        c.second.add(phase, light.of(LightSource::HotSpot), sent.of(LightSource::HotSpot));
+    }
+    return c;
+}
+
+// The textbook eclipse of a dwarf nova: the white dwarf goes in, then the hot
+// spot on the disc rim; the white dwarf comes out, then the spot, whose beamed
+// light (the hump) peaks well before the eclipse and fades smoothly into it.
+TEST(LightCurveModel, TheWhiteDwarfThenTheHotSpotAreEclipsedAfterTheHump) {
+    struct Case {
+        int tenths;
+        double inclination;
+    };
+    for (const Case c : {Case{20, 75.0}, Case{20, 80.0}, Case{20, 85.0}, Case{10, 85.0},
+                         Case{50, 85.0}}) {
+        SCOPED_TRACE(testing::Message() << c.tenths << " " << c.inclination);
+        const LightCurveModel model({kDwarfNova, c.tenths, c.inclination});
+        const auto [dwarf, spot] = contactsOf(model);
+        // Each goes in once and comes out once, the white dwarf about phase 0.
+        EXPECT_EQ(dwarf.crossings, 2);
+        EXPECT_EQ(spot.crossings, 2);
+        EXPECT_NEAR(dwarf.ingress + dwarf.egress, 0.0, 0.002);
+        EXPECT_LT(dwarf.ingress, spot.ingress);
+        EXPECT_LT(dwarf.egress, spot.egress);
+        // The spot sits on the rim 30 degrees round from the secondary, ahead
+        // of it in the turn of the orbit: its line of sight passes the
+        // secondary's centre that much after mid-eclipse.
+        const double r = model.discRadius();
+        const double sideways = r * std::sin(std::numbers::pi / 6.0);
+        const double along = 1.0 - r * std::cos(std::numbers::pi / 6.0);
+        EXPECT_NEAR(0.5 * (spot.ingress + spot.egress),
+                    std::atan2(sideways, along) / (2.0 * std::numbers::pi), 0.015);
+
+        // The hump, the spot's light with nothing eclipsed: largest well before
+        // mid-eclipse, and nowhere bending more sharply than three times a
+        // sinusoid of its height would (no corner where the beam switches on
+        // or off).
+        constexpr int kPoints = 288;
+        std::vector<double> hump;
+        for (int k = 0; k <= kPoints + 1; ++k) {
+            hump.push_back(model.unEclipsed(-0.5 + static_cast<double>(k) / kPoints, DiscState{})
+                               .of(LightSource::HotSpot));
+        }
+        const auto peak = std::max_element(hump.begin(), hump.end());
+        const double peakPhase = -0.5 + static_cast<double>(peak - hump.begin()) / kPoints;
+        EXPECT_GT(peakPhase, -0.3);
+        EXPECT_LT(peakPhase, -0.05);
+        const double height = *peak - *std::min_element(hump.begin(), hump.end());
+        const double step = 2.0 * std::numbers::pi / kPoints;
+        double sharpest = 0.0;
+        for (std::size_t k = 1; k + 1 < hump.size(); ++k) {
+            sharpest = std::max(sharpest, std::abs(hump[k - 1] - 2.0 * hump[k] + hump[k + 1]));
+        }
+        EXPECT_LT(sharpest, 3.0 * 0.5 * height * step * step);
+
+        // The system's light falls from the hump's peak to the white dwarf's
+        // ingress a little at a time, with no step.
+        double previous = model.at(peakPhase, DiscState{}).magnitude();
+        for (double phase = peakPhase + 0.5 / kPoints; phase < dwarf.ingress - 0.004;
+             phase += 0.5 / kPoints) {
+            const double magnitude = model.at(phase, DiscState{}).magnitude();
+            EXPECT_GE(magnitude, previous - 1e-9) << phase;
+            EXPECT_LT(magnitude - previous, 0.01) << phase;
+            previous = magnitude;
+        }
+        // The spot's egress shows: at mass ratio 2.0 it brightens the system
+        // by more than 0.05 magnitudes.
+        if (c.tenths == 20) {
+            EXPECT_GT(model.at(spot.egress - 0.01, DiscState{}).magnitude() -
+                          model.at(spot.egress + 0.01, DiscState{}).magnitude(),
+                      0.05);
+        }
     }
 }
 
