@@ -15,6 +15,7 @@
 #include "animation.h"
 #include "base/numbers.h"
 #include "base/output_file.h"
+#include "base/printable_text.h"
 #include "demo_screen.h"
 #include "display/display.h"
 #include "display/headless.h"
@@ -302,7 +303,7 @@ int runGifExport(const ExportOptions& options, std::ostream& err) {
     std::string error;
     lyran::OutputFile out(options.output, options.force, error);
     if (!out.isOpen()) {
-        err << "accretor: " << error << "\n";
+        err << "accretor: " << lyran::printableText(error) << "\n";
         return 1;
     }
     const PictureSize size = pictureSize(options);
@@ -320,12 +321,13 @@ int runGifExport(const ExportOptions& options, std::ostream& err) {
         }
     });
     if (!gif.finish()) {
-        err << "accretor: " << options.output << ": the GIF image could not be made\n";
+        err << "accretor: " << lyran::printableText(options.output)
+            << ": the GIF image could not be made\n";
         return 1;
     }
     error = out.commit();
     if (!error.empty()) {
-        err << "accretor: " << error << "\n";
+        err << "accretor: " << lyran::printableText(error) << "\n";
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/output_file.h"
+#include "base/printable_text.h"
 
 namespace accretor {
 
@@ -209,7 +210,7 @@ int runLightCurveExport(const LightCurveOptions& options, std::ostream& err) {
         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
         options.force);
     if (!error.empty()) {
-        err << "accretor: " << error << "\n";
+        err << "accretor: " << lyran::printableText(error) << "\n";
         return 1;
     }
     return 0;

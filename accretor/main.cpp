@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "base/printable_text.h"
 #include "cli.h"
 #include "demo_screen.h"
 #include "display/display.h"
@@ -13,7 +14,7 @@
 int main(int argc, char** argv) {
     const accretor::ParsedCommandLine parsed = accretor::parseCommandLine(argc, argv);
     if (!parsed.error.empty()) {
-        std::cerr << "accretor: " << parsed.error << "\n";
+        std::cerr << "accretor: " << lyran::printableText(parsed.error) << "\n";
         return 2;
     }
     try {
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     } catch (const display::QuitRequested&) {
         return 0;
     } catch (const std::exception& error) {
-        std::cerr << "accretor: " << error.what() << "\n";
+        std::cerr << "accretor: " << lyran::printableText(error.what()) << "\n";
         return 1;
     }
 }

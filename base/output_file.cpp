@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/temp_file.h"
+
 namespace lyran {
 
 namespace {
@@ -52,36 +54,27 @@ OutputFile::OutputFile(const std::filesystem::path& file, bool replace, std::str
             return;
         }
     }
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    std::string hidden = ".";
-    hidden += file.filename().string();
-    hidden += ".XXXXXX";
-    std::string temp = (folder / hidden).string();
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
+    // A temporary file of ours, locked up to its rename, so a later run can tell
+    // a leftover of a killed one from a user's file and remove it.
+    const OwnTempFile made = createOutputTemp(file);
+    if (made.fd < 0) {
         error = name_ + ": cannot be written: " + reason(errno);
         return;
     }
-    temp_.assign(pattern.data());
-    // mkstemp makes the file readable by its owner only; an output file gets
+    temp_ = made.path.string();
+    // The temporary file is readable by its owner only; an output file gets
     // the permissions a newly created file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    fd_ = fd;
+    giveNewFileMode(made.fd);
+    fd_ = made.fd;
 }
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    // Removed while it is still held, so no other run takes it up meanwhile.
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
 }
 
@@ -102,6 +95,14 @@ std::string OutputFile::commit() {
     }
     bool ok = error_ == 0;
     int error = error_;
+    // A second descriptor keeps the lock up to the rename, while the first is
+    // closed before it, so that a write the close reports failed replaces
+    // nothing.
+    const int pin = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (pin < 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (::close(fd_) != 0 && ok) {
         ok = false;
         error = errno;
@@ -134,6 +135,13 @@ std::string OutputFile::commit() {
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
+    }
+    if (pin >= 0) {
+        // The written file is no temporary file any more.
+        if (ok) {
+            unmarkOwnTemp(pin);
+        }
+        ::close(pin);
     }
     if (!ok) {
         if (error == EEXIST) {

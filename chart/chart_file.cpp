@@ -25,9 +25,14 @@ bool isFrameLine(std::string_view trimmed) {
     return f == 1 || f == 2;
 }
 
-// The star texts kept: a label of this many glyphs already runs far past the
-// screen's right edge, and the editor shows fewer.
-constexpr std::size_t kKeptFieldBytes = 256;
+// The star texts kept: from wherever it starts, a label of this many glyphs
+// (8 pixels each) reaches past the widest picture plotRight can hold (32767),
+// so the rest of a longer one changes no output.
+constexpr std::size_t kKeptStarTextBytes = 4096;
+
+// The lettering line's fields are kept whole up to this much for the whole
+// line; past it, each keeps as much as a star text.
+constexpr std::size_t kKeptLetteringBytes = std::size_t{16} << 20;
 
 // A star line's fields; the texts are views into the line, valid until the
 // next read, and are copied only into the table.
@@ -63,8 +68,8 @@ void readStarFields(std::string_view line, StarLine& out) {
     out.record.y = roundedInt32FromText(yText);
     out.record.mag = roundedInt16FromText(magText);
     out.record.code = roundedInt16FromText(codeText);
-    out.magText = magText.substr(0, kKeptFieldBytes);
-    out.legend = legend.substr(0, kKeptFieldBytes);
+    out.magText = magText.substr(0, kKeptStarTextBytes);
+    out.legend = legend.substr(0, kKeptStarTextBytes);
 }
 
 std::string upperCaseAscii(std::string_view text) {
@@ -163,7 +168,8 @@ int readChartBody(ChartModel& s, const std::string& fileName, LoadListener& list
     s.fileHasLettering = false;
     s.letteringAvailable = false;
     while (true) {
-        LetteringStream scan(static_cast<std::size_t>(s.starCount), kKeptFieldBytes);
+        LetteringStream scan(static_cast<std::size_t>(s.starCount), kKeptLetteringBytes,
+                             kKeptStarTextBytes);
         if (!file.readPieces([&scan](std::string_view piece) { scan.feed(piece); })) {
             break;
         }

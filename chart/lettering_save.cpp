@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#if !defined(__EMSCRIPTEN__)
-#include <sys/xattr.h>
-#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/temp_file.h"
 #include "chart/file_replace.h"
 #include "chart/lettering_scan.h"
 
@@ -193,65 +191,12 @@ class LockedChart {
     struct stat info_ {};
 };
 
-// The extended attribute that marks a temporary file as one a save made. A
-// file at a temporary name that carries it, and that no save holds locked, is
-// what a save that never finished left: the next save removes it. Any other
-// file there is not ours and stays as it is.
-[[maybe_unused]] constexpr const char* kOwnTempMark = "user.lyran.lettering-save";
-
-// Alternatives to the temporary name after the first (M31.1.tmp to M31.9.tmp):
-// so few that saves killed before their rename, on a disk that keeps no
-// marks, leave at most ten files behind; after that a save fails until they go.
+// Alternatives to the temporary name after the first (M31.1.tmp to M31.9.tmp).
+// They are names of the save's own: a file under one of them that a killed
+// save left is removed by the next save even on a disk that keeps no marks
+// (extended attributes). The first name, M31.tmp, may well be a user's own
+// file, so a leftover there is taken for ours only by its mark.
 constexpr int kTempAlternatives = 9;
-
-// The mark that tells a temporary file of ours from a user's file: an extended
-// attribute. The browser's file system has none, so there nothing is marked and
-// no leftover is ever taken for ours.
-bool hasOwnMark(int fd) {
-#if defined(__EMSCRIPTEN__)
-    static_cast<void>(fd);
-    return false;
-#else
-    return ::fgetxattr(fd, kOwnTempMark, nullptr, 0) >= 0;
-#endif
-}
-
-void setOwnMark(int fd) {
-#if !defined(__EMSCRIPTEN__)
-    static_cast<void>(::fsetxattr(fd, kOwnTempMark, "1", 1, 0));
-#else
-    static_cast<void>(fd);
-#endif
-}
-
-void clearOwnMark(int fd) {
-#if !defined(__EMSCRIPTEN__)
-    static_cast<void>(::fremovexattr(fd, kOwnTempMark));
-#else
-    static_cast<void>(fd);
-#endif
-}
-
-// Removes the file at the name when it is a temporary file of ours that no
-// save is writing. It stays locked here up to its removal, so no save can take
-// it up meanwhile.
-void removeOwnLeftover(const fs::path& temp) {
-    struct stat existing {};
-    if (::lstat(temp.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) {
-        return;
-    }
-    const int probe = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (probe < 0) {
-        return;
-    }
-    // A save writing it holds its lock from before it marks it.
-    const bool idle = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
-    const bool marked = hasOwnMark(probe);
-    if (idle && marked && nameHoldsFile(temp, probe)) {
-        ::unlink(temp.c_str());
-    }
-    ::close(probe);
-}
 
 // A temporary file made for one save: its name and descriptor.
 struct TempFile {
@@ -264,12 +209,14 @@ struct TempFile {
 // are gone. Whatever else stands at a name (a user's file, a link, a folder, a
 // file another save is writing) is left alone. Locked, then marked as ours.
 // On failure the descriptor is -1 and reason says why.
-TempFile createTemp(const LetteringFileOps& ops, const fs::path& chart, std::string& reason) {
+TempFile createTemp(const LetteringFileOps& ops, const fs::path& chart, uid_t chartOwner,
+                    std::string& reason) {
     std::vector<fs::path> names;
     for (int alternative = 0; alternative <= kTempAlternatives; ++alternative) {
         fs::path name = letteringTempPath(chart, alternative);
         if (name != chart) {
-            removeOwnLeftover(name);
+            // A temporary file gets the chart's owner when the save may give it.
+            lyran::removeStaleOwnTemp(name, alternative > 0, chartOwner);
             names.push_back(std::move(name));
         }
     }
@@ -277,11 +224,20 @@ TempFile createTemp(const LetteringFileOps& ops, const fs::path& chart, std::str
         const int fd = ops.open(
             name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            // A disk without extended attributes keeps no mark: a leftover
-            // there stays, one of the few names it may take.
-            setOwnMark(fd);
-            return {name, fd};
+            // Another save that came upon the new file before it was locked
+            // may hold it or have removed it: then the next name is taken. A
+            // file system without these locks has no other save holding it.
+            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+            const bool held = nameHoldsFile(name, fd);
+            if (locked && held) {
+                lyran::markOwnTemp(fd);
+                return {name, fd};
+            }
+            if (held) {
+                ::unlink(name.c_str());
+            }
+            ops.close(fd);
+            continue;
         }
         if (errno != EEXIST) {
             reason = "can't make tmp file";
@@ -309,7 +265,7 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
                                  const LockedChart& locked, const Splice& splice) {
     const struct stat& old = locked.info();
     std::string reason;
-    const TempFile made = createTemp(ops, chart, reason);
+    const TempFile made = createTemp(ops, chart, old.st_uid, reason);
     if (made.fd < 0) {
         return failed(reason);
     }
@@ -385,7 +341,7 @@ LetteringSaveResult replaceChart(const LetteringFileOps& ops, const fs::path& ch
         return discard("rename failed");
     }
     // The file is the chart now: it no longer carries the temporary file's mark.
-    clearOwnMark(pin);
+    lyran::unmarkOwnTemp(pin);
     ::close(pin);
     // Make the rename itself durable; the chart is complete either way.
     syncFolderOf(chart);

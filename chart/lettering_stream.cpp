@@ -1,6 +1,7 @@
 #include "chart/lettering_stream.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "chart/chart_text.h"
 
@@ -119,10 +120,12 @@ void LetteringStream::feed(std::string_view piece) {
         }
         if (c == '=') {
             if (fields_.size() < maxFields_) {
-                fields_.push_back(field_);
+                keptBytes_ += field_.size();
+                fields_.push_back(std::move(field_));
             }
             field_.clear();
-        } else if (field_.size() < keepBytes_) {
+        } else if (fields_.size() < maxFields_ &&
+                   (keptBytes_ + field_.size() < lineBytes_ || field_.size() < fieldBytes_)) {
             field_.push_back(c);
         }
     }

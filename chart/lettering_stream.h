@@ -1,6 +1,6 @@
 // The lettering line read as a stream of pieces, so that a line of any length
-// gives the fields and the "@" entry that the whole line gives, while only
-// what can be shown of each field is kept.
+// gives the fields and the "@" entry that the whole line gives, each field
+// kept whole up to a budget for the line.
 #pragma once
 
 #include <cstddef>
@@ -38,10 +38,11 @@ class NumberScan {
 // Fed every byte of one line (without its line end), in pieces of any size.
 class LetteringStream {
   public:
-    // Fields past maxFields are counted, not kept; a kept field holds at most
-    // keepBytes bytes.
-    LetteringStream(std::size_t maxFields, std::size_t keepBytes)
-        : maxFields_(maxFields), keepBytes_(keepBytes) {}
+    // Fields past maxFields are counted, not kept. A kept field holds its text
+    // whole while the kept fields together hold at most lineBytes bytes, and
+    // at least its first fieldBytes bytes past that.
+    LetteringStream(std::size_t maxFields, std::size_t lineBytes, std::size_t fieldBytes)
+        : maxFields_(maxFields), lineBytes_(lineBytes), fieldBytes_(fieldBytes) {}
     void feed(std::string_view piece);
 
     // The line holds "reletter=".
@@ -55,7 +56,9 @@ class LetteringStream {
 
   private:
     std::size_t maxFields_;
-    std::size_t keepBytes_;
+    std::size_t lineBytes_;
+    std::size_t fieldBytes_;
+    std::size_t keptBytes_ = 0;
     std::uint64_t position_ = 0;
     std::uint64_t markerAt_ = 0;
     std::size_t markerMatched_ = 0;

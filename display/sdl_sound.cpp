@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/numbers.h"
+#include "base/printable_text.h"
 #include "sdl_window.h"
 
 namespace display::sdl {
@@ -46,8 +47,10 @@ void SdlBackend::openAudio() {
     const char* named = SDL_getenv("SDL_AUDIODRIVER");
     const auto noSound = [&] {
         if (named != nullptr && *named != '\0') {
-            std::fprintf(stderr, "%s: no sound through %s: %s\n", title_.c_str(), named,
-                         SDL_GetError());
+            // The name is the user's text, SDL's reason may echo it.
+            std::fprintf(stderr, "%s: no sound through %s: %s\n", title_.c_str(),
+                         lyran::printableText(named).c_str(),
+                         lyran::printableText(SDL_GetError()).c_str());
         }
     };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -20,8 +20,10 @@ inline constexpr const char* kWindowModuleName = "liblyran_window.so";
 inline constexpr const char* kWindowModuleEntry = "lyranOpenWindow";
 
 // Loads a module of the programs by its file name from their module folder,
-// found from the running executable's folder; null, with the reason in error,
-// when it cannot be loaded. A module stays loaded until the process ends.
+// found from the running executable's real folder (the installed folder when
+// that cannot be known, never one relative to the current folder); null, with
+// the reason in error, when it is missing, damaged (checked before it is
+// mapped) or cannot be loaded. A module stays loaded until the process ends.
 void* openProgramModule(const std::string& fileName, std::string& error);
 
 // Loads the window module (found from the running executable's folder) and

@@ -537,6 +537,75 @@ std::string magnitudeText(double m) {
     return text;
 }
 
+// The limits a widened field of this side is tried at: from a magnitude
+// brighter than the plan's for each doubling (never past the sequence's
+// depth) down to that depth, at most kLimitTries of them, kLimitStep apart or
+// more; the user's limit alone when one is given.
+std::vector<double> limitsForSide(const Options& o, const FieldPlan& plan, double side,
+                                  std::optional<double> depth) {
+    const double steps = std::log2(side / plan.fieldArcmin);
+    const double start = o.limit.value_or(std::min(
+        plan.limit, std::max(plan.limit - kLimitPerDoubling * steps, depth.value_or(0.0))));
+    std::size_t tries = 1;
+    if (!o.limit && depth && start > *depth) {
+        tries = std::min<std::size_t>(kLimitTries,
+                                      static_cast<std::size_t>((start - *depth) / kLimitStep) + 1);
+    }
+    std::vector<double> limits;
+    for (std::size_t k = 0; k < tries; ++k) {
+        limits.push_back(tries == 1 ? start
+                                    : start - (start - *depth) * static_cast<double>(k) /
+                                                  static_cast<double>(tries - 1));
+    }
+    return limits;
+}
+
+// Too few comparison stars in the default field of a named star: the field
+// widens, doubling up to 20 degrees, and the limit follows it. The narrowest
+// field that holds enough wins, at the limit that gives it the most
+// comparison stars; makechart says what it did.
+void widenForSequence(const Options& o, ChartSources& sources, const ChartTarget& target,
+                      const FieldPlan& plan, MadeChart& made, const Warn& warn) {
+    const std::size_t before = made.chart.comparisons;
+    const std::optional<double> depth = sequenceDepth(target);
+    // The variables of the widest field, read once: a star is looked up by
+    // its number and its place, so more of them change nothing.
+    const KnownVariables known =
+        knownVariables(o, sources, target, planField(o, sources, target, kWidestFieldArcmin), warn);
+    // Of equal counts in one field, the limit whose star count is nearest
+    // kFinderStars: enough to find the way, few enough to leave the labels
+    // room.
+    const auto offFinder = [](const MadeChart& m) {
+        const auto n = static_cast<long long>(m.chart.starsWritten);
+        return std::llabs(n - static_cast<long long>(kFinderStars));
+    };
+    for (double side = plan.fieldArcmin * 2.0; made.chart.comparisons < kFewestComparisons;
+         side *= 2.0) {
+        side = std::min(side, kWidestFieldArcmin);
+        for (const double limit : limitsForSide(o, plan, side, depth)) {
+            MadeChart wider =
+                composeField(o, sources, target, planField(o, sources, target, side, limit), known);
+            const bool sameField = made.fieldArcmin == side && made.chart.comparisons > before;
+            if (wider.chart.comparisons > made.chart.comparisons ||
+                (sameField && wider.chart.comparisons == made.chart.comparisons &&
+                 offFinder(wider) < offFinder(made))) {
+                made = std::move(wider);
+            }
+        }
+        if (side >= kWidestFieldArcmin) {
+            break;
+        }
+    }
+    if (made.chart.comparisons > before) {
+        char what[160];
+        std::snprintf(what, sizeof what,
+                      " in the %g' field; widened to %g' x %g', limit %s: ", plan.fieldArcmin,
+                      made.fieldArcmin, made.fieldArcmin, magnitudeText(made.limit).c_str());
+        warn(target.title + ": " + comparisonsText(before) + what +
+             comparisonsText(made.chart.comparisons));
+    }
+}
+
 }  // namespace
 
 MadeChart composeChart(const Options& o) {
@@ -564,67 +633,9 @@ MadeChart composeChart(const Options& o) {
     const FieldPlan plan = planField(o, sources, target);
     MadeChart made =
         composeField(o, sources, target, plan, knownVariables(o, sources, target, plan, warn));
-    // Too few comparison stars in the default field of a named star: the
-    // field widens, doubling up to 20 degrees, and the limit follows it: a
-    // magnitude brighter for each doubling, and brighter still, in a few
-    // steps down to the sequence's depth, where that gives the labels more
-    // room. The narrowest field that holds enough wins, at the limit that
-    // gives it the most comparison stars.
     const bool widens = o.comparisons > 0 && !o.fieldArcmin && !o.hasPosition && o.table.empty();
     if (widens && made.chart.comparisons < kFewestComparisons) {
-        const std::size_t before = made.chart.comparisons;
-        const double faintest = plan.limit;
-        const std::optional<double> depth = sequenceDepth(target);
-        // The variables of the widest field, read once: a star is looked up
-        // by its number and its place, so more of them change nothing.
-        const KnownVariables known = knownVariables(
-            o, sources, target, planField(o, sources, target, kWidestFieldArcmin), warn);
-        for (double side = plan.fieldArcmin * 2.0; made.chart.comparisons < kFewestComparisons;
-             side *= 2.0) {
-            side = std::min(side, kWidestFieldArcmin);
-            const double steps = std::log2(side / plan.fieldArcmin);
-            const double start = o.limit.value_or(std::min(
-                faintest, std::max(plan.limit - kLimitPerDoubling * steps, depth.value_or(0.0))));
-            // Limits from there to the sequence's depth, at most kLimitTries
-            // of them, kLimitStep apart or more.
-            std::size_t tries = 1;
-            if (!o.limit && depth && start > *depth) {
-                tries = std::min<std::size_t>(
-                    kLimitTries, static_cast<std::size_t>((start - *depth) / kLimitStep) + 1);
-            }
-            for (std::size_t k = 0; k < tries; ++k) {
-                const double limit = tries == 1
-                                         ? start
-                                         : start - (start - *depth) * static_cast<double>(k) /
-                                                       static_cast<double>(tries - 1);
-                MadeChart wider = composeField(o, sources, target,
-                                               planField(o, sources, target, side, limit), known);
-                // Of equal counts in one field, the limit whose star count is
-                // nearest kFinderStars: enough to find the way, few enough to
-                // leave the labels room.
-                const auto offFinder = [](const MadeChart& m) {
-                    const auto n = static_cast<long long>(m.chart.starsWritten);
-                    return std::llabs(n - static_cast<long long>(kFinderStars));
-                };
-                const bool sameField = made.fieldArcmin == side && made.chart.comparisons > before;
-                if (wider.chart.comparisons > made.chart.comparisons ||
-                    (sameField && wider.chart.comparisons == made.chart.comparisons &&
-                     offFinder(wider) < offFinder(made))) {
-                    made = std::move(wider);
-                }
-            }
-            if (side >= kWidestFieldArcmin) {
-                break;
-            }
-        }
-        if (made.chart.comparisons > before) {
-            char what[160];
-            std::snprintf(what, sizeof what,
-                          " in the %g' field; widened to %g' x %g', limit %s: ", plan.fieldArcmin,
-                          made.fieldArcmin, made.fieldArcmin, magnitudeText(made.limit).c_str());
-            warn(target.title + ": " + comparisonsText(before) + what +
-                 comparisonsText(made.chart.comparisons));
-        }
+        widenForSequence(o, sources, target, plan, made, warn);
     }
     if (o.comparisons > 0 && made.chart.comparisons == 0 && !made.chart.noSequence.empty()) {
         warn(target.title + ": " + made.chart.noSequence +

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/printable_text.h"
 #include "display/display.h"
 #include "display/window_module.h"
 #include "skyplot/desktop/batch_export.h"
@@ -38,18 +39,18 @@ int runWindow(const skyplot::CommandLine& line) {
         const std::string error = skyplot::prepareUserChartFolder(
             folder, skyplot::installedSampleDirs(programDir()), std::cerr);
         if (!error.empty()) {
-            std::cerr << "skyplot: " << error << "\n";
+            std::cerr << "skyplot: " << lyran::printableText(error) << "\n";
             return 1;
         }
         const std::string entered = skyplot::enterFolder(folder);
         if (!entered.empty()) {
-            std::cerr << "skyplot: " << entered << "\n";
+            std::cerr << "skyplot: " << lyran::printableText(entered) << "\n";
             return 1;
         }
     } else if (!line.folder.empty()) {
         const std::string entered = skyplot::enterFolder(line.folder);
         if (!entered.empty()) {
-            std::cerr << "skyplot: " << entered << "\n";
+            std::cerr << "skyplot: " << lyran::printableText(entered) << "\n";
             return 2;
         }
     }
@@ -79,7 +80,7 @@ int runWindow(const skyplot::CommandLine& line) {
 int main(int argc, char** argv) {
     const skyplot::ParsedCommandLine parsed = skyplot::parseCommandLine(argc, argv);
     if (!parsed.error.empty()) {
-        std::cerr << "skyplot: " << parsed.error << "\n";
+        std::cerr << "skyplot: " << lyran::printableText(parsed.error) << "\n";
         return 2;
     }
     const skyplot::CommandLine& line = parsed.line;
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     } catch (const display::QuitRequested&) {
         return 0;
     } catch (const std::exception& e) {
-        std::cerr << "skyplot: " << e.what() << "\n";
+        std::cerr << "skyplot: " << lyran::printableText(e.what()) << "\n";
         return 1;
     }
     return 0;

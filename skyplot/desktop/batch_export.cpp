@@ -4,6 +4,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "base/printable_text.h"
 #include "display/display.h"
 #include "display/headless.h"
 #include "skyplot/desktop/paper_size.h"
@@ -176,7 +177,7 @@ int runBatchExport(const ExportOptions& options,
     const std::filesystem::path output = options.output;
     const Format format = formatOf(output);
     if (format == Format::Unknown) {
-        err << "skyplot: " << options.output
+        err << "skyplot: " << lyran::printableText(options.output)
             << ": the output name must end in .bmp or .png (the screen's picture), or .pdf or "
                ".svg (a page)\n";
         return 2;
@@ -188,7 +189,7 @@ int runBatchExport(const ExportOptions& options,
     }
     std::error_code ec;
     if (!options.force && std::filesystem::exists(std::filesystem::symlink_status(output, ec))) {
-        err << "skyplot: " << options.output << ": exists (--force replaces it)\n";
+        err << "skyplot: " << lyran::printableText(options.output) << ": exists (--force replaces it)\n";
         return 1;
     }
 
@@ -209,7 +210,7 @@ int runBatchExport(const ExportOptions& options,
                 std::optional<std::vector<std::uint8_t>> png =
                     pngFromIndices(indices, static_cast<std::uint32_t>(width), 480, bmpPalette());
                 if (!png) {
-                    err << "skyplot: " << options.output << ": the PNG image could not be made\n";
+                    err << "skyplot: " << lyran::printableText(options.output) << ": the PNG image could not be made\n";
                     return 1;
                 }
                 result.bytes = std::move(*png);
@@ -219,16 +220,16 @@ int runBatchExport(const ExportOptions& options,
         }
     } catch (const display::ScriptEnded&) {
         // No step of a batch export waits for a key; a wait would be a fault.
-        err << "skyplot: " << options.chart << ": the export waited for a key\n";
+        err << "skyplot: " << lyran::printableText(options.chart) << ": the export waited for a key\n";
         return 1;
     }
     if (!result.error.empty()) {
-        err << "skyplot: " << result.error << "\n";
+        err << "skyplot: " << lyran::printableText(result.error) << "\n";
         return result.status;
     }
     const std::string error = lyran::writeWholeFile(output, result.bytes, options.force);
     if (!error.empty()) {
-        err << "skyplot: " << error << "\n";
+        err << "skyplot: " << lyran::printableText(error) << "\n";
         return 1;
     }
     return 0;

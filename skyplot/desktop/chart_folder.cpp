@@ -3,6 +3,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/printable_text.h"
 #include "chart/chart_listing.h"
 
 namespace skyplot {
@@ -47,8 +48,9 @@ std::string prepareUserChartFolder(const std::filesystem::path& folder,
             std::filesystem::copy_file(dir / name, folder / name,
                                        std::filesystem::copy_options::skip_existing, copyError);
             if (copyError) {
-                problems << "skyplot: sample chart " << name << " not copied into "
-                         << folder.string() << ": " << copyError.message() << "\n";
+                problems << "skyplot: sample chart " << lyran::printableText(name) << " not copied into "
+                         << lyran::printableText(folder.string()) << ": " << copyError.message()
+                         << "\n";
             }
         }
         break;

@@ -3,10 +3,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "base/printable_text.h"
+#include "base/regular_file.h"
 
 namespace skyplot {
 
@@ -89,8 +91,8 @@ Config parseConfig(std::string_view text, const std::string& fileName,
             continue;
         }
         auto report = [&](const std::string& what) {
-            problems << "skyplot: " << fileName << ":" << lineNumber << ": " << what
-                     << ", ignored\n";
+            problems << "skyplot: " << lyran::printableText(fileName) << ":" << lineNumber << ": "
+                     << lyran::printableText(what) << ", ignored\n";
         };
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
@@ -137,32 +139,45 @@ Config readConfigFile(const std::filesystem::path& file, const std::filesystem::
     if (file.empty()) {
         return {};
     }
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(file, ec);
-    if (status.type() == std::filesystem::file_type::not_found) {
+    // Only a regular file is read: a pipe under the name would wait for ever.
+    bool notRegular = false;
+    const int fd = lyran::openRegularFile(file.c_str(), &notRegular);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !notRegular) {
         return {};
     }
-    // Only a regular file is opened: a pipe under the name would wait for ever.
-    if (ec || !std::filesystem::is_regular_file(status)) {
-        problems << "skyplot: " << file.string() << ": not a regular file, ignored\n";
+    if (fd < 0 && notRegular) {
+        problems << "skyplot: " << lyran::printableText(file.string())
+                 << ": not a regular file, ignored\n";
         return {};
     }
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxConfigBytes) {
-        problems << "skyplot: " << file.string() << ": larger than " << kMaxConfigBytes
-                 << " bytes, ignored\n";
+    std::string text;
+    bool readable = fd >= 0;
+    char buffer[4096];
+    while (readable && text.size() <= kMaxConfigBytes) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        readable = got >= 0;
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!readable) {
+        problems << "skyplot: " << lyran::printableText(file.string())
+                 << ": cannot be read, ignored\n";
         return {};
     }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (in.is_open()) {
-        text << in.rdbuf();
-    }
-    if (!in.is_open() || in.bad()) {
-        problems << "skyplot: " << file.string() << ": cannot be read, ignored\n";
+    if (text.size() > kMaxConfigBytes) {
+        problems << "skyplot: " << lyran::printableText(file.string()) << ": larger than "
+                 << kMaxConfigBytes << " bytes, ignored\n";
         return {};
     }
-    return parseConfig(text.str(), file.string(), home, problems);
+    return parseConfig(text, file.string(), home, problems);
 }
 
 std::string chosenPrinterQueue(const Config& config) {

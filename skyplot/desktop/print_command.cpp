@@ -1,5 +1,6 @@
 #include "skyplot/desktop/print_command.h"
 
+#include "base/printable_text.h"
 #include "display/display.h"
 #include "display/headless.h"
 #include "skyplot/desktop/batch_export.h"
@@ -25,16 +26,18 @@ int runCommandLinePrint(const ExportOptions& options, const PagePrintSettings& s
     try {
         drawn = drawChartForExport(state, options);
     } catch (const display::ScriptEnded&) {
-        err << "skyplot: " << options.chart << ": the print waited for a key\n";
+        err << "skyplot: " << lyran::printableText(options.chart) << ": the print waited for a key\n";
         return 1;
     }
     if (!drawn.error.empty()) {
-        err << "skyplot: " << drawn.error << "\n";
+        err << "skyplot: " << lyran::printableText(drawn.error) << "\n";
         return drawn.status;
     }
     if (printThrough(state, 0, settings) != 0) {
         err << "skyplot: printer error: "
-            << (state.printerFailure.empty() ? "the printer failed" : state.printerFailure) << "\n";
+            << (state.printerFailure.empty() ? "the printer failed"
+                                            : lyran::printableText(state.printerFailure))
+            << "\n";
         return 1;
     }
     return 0;

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <system_error>
 
+#include "base/temp_file.h"
 #include "chart/file_replace.h"
 
 namespace skyplot {
@@ -63,31 +63,6 @@ std::uint8_t takePixel(SkyplotState& s, int x, int y) {
         return 0;
     }
     return s.bmpColourMap[static_cast<std::size_t>(colour)];
-}
-
-// Creates a new file of our own beside target, named after it with a dot in
-// front (a hidden file) and a unique ending; -1 when none can be made.
-int createTempBeside(const fs::path& target, fs::path& temp) {
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto clock = static_cast<unsigned long long>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
-        std::string name = ".";
-        name += target.filename().string();
-        name += '.';
-        name += std::to_string(::getpid());
-        name += '-';
-        name += std::to_string(++serial);
-        name += '-';
-        name += std::to_string(clock % 1000000);
-        temp = target.parent_path() / name;
-        const int fd =
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
 }
 
 bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
@@ -209,19 +184,32 @@ bool exportBmp(SkyplotState& s, const std::string& fileName) {
     // The picture goes under a temporary name beside the file and is renamed
     // over it once it is whole, so a failure (a full disk) leaves a file that
     // was there as it was, and no half picture anywhere.
-    fs::path temp;
-    const int fd = createTempBeside(target, temp);
-    if (fd < 0) {
+    // The temporary file is locked up to its rename and marked as ours, so a
+    // later run removes it when a kill leaves it behind.
+    const lyran::OwnTempFile made = lyran::createOutputTemp(target);
+    if (made.fd < 0) {
         return false;
     }
+    const fs::path& temp = made.path;
+    const int fd = made.fd;
     if (exists) {
         ::fchmod(fd, existing.st_mode & 07777);
+    } else {
+        lyran::giveNewFileMode(fd);
     }
     bool ok = writeAll(fd, image) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    const int pin = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    ok = ::close(fd) == 0 && ok && pin >= 0;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
+    } else {
+        lyran::unmarkOwnTemp(pin);
+    }
+    if (pin >= 0) {
+        ::close(pin);
+    }
+    if (!ok) {
         return false;
     }
     chart::syncFolderOf(target);

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+
+#include "skyplot/output/cups_library.h"
 
 #include "base/numbers.h"
 
@@ -130,7 +135,8 @@ std::string queueUri(const std::string& queue) {
 }
 
 // The cause of a failed request, from the scheduler's answer.
-std::string requestCause(const SchedulerConnection& connection, const std::string& queue) {
+std::string requestCause(const SchedulerConnection& connection, const std::string& queue,
+                         const std::string& unanswered) {
     if (connection.timedOut()) {
         return connection.silent();
     }
@@ -143,6 +149,18 @@ std::string requestCause(const SchedulerConnection& connection, const std::strin
             return connection.notRunning();
         default:
             break;
+    }
+    // A request that failed with a successful status was not refused: the
+    // answer was incomplete, which `unanswered` says. libcups's own "internal"
+    // status is an answer it could not read, and its text is some stale
+    // errno's ("Success", "No such file or directory").
+    const ipp_status_t status = cupsLastError();
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return "the scheduler " + connection.name() + " " + unanswered;
+    }
+    if (status == IPP_STATUS_ERROR_INTERNAL) {
+        return "the scheduler " + connection.name() + " " + unanswered +
+               " (its answer could not be read)";
     }
     const char* text = cupsLastErrorString();
     return "the scheduler " + connection.name() + " refused the job" +
@@ -159,6 +177,10 @@ class CupsPrinterChannel : public PrinterChannel {
         close();
         failed_ = false;
         cause_.clear();
+        if (const std::string problem = cupsLibraryProblem(); !problem.empty()) {
+            cause_ = problem;
+            return false;
+        }
         if (!connection_.connect()) {
             cause_ = connection_.notRunning();
             return false;
@@ -166,16 +188,21 @@ class CupsPrinterChannel : public PrinterChannel {
         http_t* http = connection_.http();
         jobId_ = createJob();
         if (jobId_ <= 0 || connection_.timedOut()) {
-            cause_ = requestCause(connection_, options_.queue);
+            cause_ = requestCause(connection_, options_.queue,
+                                  "made no job on the queue " + options_.queue);
             jobId_ = 0;
             close();
             return false;
         }
         connection_.markProgress();
-        if (cupsStartDocument(http, options_.queue.c_str(), jobId_, kJobTitle,
-                              options_.format.c_str(), 1) != HTTP_STATUS_CONTINUE ||
-            connection_.timedOut()) {
-            cause_ = requestCause(connection_, options_.queue);
+        const http_status_t started = cupsStartDocument(http, options_.queue.c_str(), jobId_,
+                                                        kJobTitle, options_.format.c_str(), 1);
+        if (started != HTTP_STATUS_CONTINUE || connection_.timedOut()) {
+            const char* status = httpStatus(started);
+            cause_ = requestCause(connection_, options_.queue,
+                                  "did not take the document (HTTP " +
+                                      std::to_string(static_cast<int>(started)) +
+                                      (status != nullptr ? std::string(" ") + status : "") + ")");
             cancelJob();
             close();
             return false;
@@ -222,8 +249,15 @@ class CupsPrinterChannel : public PrinterChannel {
                     cause_ = connection_.timedOut() ? connection_.silent()
                              : response == nullptr  ? "the scheduler " + connection_.name() +
                                                          " did not confirm the job"
-                                                   : requestCause(connection_, options_.queue);
+                                                   : requestCause(connection_, options_.queue,
+                                                                  "did not confirm the job");
                 }
+            }
+            if (ok) {
+                // Handed over is not printed: a stopped queue or a held job
+                // would keep it for ever.
+                cause_ = waitForPrinting();
+                ok = cause_.empty();
             }
             if (!ok) {
                 cancelJob();
@@ -272,6 +306,145 @@ class CupsPrinterChannel : public PrinterChannel {
         return id;
     }
 
+    // What the scheduler says of the job and its queue.
+    struct JobState {
+        bool answered = false;
+        int job = 0;                     // job-state: 3 pending ... 9 completed
+        std::string jobReasons;          // job-state-reasons, joined by ", "
+        int printer = 0;                 // printer-state: 3 idle, 4 processing, 5 stopped
+        std::string printerReasons;      // printer-state-reasons, joined by ", "
+        std::string printerMessage;      // printer-state-message
+        bool troubled = false;           // a reason that the device is not being reached
+    };
+
+    static std::string joined(ipp_attribute_t* attribute, bool& troubled) {
+        std::string text;
+        const int count = attribute != nullptr ? ippGetCount(attribute) : 0;
+        for (int k = 0; k < count; ++k) {
+            const char* value = ippGetString(attribute, k, nullptr);
+            if (value == nullptr || std::string_view(value) == "none") {
+                continue;
+            }
+            const std::string_view reason(value);
+            troubled = troubled || reason == "connecting-to-device" || reason.ends_with("-error");
+            text += (text.empty() ? "" : ", ") + std::string(reason);
+        }
+        return text;
+    }
+
+    JobState askJobState() {
+        JobState state;
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     queueUri(options_.queue).c_str());
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId_);
+        ipp_t* response = cupsDoRequest(connection_.http(), request, "/jobs/");
+        bool ignored = false;
+        if (response != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+            ipp_attribute_t* job = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+            state.job = job != nullptr ? ippGetInteger(job, 0) : 0;
+            state.jobReasons =
+                joined(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD), ignored);
+            state.answered = job != nullptr;
+        }
+        ippDelete(response);
+        request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     queueUri(options_.queue).c_str());
+        response = cupsDoRequest(connection_.http(), request, "/");
+        if (response != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+            ipp_attribute_t* printer = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+            state.printer = printer != nullptr ? ippGetInteger(printer, 0) : 0;
+            state.printerReasons = joined(
+                ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD), state.troubled);
+            ipp_attribute_t* message =
+                ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+            const char* text = message != nullptr ? ippGetString(message, 0, nullptr) : nullptr;
+            state.printerMessage = text != nullptr ? text : "";
+        }
+        ippDelete(response);
+        return state;
+    }
+
+    // Waits, within the stall timeout, until the job is done or has been
+    // printing for a moment without trouble.
+    // A queue that is stopped, a job held, stopped or cancelled, and a device
+    // still not reached when the time is up fail with the scheduler's words;
+    // a job still waiting its turn behind others on a working queue counts as
+    // printed. Empty when the job is on its way.
+    std::string waitForPrinting() {
+        const Clock::time_point deadline = Clock::now() + options_.stallTimeout;
+        const std::string queue = "the queue " + options_.queue;
+        auto because = [](const std::string& what, const std::string& why) {
+            return why.empty() ? what : what + ": " + why;
+        };
+        // How long a job has to be printing without trouble to count as on
+        // its way.
+        constexpr auto kSteadyPrinting = std::chrono::seconds(2);
+        std::optional<Clock::time_point> printingSince;
+        JobState state;
+        while (true) {
+            connection_.markProgress();
+            state = askJobState();
+            if (connection_.timedOut()) {
+                return connection_.silent();
+            }
+            if (!state.answered) {
+                // A scheduler that does not tell (an older or a stand-in one):
+                // the confirmed document is all there is to go by.
+                return {};
+            }
+            const std::string printerWhy =
+                !state.printerMessage.empty() ? state.printerMessage : state.printerReasons;
+            switch (state.job) {
+                case IPP_JSTATE_COMPLETED:
+                    return {};
+                case IPP_JSTATE_HELD:
+                    return because("the job is held on " + options_.queue, state.jobReasons);
+                case IPP_JSTATE_STOPPED:
+                    return because("the job was stopped on " + options_.queue,
+                                   !printerWhy.empty() ? printerWhy : state.jobReasons);
+                case IPP_JSTATE_CANCELED:
+                case IPP_JSTATE_ABORTED:
+                    return because("the job was given up on " + options_.queue,
+                                   !printerWhy.empty() ? printerWhy : state.jobReasons);
+                default:
+                    break;
+            }
+            if (state.printer == IPP_PSTATE_STOPPED) {
+                return because(queue + " is stopped", printerWhy);
+            }
+            // Printing, and still so a moment later: a backend that cannot
+            // reach its device says so as it begins to connect.
+            if (state.job == IPP_JSTATE_PROCESSING && !state.troubled) {
+                if (!printingSince) {
+                    printingSince = Clock::now();
+                } else if (Clock::now() - *printingSince >= kSteadyPrinting) {
+                    return {};
+                }
+            } else {
+                printingSince.reset();
+            }
+            if (Clock::now() >= deadline) {
+                break;
+            }
+            // A moment between questions, the caller's idle work going on.
+            const Clock::time_point next = Clock::now() + std::chrono::milliseconds(200);
+            while (Clock::now() < next) {
+                if (options_.idle) {
+                    options_.idle();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        if (state.job == IPP_JSTATE_PROCESSING) {
+            return because("the job on " + options_.queue + " is not printing",
+                           !state.printerMessage.empty() ? state.printerMessage
+                                                         : state.printerReasons);
+        }
+        return {};
+    }
+
     // A cancel is worth one short try: after a timeout every wait ends at once.
     void cancelJob() {
         if (connection_.http() != nullptr && jobId_ > 0 && !connection_.timedOut()) {
@@ -297,6 +470,10 @@ std::unique_ptr<PrinterChannel> makeCupsPrinterChannel(CupsPrinterOptions option
 
 CupsQueueInfo queryCupsQueue(const CupsPrinterOptions& options) {
     CupsQueueInfo info;
+    if (const std::string problem = cupsLibraryProblem(); !problem.empty()) {
+        info.cause = problem;
+        return info;
+    }
     SchedulerConnection connection(options);
     if (!connection.connect()) {
         info.cause = connection.notRunning();
@@ -310,7 +487,8 @@ CupsQueueInfo queryCupsQueue(const CupsPrinterOptions& options) {
     ipp_t* response = cupsDoRequest(connection.http(), request, "/");
     if (response == nullptr || connection.timedOut() ||
         cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-        info.cause = requestCause(connection, options.queue);
+        info.cause = requestCause(connection, options.queue,
+                                  "gave no answer about the queue " + options.queue);
         ippDelete(response);
         return info;
     }

@@ -5,10 +5,17 @@
 // program that makes a new call adds it to the list in cups_library.cpp.
 #pragma once
 
+#include <string>
+
 namespace skyplot {
 
 // Whether libcups could be loaded (it is loaded by this call at the latest).
 // Without it every call fails as with a scheduler that cannot be reached.
 bool cupsLibraryLoaded();
+
+// Why libcups cannot be used, in one line: not installed, damaged (checked
+// before it is mapped, so a library cut short is no bus error), or without
+// one of the calls the program makes. Empty when it can be used.
+std::string cupsLibraryProblem();
 
 }  // namespace skyplot

@@ -1,24 +1,54 @@
 #include "skyplot/screens/glyph_font.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
 #include <span>
+
+#include "base/regular_file.h"
 
 namespace skyplot {
 
+namespace {
+
+// Reads up to count bytes; returns how many were read.
+std::size_t readUpTo(int fd, std::uint8_t* into, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd, into + done, count - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace
+
 bool loadGlyphFont(SkyplotState& s, const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    // Only a regular file: a pipe put under the name would wait for ever.
+    const int fd = lyran::openRegularFile(file.c_str());
+    if (fd < 0) {
+        return false;
+    }
     std::array<std::uint8_t, 7> header{};
-    if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) {
+    if (readUpTo(fd, header.data(), header.size()) != header.size()) {
+        ::close(fd);
         return false;
     }
     const std::size_t length = static_cast<std::size_t>(header[5] | (header[6] << 8));
     const std::size_t wanted = std::min(length, s.glyphTable.size());
     s.glyphTable.fill(0);
-    in.read(reinterpret_cast<char*>(s.glyphTable.data()), static_cast<std::streamsize>(wanted));
+    const std::size_t got = readUpTo(fd, s.glyphTable.data(), wanted);
+    ::close(fd);
     prepareGlyphs(s);
-    return static_cast<std::size_t>(in.gcount()) == wanted;
+    return got == wanted;
 }
 
 void prepareGlyphs(SkyplotState& s) {

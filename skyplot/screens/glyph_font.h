@@ -30,8 +30,16 @@ void prepareGlyphs(SkyplotState& s);
 // glyphTable since: a drawing that stamps many labels checks the table once.
 inline int stampPreparedText(SkyplotState& s, std::string_view text, int x, int y) {
     constexpr int kAdvance = 8;
-    for (char ch : text) {
-        const int code = static_cast<unsigned char>(ch);
+    const int width = s.screen.width();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (x >= width) {
+            // No glyph from here on lands on the screen: only the width counts.
+            const auto rest = static_cast<long long>(text.size() - i) * kAdvance;
+            const long long end = static_cast<long long>(x) + rest;
+            return end > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                         : static_cast<int>(end);
+        }
+        const int code = static_cast<unsigned char>(text[i]);
         if (code >= 32 && code <= 127) {
             // A glyph not wholly on the screen is refused and the rest of the
             // label goes on.

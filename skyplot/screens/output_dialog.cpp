@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "base/printable_text.h"
 #include "skyplot/output/bmp_export.h"
 #include "skyplot/output/printer.h"
 
@@ -138,7 +139,8 @@ void runOutput(SkyplotState& s) {
             // The screen says only "printer error"; the cause goes to the log.
             if (s.errorLog != nullptr) {
                 *s.errorLog << "skyplot: printer error: "
-                            << (s.printerFailure.empty() ? "the printer failed" : s.printerFailure)
+                            << (s.printerFailure.empty() ? "the printer failed"
+                                                   : lyran::printableText(s.printerFailure))
                             << std::endl;
             }
             showOutputFailure(s, "printer error");

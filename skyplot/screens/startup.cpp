@@ -1,9 +1,12 @@
 #include "skyplot/screens/startup.h"
 
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <iostream>
 #include <system_error>
 
+#include "base/regular_file.h"
 #include "chart/chart_listing.h"
 #include "skyplot/screens/glyph_font.h"
 #include "skyplot/screens/output_dialog.h"
@@ -28,22 +31,15 @@ bool fontFileIsGood(SkyplotState& s, const std::optional<std::filesystem::path>&
     s.errorFlag = 0;
     std::uintmax_t size = 0;
     if (file) {
-        std::error_code typeError;
-        std::ifstream in;
-        if (std::filesystem::is_regular_file(*file, typeError)) {
-            in.open(*file, std::ios::binary);
-        }
-        if (!in.is_open()) {
+        const int fd = lyran::openRegularFile(file->c_str());
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
             s.errorFlag = -1;
+        } else {
+            size = static_cast<std::uintmax_t>(info.st_size);
         }
-        if (s.errorFlag == 0) {
-            std::error_code ec;
-            const std::uintmax_t measured = std::filesystem::file_size(*file, ec);
-            if (ec) {
-                s.errorFlag = -1;
-            } else {
-                size = measured;
-            }
+        if (fd >= 0) {
+            ::close(fd);
         }
     }
     return size == kFontFileBytes;

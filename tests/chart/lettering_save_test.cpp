@@ -24,6 +24,7 @@
 #include "chart/chart_file.h"
 #include "chart/chart_model.h"
 #include "support/file_bytes.h"
+#include "support/restored_copy.h"
 #include "support/scratch_folder.h"
 
 namespace chart {
@@ -467,6 +468,28 @@ TEST_F(LetteringSaveTest, TempNameLinkedToAnotherFileLeavesThatFileAlone) {
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
 }
 
+// A lettering field of 300 bytes loads whole and goes back into the chart
+// whole when another star's letter changes (it used to be cut to 256 bytes,
+// and the user's text with it), also when the save builds on another
+// program's save of the chart.
+TEST_F(LetteringSaveTest, LongFieldsAreSavedWhole) {
+    const std::string longField = "V1822 Lyr: " + std::string(289, 'n');
+    ASSERT_EQ(longField.size(), 300u);
+    writeBytes("M31.CHT", kTwoStars + "reletter=" + longField + "=B=@2\r\nafter\r\n");
+    loadChartFile(state, "M31.CHT");
+    ASSERT_EQ(state.starCount, 2);
+    ASSERT_EQ(state.starLetter.at(1), longField);
+    state.starLetter.at(2) = "C";
+    LetteringSaveResult result = writeLettering("M31.CHT", buildLetteringLine(state), 1);
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_EQ(readBytes("M31.CHT"), kTwoStars + "reletter=" + longField + "=C=@2\r\nafter\r\n");
+
+    ChartModel again;
+    loadChartFile(again, "M31.CHT");
+    EXPECT_EQ(again.starLetter.at(1), longField);
+    EXPECT_EQ(again.starLetter.at(2), "C");
+}
+
 // A chart with more than one name: the save replaces the file under the
 // chart's own name, as an atomic replace must, and the other names keep the
 // old content.
@@ -709,6 +732,51 @@ TEST_F(LetteringSaveTest, LeftoverUnderAnotherNameIsRemovedAndTheUsersFileKept) 
     EXPECT_EQ(readBytes("M31.CHT"), kTwoStars + "reletter=B=A=\r\n");
     EXPECT_EQ(readBytes("M31.tmp"), "my notes");
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
+}
+
+// A leftover's mark names the file itself: the user's own M31.tmp that a
+// backup restored from such a leftover, attributes and all, is another file
+// and stays (it used to be removed as a leftover). The leftover itself, also
+// when it belongs to the chart's owner rather than to the user saving, goes.
+TEST_F(LetteringSaveTest, RestoredCopyOfALeftoverIsTheUsersFile) {
+    auto killedSave = [] {
+        pid_t child = ::fork();
+        if (child == 0) {
+            LetteringFileOps ops = LetteringFileOps::system();
+            ops.rename = [](const fs::path&, const fs::path&, std::error_code&) {
+                ::raise(SIGKILL);
+            };
+            writeLettering("M31.CHT", "reletter=A=B=", 1, ops);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFSIGNALED(status);
+    };
+    writeBytes("M31.CHT", kTwoStars);
+    ASSERT_TRUE(killedSave());
+    ASSERT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
+    const std::string left = readBytes("M31.tmp");
+    ASSERT_GT(skyplot::testing::restoreWithAttributes("M31.tmp"), 0);
+
+    LetteringSaveResult result = writeLettering("M31.CHT", "reletter=B=A=", 1);
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_EQ(readBytes("M31.CHT"), kTwoStars + "reletter=B=A=\r\n");
+    EXPECT_EQ(readBytes("M31.tmp"), left);
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
+
+    // A real leftover under the next name, given to the chart's owner as a
+    // save by root does, is removed by the next save.
+    ASSERT_TRUE(killedSave());
+    ASSERT_EQ(folderNames(), (std::vector<std::string>{"M31.1.tmp", "M31.CHT", "M31.tmp"}));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown("M31.CHT", 65534, 65534), 0);
+        ASSERT_EQ(::chown("M31.1.tmp", 65534, 65534), 0);
+    }
+    result = writeLettering("M31.CHT", "reletter=A=B=", 1);
+    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"M31.CHT", "M31.tmp"}));
+    EXPECT_EQ(readBytes("M31.tmp"), left);
 }
 
 // The rename that replaces the chart needs only the folder's permission; a

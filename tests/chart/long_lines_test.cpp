@@ -149,9 +149,9 @@ TEST_F(LongLines, EveryLetteringFieldAndTheVariableCountToTheEndOfTheLine) {
         ASSERT_EQ(load({"frame", "", "1 2 30 4", "5 6 10 7", "8 9 20 1", lettering}), 3);
         const WholeLettering whole = wholeLettering(lettering);
         EXPECT_TRUE(model.fileHasLettering);
+        // Every field whole, as a save writes them back.
         for (std::size_t k = 1; k <= 3; ++k) {
-            const std::string expected =
-                k <= whole.fields.size() ? whole.fields[k - 1].substr(0, 256) : "";
+            const std::string expected = k <= whole.fields.size() ? whole.fields[k - 1] : "";
             EXPECT_EQ(model.starLetter[k], expected) << k;
         }
         EXPECT_EQ(model.variableStar, whole.hasVariable ? num::roundToInt16(whole.variable) : 0);
@@ -160,6 +160,17 @@ TEST_F(LongLines, EveryLetteringFieldAndTheVariableCountToTheEndOfTheLine) {
                     "reletter=A=" + repeated("B", kMiB) + "=C=@2"}),
               3);
     EXPECT_EQ(model.starLetter[3], "C");
+    EXPECT_EQ(model.variableStar, 2);
+
+    // Past 16 MiB for the line, each field keeps its first 4096 bytes, more
+    // than any output shows of it; the fields after it are still read.
+    ASSERT_EQ(load({"frame", "", "1 2 30 4", "5 6 10 7", "8 9 20 1",
+                    "reletter=" + repeated("A", 10 * kMiB) + "=" + repeated("B", 10 * kMiB) + "=" +
+                        repeated("C", 5000) + "=@2"}),
+              3);
+    EXPECT_EQ(model.starLetter[1], repeated("A", 10 * kMiB));
+    EXPECT_EQ(model.starLetter[2], repeated("B", 6 * kMiB));
+    EXPECT_EQ(model.starLetter[3], repeated("C", 4096));
     EXPECT_EQ(model.variableStar, 2);
 }
 

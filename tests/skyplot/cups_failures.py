@@ -77,7 +77,9 @@ def ipp_answer(request_id, job_attributes=b""):
 class StandIn:
     """A stand-in scheduler: "silent" answers nothing; "stall" answers Create-Job
     and then stops reading the document; "drop" answers Create-Job and closes
-    the connection after a little of the document."""
+    the connection after a little of the document; "nojob" answers Create-Job
+    successfully without a job, "garbled" with a body that is no IPP message;
+    "forbid" refuses the document with HTTP 403."""
 
     def __init__(self, behaviour):
         self.behaviour = behaviour
@@ -111,6 +113,12 @@ class StandIn:
                 if got is None:
                     return
                 head, rest = got
+                if self.behaviour == "forbid" and "transfer-encoding: chunked" in head.lower():
+                    # The document is refused by its HTTP status alone.
+                    conn.sendall(b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
+                    time.sleep(0.5)
+                    conn.close()
+                    return
                 if "100-continue" in head.lower():
                     conn.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
                 if "content-type: application/ipp" not in head.lower():
@@ -129,7 +137,14 @@ class StandIn:
                     return
                 body, buffer = read_body(conn, head, rest)
                 operation, request_id = struct.unpack(">HI", body[2:8])
-                if operation == 0x0005:  # Create-Job
+                if operation == 0x0005 and self.behaviour == "garbled":
+                    # HTTP says all is well; the body is no IPP message.
+                    conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+                                 b"Content-Length: 5\r\n\r\nhello")
+                elif operation == 0x0005 and self.behaviour == "nojob":
+                    # "successful-ok", and no job.
+                    conn.sendall(ipp_answer(request_id))
+                elif operation == 0x0005:  # Create-Job
                     conn.sendall(ipp_answer(request_id, b"\x02" +
                                             attribute(0x21, "job-id", struct.pack(">i", 7))))
                 else:
@@ -174,6 +189,11 @@ def main():
         # rest of it still fits the socket's buffers, when the answer is read.
         ("drop", "large", 2000, ("broke during the job", "did not confirm the job")),
         ("silent", "large", None, "did not answer for 30 s"),
+        # Failures with a successful IPP status name what went wrong, not
+        # "refused the job: Success".
+        ("nojob", "large", 2000, "made no job on the queue lyran_raw"),
+        ("garbled", "large", 2000, "made no job on the queue lyran_raw"),
+        ("forbid", "large", 2000, "refused the job: Forbidden"),
     ]
     for behaviour, mode, timeout_ms, words in cases:
         stand_in = StandIn(behaviour)

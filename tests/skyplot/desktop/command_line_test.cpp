@@ -1,5 +1,6 @@
 // skyplot's command line, configuration file and chart folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -188,6 +189,30 @@ TEST(Configuration, KeysValuesAndProblemsReportedOnce) {
     }
 }
 
+// A configuration line is the user's text: its control bytes reach the
+// terminal escaped (a title-setting escape shows as text, a NUL cuts nothing),
+// and so do those of the file's own name.
+TEST(Configuration, ProblemsShowControlBytesEscaped) {
+    using namespace std::string_literals;
+    std::ostringstream problems;
+    parseConfig("\x1b]0;owned\x07 = 1\n"
+                "printer = lab\x1b[2Joffice\n"
+                "printer-format = pdf\0ps\n"s,
+                "sky\x1b[31m.conf", "/home/ann", problems);
+    EXPECT_EQ(problems.str(),
+              "skyplot: sky\\x1b[31m.conf:1: unknown key \"\\x1b]0;owned\\x07\", ignored\n"
+              "skyplot: sky\\x1b[31m.conf:2: printer \"lab\\x1b[2Joffice\" is not a CUPS queue "
+              "name, ignored\n"
+              "skyplot: sky\\x1b[31m.conf:3: printer-format \"pdf\\x00ps\" is not escp or pdf, "
+              "ignored\n");
+
+    ScratchFolder scratch("lyran-config-escapes");
+    fs::create_directory("dir\x1b]0;x\x07.conf");
+    problems.str("");
+    readConfigFile("dir\x1b]0;x\x07.conf", "/home/ann", problems);
+    EXPECT_EQ(problems.str(), "skyplot: dir\\x1b]0;x\\x07.conf: not a regular file, ignored\n");
+}
+
 TEST(Configuration, MissingFileIsNoErrorAndAFolderIsReported) {
     ScratchFolder scratch("lyran-config");
     std::ostringstream problems;
@@ -196,6 +221,11 @@ TEST(Configuration, MissingFileIsNoErrorAndAFolderIsReported) {
     fs::create_directory("dir.conf");
     readConfigFile("dir.conf", "/home/ann", problems);
     EXPECT_EQ(problems.str(), "skyplot: dir.conf: not a regular file, ignored\n");
+    // A pipe nobody writes to is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo("pipe.conf", 0600), 0);
+    problems.str("");
+    readConfigFile("pipe.conf", "/home/ann", problems);
+    EXPECT_EQ(problems.str(), "skyplot: pipe.conf: not a regular file, ignored\n");
     std::ofstream("good.conf") << "printer = office\n";
     EXPECT_EQ(readConfigFile("good.conf", "/home/ann", problems).printerQueue, "office");
 }

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "chart/chart_file.h"
 #include "skyplot/output/bmp_export.h"
 #include "skyplot/screens/chart_render.h"
 #include "skyplot/support/chart_fixture.h"
@@ -285,6 +286,40 @@ TEST_F(PrinterTest, HeadingWiderThanTheScreenWidensTheSmallPrintOnly) {
     const std::vector<std::uint8_t> bmp = captureBmp(state);
     ASSERT_EQ(bmp.size(), 153718u);
     EXPECT_EQ(bmp[18] | (bmp[19] << 8), 640);
+}
+
+// A comparison letter is a label like any other: a lettering field of 300
+// characters widens the picture by 8 pixels a character, and the small print
+// takes all of it (the field used to be cut to 256 characters on loading, and
+// the print to 307 lines where the rule gives 351).
+TEST_F(PrinterTest, LongLetteringFieldWidensTheSmallPrintByItsWholeLength) {
+    fillTestGlyphs(state);
+    auto smallPrintOf = [this](std::size_t fieldBytes, int& plotRight) {
+        const std::string field(fieldBytes, 'Q');
+        std::ofstream("LONG.CHT", std::ios::binary)
+            << "A long lettering\r\nframe\r\nSCALE 0.5\r\n1000 1000 85 1\r\n1400 1300 95 2\r\n"
+            << "reletter=" << field << "=B=@2\r\n";
+        EXPECT_EQ(chart::loadChartFile(state, "LONG.CHT"), 2);
+        EXPECT_EQ(state.starLetter.at(1), field);
+        state.displayMode = 4;
+        state.magLimit = state.magFaintest;
+        computeRadiusPerMag(state);
+        drawChart(state);
+        plotRight = state.plotRight;
+        sink = SinkLog{};
+        EXPECT_EQ(printChart(state, 1), 0);
+        const Paper paper = decode(sink.offered);
+        EXPECT_EQ(paper.error, "");
+        return paper.lines;
+    };
+    int shorterRight = 0;
+    int longRight = 0;
+    smallPrintOf(200, shorterRight);
+    const int lines = smallPrintOf(300, longRight);
+    EXPECT_EQ(longRight, shorterRight + 100 * 8);
+    // W rounded up to whole bands of 8 columns, and one line more.
+    EXPECT_EQ(lines, (longRight + 7) / 8 + 1);
+    EXPECT_EQ(lines, 351);
 }
 
 struct PixelCase {

@@ -334,7 +334,7 @@ TEST_F(ChartFile, LinesLongerThanTheReaderKeepsAreJudgedWhole) {
     EXPECT_EQ(star(1).x, 10);
     EXPECT_EQ(star(1).code, 3);
     EXPECT_EQ(s.starLegend[1].substr(0, 4), "Lxxx");
-    EXPECT_LE(s.starLegend[1].size(), 256u);
+    EXPECT_EQ(s.starLegend[1].size(), 4096u);
     EXPECT_EQ(star(2).x, 30);
     EXPECT_TRUE(s.fileHasLettering);
     EXPECT_EQ(s.displayMode, 4);
