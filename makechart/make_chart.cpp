@@ -648,6 +648,11 @@ MadeChart composeChart(const Options& o) {
 
 MadeChart makeChart(const Options& o) {
     MadeChart made = composeChart(o);
+    writeMadeChart(o, made);
+    return made;
+}
+
+void writeMadeChart(const Options& o, const MadeChart& made) {
     // The table's file is refused before the chart is written, so a refusal
     // leaves neither.
     std::error_code ec;
@@ -660,7 +665,6 @@ MadeChart makeChart(const Options& o) {
         writeSequenceCsv(o.sequenceOut, sequenceCsv(made.chart.photometry, made.chart.chartId),
                          o.force);
     }
-    return made;
 }
 
 }  // namespace makechart

@@ -58,5 +58,8 @@ constexpr std::size_t kFinderStars = 60;
 MadeChart composeChart(const Options& options);
 // Builds the chart and writes its file. Throws DataError.
 MadeChart makeChart(const Options& options);
+// Writes a chart composed (to made.path, which a caller may have changed),
+// and its sequence table when asked for.
+void writeMadeChart(const Options& options, const MadeChart& made);
 
 }  // namespace makechart

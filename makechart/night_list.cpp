@@ -1,14 +1,19 @@
 #include "makechart/night_list.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
+#include "base/option_text.h"
+#include "base/printable_text.h"
 #include "makechart/catalogues/catalogue_source.h"
+#include "makechart/catalogues/input_file.h"
 #include "makechart/field/angles.h"
 
 namespace makechart {
@@ -46,6 +51,12 @@ std::size_t position(const std::vector<std::string>& w, double& ra, double& dec)
     return 0;
 }
 
+// A word of digits with at most one decimal point.
+bool plainNumber(const std::string& word) {
+    return !word.empty() && word.find_first_not_of("0123456789.") == std::string::npos &&
+           std::count(word.begin(), word.end(), '.') <= 1 && word != ".";
+}
+
 std::string trimmed(const std::string& s) {
     const std::size_t a = s.find_first_not_of(" \t\r");
     if (a == std::string::npos) {
@@ -53,6 +64,28 @@ std::string trimmed(const std::string& s) {
     }
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
+
+// The chart files a run has written: a later target whose file name is taken
+// gets the name with "-2" (or "-3"...) before ".CHT", so no chart of the run
+// replaces another.
+class ChartNames {
+  public:
+    std::filesystem::path choose(const std::filesystem::path& path) const {
+        std::filesystem::path chosen = path;
+        for (int n = 2; written_.count(chosen.lexically_normal().string()) > 0; ++n) {
+            chosen = path;
+            chosen.replace_filename(path.stem().string() + "-" + std::to_string(n) +
+                                    path.extension().string());
+        }
+        return chosen;
+    }
+    void add(const std::filesystem::path& path) {
+        written_.insert(path.lexically_normal().string());
+    }
+
+  private:
+    std::set<std::string> written_;
+};
 
 std::optional<double> number(const std::string& text) {
     double value = 0.0;
@@ -99,27 +132,111 @@ std::vector<std::string> lineOptions(const std::vector<std::string>& w, ListTarg
 
 }  // namespace
 
+std::optional<ListTarget> parseTargetLine(std::string_view line, int number) {
+    const std::string t = trimmed(std::string(line));
+    if (t.empty() || t[0] == '#') {
+        return std::nullopt;
+    }
+    ListTarget target;
+    target.line = number;
+    const std::vector<std::string> w = lineOptions(words(t), target);
+    const std::size_t n = position(w, target.raDeg, target.decDeg);
+    // Three numbers that read as a right ascension in hours, minutes and
+    // seconds, not followed by a declination, are a position whose
+    // declination was forgotten: read as two angles they would chart another
+    // place.
+    if (target.error.empty() && n != 6 && w.size() >= 3 &&
+        std::all_of(w.begin(), w.begin() + 3, plainNumber) &&
+        parseRightAscension(joined(w, 0, 3))) {
+        target.error = lyran::quoted(joined(w, 0, 3));
+        target.error +=
+            " is a right ascension without a declination after it (a position is RA DEC TITLE: "
+            "21 42 42.8 +43 35 10 SS Cyg)";
+        target.name = t;
+        return target;
+    }
+    if (n > 0) {
+        target.hasPosition = true;
+        target.title = joined(w, n, w.size());
+    } else {
+        target.name = joined(w, 0, w.size());
+    }
+    return target;
+}
+
 std::vector<ListTarget> parseTargetList(const std::string& text) {
     std::vector<ListTarget> targets;
     std::istringstream in(text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
-        ++number;
-        const std::string t = trimmed(line);
-        if (t.empty() || t[0] == '#') {
+        if (std::optional<ListTarget> t = parseTargetLine(line, ++number)) {
+            targets.push_back(std::move(*t));
+        }
+    }
+    return targets;
+}
+
+std::vector<ListTarget> readTargetList(const std::filesystem::path& file) {
+    std::vector<ListTarget> targets;
+    LineReader reader(file, kLongestListLine);
+    TextLine line;
+    while (reader.next(line)) {
+        const int number = static_cast<int>(std::min<long long>(line.number, INT_MAX));
+        if (line.tooLong) {
+            ListTarget refused;
+            refused.line = number;
+            refused.error = "longer than " + std::to_string(kLongestListLine) + " bytes";
+            targets.push_back(std::move(refused));
+        } else if (std::optional<ListTarget> t = parseTargetLine(line.text, number)) {
+            targets.push_back(std::move(*t));
+        }
+    }
+    return targets;
+}
+
+std::vector<ListTarget> readTargetList(std::istream& in) {
+    std::vector<ListTarget> targets;
+    std::streambuf* bytes = in.rdbuf();
+    std::string line;
+    bool tooLong = false;
+    long long number = 0;
+    const auto endLine = [&]() {
+        const int n = static_cast<int>(std::min<long long>(++number, INT_MAX));
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (tooLong) {
+            ListTarget refused;
+            refused.line = n;
+            refused.error = "longer than " + std::to_string(kLongestListLine) + " bytes";
+            targets.push_back(std::move(refused));
+        } else if (std::optional<ListTarget> t = parseTargetLine(line, n)) {
+            targets.push_back(std::move(*t));
+        }
+        line.clear();
+        tooLong = false;
+    };
+    bool open = false;  // a line has begun and not ended
+    for (int ch = bytes ? bytes->sbumpc() : EOF; ch != EOF; ch = bytes->sbumpc()) {
+        if (ch == '\n') {
+            endLine();
+            open = false;
             continue;
         }
-        ListTarget target;
-        target.line = number;
-        const std::vector<std::string> w = lineOptions(words(t), target);
-        if (const std::size_t n = position(w, target.raDeg, target.decDeg); n > 0) {
-            target.hasPosition = true;
-            target.title = joined(w, n, w.size());
-        } else {
-            target.name = joined(w, 0, w.size());
+        open = true;
+        // A longer line is not held: the rest of it is skipped.
+        if (tooLong) {
+            continue;
         }
-        targets.push_back(std::move(target));
+        line += static_cast<char>(ch);
+        if (line.size() > kLongestListLine) {
+            tooLong = true;
+            line.clear();
+        }
+    }
+    if (open) {
+        endLine();
     }
     return targets;
 }
@@ -128,10 +245,9 @@ std::string chartSummary(const MadeChart& made) {
     char field[96] = {};
     std::snprintf(field, sizeof field, ", field %g' x %g', ticks every %d'", made.fieldArcmin,
                   made.fieldArcmin, made.tickArcmin);
-    std::string line =
-        (made.path == "-" ? std::string("standard output") : made.path.string()) + ": " +
-        std::to_string(made.chart.starsWritten) +
-        (made.chart.starsWritten == 1 ? " star" : " stars");
+    std::string line = (made.path == "-" ? std::string("standard output") : made.path.string()) +
+                       ": " + std::to_string(made.chart.starsWritten) +
+                       (made.chart.starsWritten == 1 ? " star" : " stars");
     if (made.faintestHeld) {
         char to[32] = {};
         std::snprintf(to, sizeof to, " to %.1f", *made.faintestHeld);
@@ -152,23 +268,16 @@ int runTargetList(const Options& options, std::istream& standardInput, std::ostr
                   std::ostream& err) {
     const bool piped = options.listFile == "-";
     const std::string listName = piped ? "standard input" : options.listFile.string();
-    std::ifstream file;
-    if (!piped) {
-        file.open(options.listFile, std::ios::binary);
-        if (!file) {
-            throw DataError(listName + ": cannot be opened");
-        }
-    }
-    std::istream& in = piped ? standardInput : file;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const std::vector<ListTarget> targets =
+        piped ? readTargetList(standardInput) : readTargetList(options.listFile);
+    if (piped && standardInput.bad()) {
         throw DataError(listName + ": cannot be read");
     }
-    const std::vector<ListTarget> targets = parseTargetList(text);
     if (targets.empty()) {
         throw DataError(listName + ": no targets");
     }
     int status = 0;
+    ChartNames names;
     for (const ListTarget& t : targets) {
         Options one = options;
         one.listFile.clear();
@@ -185,25 +294,29 @@ int runTargetList(const Options& options, std::istream& standardInput, std::ostr
         }
         const std::string what =
             t.hasPosition ? (t.title.empty() ? positionName(t.raDeg, t.decDeg) : t.title) : t.name;
-        const std::string prefix = "line " + std::to_string(t.line) + " (" + what + "): ";
+        const std::string prefix =
+            "line " + std::to_string(t.line) + (what.empty() ? "" : " (" + what + ")") + ": ";
         if (!t.error.empty()) {
-            out << prefix << "not made: " << t.error << "\n";
-            err << "makechart: " << prefix << t.error << "\n";
+            out << lyran::printableText(prefix + "not made: " + t.error) << "\n";
+            err << "makechart: " << lyran::printableText(prefix + t.error) << "\n";
             status = 1;
             continue;
         }
         try {
-            const MadeChart made = makeChart(one);
+            MadeChart made = composeChart(one);
             for (const std::string& w : made.warnings) {
-                err << "makechart: " << w << "\n";
+                err << "makechart: " << lyran::printableText(w) << "\n";
             }
-            out << prefix << chartSummary(made) << "\n";
+            made.path = names.choose(made.path);
+            writeMadeChart(one, made);
+            names.add(made.path);
+            out << lyran::printableText(prefix + chartSummary(made)) << "\n";
         } catch (const ChartExists& e) {
             // Made before: kept, and the night goes on.
-            out << prefix << "skipped: " << e.what() << "\n";
+            out << lyran::printableText(prefix + "skipped: " + e.what()) << "\n";
         } catch (const std::exception& e) {
-            out << prefix << "not made: " << e.what() << "\n";
-            err << "makechart: " << prefix << e.what() << "\n";
+            out << lyran::printableText(prefix + "not made: " + e.what()) << "\n";
+            err << "makechart: " << lyran::printableText(prefix + e.what()) << "\n";
             status = 1;
         }
     }

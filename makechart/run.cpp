@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/option_text.h"
+#include "base/printable_text.h"
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/cli.h"
 #include "makechart/make_chart.h"
@@ -14,7 +15,11 @@ namespace makechart {
 int runMakechart(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
     try {
         Options options = parseCommandLine(argc, argv);
-        options.warn = [&err](const std::string& line) { err << "makechart: " << line << "\n"; };
+        // Messages quote what was typed and the files' lines: their control
+        // bytes reach the terminal escaped.
+        options.warn = [&err](const std::string& line) {
+            err << "makechart: " << lyran::printableText(line) << "\n";
+        };
         if (options.help) {
             out << kHelpText;
             return 0;
@@ -34,17 +39,17 @@ int runMakechart(int argc, char** argv, std::istream& in, std::ostream& out, std
                 err << "makechart: the chart could not be written on standard output\n";
                 return 1;
             }
-            err << chartSummary(made) << "\n";
+            err << lyran::printableText(chartSummary(made)) << "\n";
             return 0;
         }
         const MadeChart made = makeChart(options);
-        out << chartSummary(made) << "\n";
+        out << lyran::printableText(chartSummary(made)) << "\n";
         return 0;
     } catch (const UsageError& e) {
-        err << "makechart: " << e.what() << " (try --help)\n";
+        err << "makechart: " << lyran::printableText(e.what()) << " (try --help)\n";
         return 2;
     } catch (const std::exception& e) {
-        err << "makechart: " << e.what() << "\n";
+        err << "makechart: " << lyran::printableText(e.what()) << "\n";
         return 1;
     }
 }

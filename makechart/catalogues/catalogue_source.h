@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/printable_text.h"
+
 namespace makechart {
 
 // Bad or missing data: a file that cannot be read or does not match its layout,
-// an unknown star name. The text is the one line the user sees.
+// an unknown star name. The text is the one line the user sees, its control
+// bytes escaped (the text often quotes a file's line or what was typed), so
+// that what() is never cut by a NUL nor carries an escape sequence.
 struct DataError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit DataError(const std::string& text) : std::runtime_error(lyran::printableText(text)) {}
 };
 
 // Where a chart's star came from: the code field of its star line.

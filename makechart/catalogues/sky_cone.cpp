@@ -103,7 +103,9 @@ void moveToEpoch2000(CatalogueStar& star, double epochYear) {
 }
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO or a device under the name is refused below
+    // instead of blocking the open.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         const std::string why = fd_ < 0 ? std::strerror(errno) : "not a file";
@@ -114,6 +116,9 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) : path_(path) {
         throw DataError(path.string() + ": cannot be opened (" + why + ")");
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
+    if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0) {
+        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    }
 }
 
 ReadOnlyFile::~ReadOnlyFile() {

@@ -1,15 +1,10 @@
 #include "makechart/catalogues/stellarium_catalogue.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -18,6 +13,7 @@
 #include <system_error>
 
 #include "makechart/catalogues/hipparcos_errata.h"
+#include "makechart/catalogues/input_file.h"
 
 namespace makechart {
 
@@ -28,8 +24,8 @@ constexpr std::int32_t kLastHip = 120416;
 constexpr std::size_t kHeaderBytes = 32;
 // Records are read this many bytes at a time.
 constexpr std::size_t kBlockBytes = 64 * 1024;
-// A zone file up to this size is mapped into memory.
-constexpr unsigned long long kMappedFileBytes = 8 << 20;
+// A zone file up to this size is read whole when opened.
+constexpr unsigned long long kHeldFileBytes = 8 << 20;
 constexpr double kMasPerRadian = 180.0 / M_PI * 3600.0 * 1000.0;
 // B-V is stored as an index: -0.5 plus 4/127 a step, up to 127.
 constexpr int kLastColourIndex = 127;
@@ -104,36 +100,11 @@ const std::regex& zoneFileName() {
 
 }  // namespace
 
-MappedFile::MappedFile(const std::filesystem::path& path, std::size_t bytes) : bytes_(bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    void* p = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (p != MAP_FAILED) {
-        data_ = static_cast<const unsigned char*>(p);
-    }
-}
-
-MappedFile::~MappedFile() {
-    if (data_ != nullptr) {
-        ::munmap(const_cast<unsigned char*>(data_), bytes_);
-    }
-}
-
 StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        refuse(path, "cannot be opened");
-    }
-    std::error_code ec;
-    const auto fileBytes = std::filesystem::file_size(path, ec);
-    if (ec) {
-        refuse(path, "cannot be read");
-    }
+    const InputFile in(path);
+    const std::uint64_t fileBytes = in.size();
     unsigned char header[kHeaderBytes] = {};
-    if (!in.read(reinterpret_cast<char*>(header), kHeaderBytes)) {
+    if (in.readAt(header, kHeaderBytes, 0) != kHeaderBytes) {
         refuse(path, "too short for a star catalogue header");
     }
     if (u32(header) != kFileMagic) {
@@ -185,8 +156,7 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
 
     const auto zones = static_cast<std::size_t>(zoneCount(level_));
     std::vector<unsigned char> table(4 * zones);
-    if (!in.read(reinterpret_cast<char*>(table.data()),
-                 static_cast<std::streamsize>(table.size()))) {
+    if (in.readAt(table.data(), table.size(), kHeaderBytes) != table.size()) {
         refuse(path, "truncated in its zone table");
     }
     zoneStarts_.resize(zones + 1);
@@ -206,13 +176,15 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
                          std::to_string(expected) + " (truncated or not this layout)");
     }
     faintest_ = (magMin_ + magRange_) / 1000.0;
-    // A small file is mapped into memory: its Hipparcos number search and its
-    // zones then read it once, from the page cache, without copies.
-    if (fileBytes <= kMappedFileBytes && records > 0) {
-        records_ = std::make_shared<MappedFile>(path, static_cast<std::size_t>(fileBytes));
-        if (records_->data() == nullptr) {
-            records_.reset();
+    // A small file is read whole: its Hipparcos number search and its zones
+    // then read the copy.
+    if (fileBytes <= kHeldFileBytes && records > 0) {
+        auto copy =
+            std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(fileBytes));
+        if (in.readAt(copy->data(), copy->size(), 0) != copy->size()) {
+            refuse(path, "cannot be read (changed while in use?)");
         }
+        records_ = std::move(copy);
     }
 }
 
@@ -272,16 +244,14 @@ void StarZoneFile::forEachRecord(
         }
         return;
     }
-    std::ifstream in(path_, std::ios::binary);
-    in.seekg(dataOffset_ + first * bytes);
-    if (!in) {
-        refuse(path_, "cannot be read (changed while in use?)");
-    }
+    const InputFile in(path_);
     const long long perBlock = kBlockBytes / bytes;
     std::vector<unsigned char> block(static_cast<std::size_t>(std::min(count, perBlock) * bytes));
     for (long long done = 0; done < count;) {
         const long long n = std::min(perBlock, count - done);
-        if (!in.read(reinterpret_cast<char*>(block.data()), n * bytes)) {
+        const auto want = static_cast<std::size_t>(n * bytes);
+        if (in.readAt(block.data(), want,
+                      static_cast<std::uint64_t>(dataOffset_ + (first + done) * bytes)) != want) {
             refuse(path_, "cannot be read (changed while in use?)");
         }
         for (long long i = 0; i < n; ++i) {

@@ -16,20 +16,6 @@
 
 namespace makechart {
 
-// A file mapped read-only into memory; data() is null when it could not be.
-class MappedFile {
-  public:
-    MappedFile(const std::filesystem::path& path, std::size_t bytes);
-    ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    const unsigned char* data() const { return data_; }
-
-  private:
-    const unsigned char* data_ = nullptr;
-    std::size_t bytes_ = 0;
-};
-
 // One zone file, checked on opening: header, zone table and size. Stars are
 // read a bounded block at a time, so memory does not grow with the file.
 class StarZoneFile {
@@ -98,9 +84,10 @@ class StarZoneFile {
     // The record number of each zone's first record, and one more entry for the
     // end; a zone's size is the difference of two neighbours.
     std::vector<long long> zoneStarts_;
-    // A small file, mapped: its Hipparcos number search and its zones read it
-    // once, in place.
-    std::shared_ptr<const MappedFile> records_;
+    // A small file, read whole when opened: its Hipparcos number search and
+    // its zones read the copy. (A copy, not a mapping: a file cut short while
+    // in use would end a mapping's reader with a bus error.)
+    std::shared_ptr<const std::vector<unsigned char>> records_;
 };
 
 class StellariumCatalogue : public CatalogueSource {

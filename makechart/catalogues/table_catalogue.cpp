@@ -7,12 +7,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 
 #include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/input_file.h"
 #include "makechart/field/angles.h"
 
 namespace makechart {
@@ -202,6 +202,7 @@ struct RowReader {
     const std::function<void(CatalogueStar&)>* each = nullptr;
 
     std::string failure;
+    int line = 1;          // the file's line being parsed, for messages
     long long record = 0;  // records so far, blank ones not counted
     std::vector<std::string> header;
     std::array<int, kCells> columns{-1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -221,6 +222,15 @@ struct RowReader {
             return;
         }
         const std::string_view text(data == nullptr ? "" : data, data == nullptr ? 0 : length);
+        // A field the parser finished within one piece of the file is
+        // checked here; one still open at a piece's end, by its length so far.
+        if (length > TableCatalogue::kLongestField) {
+            failure = path.string() + ": line " + std::to_string(line) + ": field " +
+                      std::to_string(field + 1) + " is " + std::to_string(length) +
+                      " bytes long (\"" + std::string(text.substr(0, 24)) + "...\"), longer than " +
+                      std::to_string(TableCatalogue::kLongestField);
+            return;
+        }
         blank = blank && text.find_first_not_of(" \t\r") == std::string_view::npos;
         rule = rule && !text.empty() && text.find_first_not_of("- ") == std::string_view::npos;
         if (record == 0) {
@@ -334,42 +344,43 @@ void recordCallback(int, void* context) {
 
 // The field separator, from the first line that is not a comment: tab,
 // semicolon or comma, whichever it holds most of (comma on a tie).
-char findDelimiter(std::ifstream& in) {
+char findDelimiter(const InputFile& file) {
     long long tabs = 0;
     long long commas = 0;
     long long semicolons = 0;
     bool lineStart = true;
     bool comment = false;
-    char c = 0;
-    while (in.get(c)) {
-        if (lineStart) {
-            comment = c == '#';
+    std::vector<char> block(1 << 16);
+    for (std::uint64_t at = 0;;) {
+        const std::size_t got = file.readAt(block.data(), block.size(), at);
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = block[i];
+            if (lineStart) {
+                comment = c == '#';
+            }
+            lineStart = c == '\n';
+            if (comment) {
+                continue;
+            }
+            if (c == '\n') {
+                return tabs > commas ? '\t' : (semicolons > commas ? ';' : ',');
+            }
+            tabs += c == '\t' ? 1 : 0;
+            commas += c == ',' ? 1 : 0;
+            semicolons += c == ';' ? 1 : 0;
         }
-        lineStart = c == '\n';
-        if (comment) {
-            continue;
+        if (got < block.size()) {
+            return tabs > commas ? '\t' : (semicolons > commas ? ';' : ',');
         }
-        if (c == '\n') {
-            break;
-        }
-        tabs += c == '\t' ? 1 : 0;
-        commas += c == ',' ? 1 : 0;
-        semicolons += c == ';' ? 1 : 0;
+        at += got;
     }
-    return tabs > commas ? '\t' : (semicolons > commas ? ';' : ',');
 }
 
 }  // namespace
 
 void TableCatalogue::readRows(const std::function<void(CatalogueStar&)>& each) const {
-    std::ifstream in(path_, std::ios::binary);
-    std::error_code ec;
-    if (!in || !std::filesystem::is_regular_file(path_, ec)) {
-        throw DataError(path_.string() + ": cannot be opened");
-    }
+    InputFile in(path_);
     const char delimiter = findDelimiter(in);
-    in.clear();
-    in.seekg(0);
 
     csv_parser parser{};
     // Strict quoting: a stray quote or an unterminated quoted field is an error,
@@ -401,6 +412,7 @@ void TableCatalogue::readRows(const std::function<void(CatalogueStar&)>& each) c
     bool comment = false;
     bool lineOpen = false;  // a piece of the current line has gone to the parser
     auto feed = [&](const char* data, std::size_t size) {
+        reader.line = line;
         if (csv_parse(&parser, data, size, fieldCallback, recordCallback, &reader) != size) {
             throw DataError(splitFailure(line));
         }
@@ -413,9 +425,11 @@ void TableCatalogue::readRows(const std::function<void(CatalogueStar&)>& each) c
                             " has a field longer than " + std::to_string(kLongestField) + " bytes");
         }
     };
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
+    while (true) {
+        const std::size_t got = in.read(block.data(), block.size());
+        if (got == 0) {
+            break;
+        }
         std::size_t start = 0;
         while (start < got) {
             if (lineStart) {
@@ -437,9 +451,6 @@ void TableCatalogue::readRows(const std::function<void(CatalogueStar&)>& each) c
             }
             start = end;
         }
-    }
-    if (in.bad()) {
-        throw DataError(path_.string() + ": cannot be read");
     }
     if (lineOpen) {
         feed("\n", 1);

@@ -3,18 +3,25 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "makechart/catalogues/catalogue_source.h"
+#include "makechart/catalogues/input_file.h"
 #include "makechart/catalogues/range_text.h"
+#include "makechart/catalogues/variable_index.h"
 #include "makechart/catalogues/variable_table.h"
 
 namespace makechart {
 
 namespace {
+
+// The longest line of any catalogue layout held; a longer one is no entry.
+constexpr std::size_t kLongestLine = LineReader::kLongestLine;
 
 // A field that does not fit its layout: what it is and why.
 struct FieldError {
@@ -250,9 +257,17 @@ std::optional<CatalogueVariable> parseGcvsText(std::string_view line) {
     return v;
 }
 
+// A gcvs_cat.dat line ends after its maximum at the earliest (bytes 50-55).
+constexpr std::size_t kShortestGcvsColumns = 55;
+
 std::optional<CatalogueVariable> parseGcvsColumns(std::string_view line) {
     if (trim(line).empty()) {
         return std::nullopt;
+    }
+    if (line.size() < kShortestGcvsColumns) {
+        throw FieldError{"bytes 50-55 (maximum)", "missing: the line is cut at " +
+                                                      std::to_string(line.size()) + " bytes (\"" +
+                                                      std::string(trim(line)) + "\")"};
     }
     if (!allDigits(bytes(line, 1, 6))) {
         throw FieldError{"bytes 1-6 (number)", "is not a catalogue number"};
@@ -344,25 +359,17 @@ bool fits(VariableFileKind kind, std::string_view line) {
     }
 }
 
+// Calls each(line) for every line of the file, held a bounded piece at a
+// time; each returns false to stop. A line too long for any layout comes as
+// tooLong, without its text.
 template <typename Each>
 void forEachLine(const std::filesystem::path& path, Each each) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw DataError(path.string() + ": cannot be opened");
-    }
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!each(std::string_view(line), number)) {
+    LineReader reader(path, kLongestLine);
+    TextLine line;
+    while (reader.next(line)) {
+        if (!each(line)) {
             return;
         }
-    }
-    if (in.bad()) {
-        throw DataError(path.string() + ": cannot be read");
     }
 }
 
@@ -404,43 +411,91 @@ std::optional<VariableFileKind> recogniseVariableFile(const std::vector<std::str
     return chosen;
 }
 
-VariableFile::VariableFile(const std::filesystem::path& path) : path_(path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        throw DataError(path.string() + ": " +
-                        (std::filesystem::exists(path, ec) ? "not a file" : "no such file"));
+namespace {
+
+// The lines at these offsets, in file order, each handed to each.
+void readLinesAt(const std::filesystem::path& path, std::vector<std::uint32_t> offsets,
+                 const std::function<bool(std::string_view, std::uint32_t)>& each) {
+    std::sort(offsets.begin(), offsets.end());
+    InputFile file(path);
+    std::string line;
+    for (const std::uint32_t offset : offsets) {
+        // Catalogue lines are a few hundred bytes; a longer one is read on.
+        line.clear();
+        char piece[512];
+        std::uint64_t at = offset;
+        while (line.size() < kLongestLine) {
+            const std::size_t got = file.readAt(piece, sizeof piece, at);
+            const void* end = std::memchr(piece, '\n', got);
+            const std::size_t take =
+                end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - piece)
+                               : got;
+            line.append(piece, take);
+            if (end != nullptr || got < sizeof piece) {
+                break;
+            }
+            at += got;
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!each(line, offset)) {
+            return;
+        }
     }
+}
+
+}  // namespace
+
+VariableFile::VariableFile(const std::filesystem::path& path) : path_(path) {
     std::vector<std::string> sample;
-    forEachLine(path, [&](std::string_view line, int) {
-        if (!trim(line).empty()) {
-            sample.emplace_back(line);
+    std::string tooLong;
+    forEachLine(path, [&](const TextLine& line) {
+        if (line.tooLong) {
+            tooLong = tooLong.empty() ? tooLongLine(path, line, kLongestLine) : tooLong;
+        } else if (!trim(line.text).empty()) {
+            sample.emplace_back(line.text);
         }
         return sample.size() < 20;
     });
     const std::optional<VariableFileKind> kind = recogniseVariableFile(sample);
     if (!kind) {
-        throw DataError(path.string() +
-                        ": not a variable star catalogue (gcvs5.txt, gcvs_cat.dat or vsx.dat)");
+        throw DataError(
+            !tooLong.empty() && sample.empty()
+                ? tooLong + ": not a variable star catalogue"
+                : path.string() +
+                      ": not a variable star catalogue (gcvs5.txt, gcvs_cat.dat or vsx.dat)");
     }
     kind_ = *kind;
 }
 
 void VariableFile::scan(const std::function<bool(const CatalogueVariable&)>& each,
                         const std::function<void(const std::string&)>& warn) const {
+    scanLines([&](const CatalogueVariable* v, const TextLine&) { return v == nullptr || each(*v); },
+              warn);
+}
+
+void VariableFile::scanLines(
+    const std::function<bool(const CatalogueVariable*, const TextLine&)>& each,
+    const std::function<void(const std::string&)>& warn) const {
     const std::string file = path_.filename().string();
-    forEachLine(path_, [&](std::string_view line, int number) {
+    forEachLine(path_, [&](const TextLine& line) {
+        if (line.tooLong) {
+            warn(tooLongLine(path_, line, kLongestLine) + " (left out)");
+            return true;
+        }
         std::optional<CatalogueVariable> v;
         try {
-            v = parseVariableLine(kind_, line, number);
+            v = parseVariableLine(kind_, line.text, static_cast<int>(line.number));
         } catch (const DataError& e) {
             warn(path_.string() + ": " + e.what());
-            return true;
+            return each(nullptr, line);
         }
         if (!v) {
             return true;
         }
         v->file = file;
-        return each(*v);
+        return each(&*v, line);
     });
 }
 
@@ -458,8 +513,49 @@ std::optional<CatalogueVariable> VariableFile::find(
         keys.push_back(nameKey(n));
     }
     std::optional<CatalogueVariable> found;
-    forEachLine(path_, [&](std::string_view line, int number) {
-        const std::string_view field = nameField(kind_, line);
+    // The one entry the name is sought for: the index keeps duplicates of
+    // entries under their own names, and the entry itself is sought.
+    auto take = [&](std::string_view line, int number) {
+        try {
+            found = parseVariableLine(kind_, line, number);
+        } catch (const DataError& e) {
+            warn(path_.string() + ": " + e.what());
+            return;
+        }
+        if (found && found->variability == Variability::duplicate) {
+            found.reset();
+        }
+        if (found) {
+            found->file = path_.filename().string();
+        }
+    };
+    if (const std::shared_ptr<const VariableIndex> index = seen ? nullptr : indexOf(path_)) {
+        std::vector<std::uint32_t> offsets;
+        for (const std::string& key : keys) {
+            const std::uint32_t hash = nameHash(key);
+            auto at = std::lower_bound(
+                index->names.begin(), index->names.end(), hash,
+                [](const VariableIndex::Name& n, std::uint32_t h) { return n.key < h; });
+            for (; at != index->names.end() && at->key == hash; ++at) {
+                offsets.push_back(at->offset);
+            }
+        }
+        readLinesAt(path_, offsets, [&](std::string_view line, std::uint32_t offset) {
+            if (std::find(keys.begin(), keys.end(), catalogueNameKey(nameField(kind_, line))) !=
+                keys.end()) {
+                // Only the lines that do not fit need their numbers, for the
+                // warning: the index keeps those.
+                take(line, index->misfitLine(offset));
+            }
+            return !found;
+        });
+        return found;
+    }
+    forEachLine(path_, [&](const TextLine& line) {
+        if (line.tooLong) {
+            return true;
+        }
+        const std::string_view field = nameField(kind_, line.text);
         if (field.empty()) {
             return true;
         }
@@ -469,20 +565,7 @@ std::optional<CatalogueVariable> VariableFile::find(
         if (std::find(keys.begin(), keys.end(), catalogueNameKey(field)) == keys.end()) {
             return true;
         }
-        try {
-            found = parseVariableLine(kind_, line, number);
-        } catch (const DataError& e) {
-            warn(path_.string() + ": " + e.what());
-            return true;
-        }
-        // The index keeps duplicates of entries under their own names: the
-        // entry itself is sought.
-        if (found && found->variability == Variability::duplicate) {
-            found.reset();
-        }
-        if (found) {
-            found->file = path_.filename().string();
-        }
+        take(line.text, static_cast<int>(line.number));
         return !found;
     });
     return found;
@@ -495,25 +578,110 @@ std::vector<CatalogueVariable> variablesInCone(
     const double cosRadius = std::cos(radiusDeg * kRadian);
     const double sinDec = std::sin(decDeg * kRadian);
     const double cosDec = std::cos(decDeg * kRadian);
+    auto inCone = [&](double ra, double dec) {
+        const double c = sinDec * std::sin(dec * kRadian) +
+                         cosDec * std::cos(dec * kRadian) * std::cos((ra - raDeg) * kRadian);
+        return c >= cosRadius;
+    };
+    // Stars found constant, and duplicates, are no variables of the field.
+    auto isVariable = [](const CatalogueVariable& v) {
+        return v.hasPosition &&
+               (v.variability == Variability::variable || v.variability == Variability::suspected);
+    };
     std::vector<CatalogueVariable> found;
     for (const std::filesystem::path& p : files) {
         try {
-            VariableFile(p).scan(
-                [&](const CatalogueVariable& v) {
-                    // Stars found constant, and duplicates, are no variables
-                    // of the field.
-                    if (v.hasPosition && (v.variability == Variability::variable ||
-                                          v.variability == Variability::suspected)) {
-                        const double c = sinDec * std::sin(v.decDeg * kRadian) +
-                                         cosDec * std::cos(v.decDeg * kRadian) *
-                                             std::cos((v.raDeg - raDeg) * kRadian);
-                        if (c >= cosRadius) {
-                            found.push_back(v);
+            const VariableFile file(p);
+            if (const std::shared_ptr<const VariableIndex> index = indexOf(p)) {
+                // The index's places are floats: the band and the cone are
+                // widened by far more than their rounding, and each line read
+                // is tested exactly.
+                constexpr double kMarginDeg = 0.001;
+                const auto low = static_cast<float>(decDeg - radiusDeg - kMarginDeg);
+                const auto high = static_cast<float>(decDeg + radiusDeg + kMarginDeg);
+                const double cosWider = std::cos(std::min(180.0, radiusDeg + kMarginDeg) * kRadian);
+                std::vector<std::uint32_t> offsets;
+                for (auto at = std::lower_bound(
+                         index->places.begin(), index->places.end(), low,
+                         [](const VariableIndex::Place&a, float d) { return a.decDeg < d; });
+                     at != index->places.end() && at->decDeg <= high; ++at) {
+                    const double c = sinDec * std::sin(at->decDeg * kRadian) +
+                                     cosDec * std::cos(at->decDeg * kRadian) *
+                                         std::cos((at->raDeg - raDeg) * kRadian);
+                    if (c >= cosWider) {
+                        offsets.push_back(at->offset);
+                    }
+                }
+                // The lines that do not fit, warned of as a whole pass warns.
+                std::vector<std::uint32_t> misfits;
+                for (const VariableIndex::Misfit& m : index->misfits) {
+                    misfits.push_back(m.offset);
+                }
+                readLinesAt(p, misfits, [&](std::string_view line, std::uint32_t offset) {
+                    try {
+                        parseVariableLine(file.kind(), line, index->misfitLine(offset));
+                    } catch (const DataError& e) {
+                        warn(p.string() + ": " + e.what());
+                    }
+                    return true;
+                });
+                readLinesAt(p, offsets, [&](std::string_view line, std::uint32_t) {
+                    try {
+                        std::optional<CatalogueVariable> v =
+                            parseVariableLine(file.kind(), line, 0);
+                        if (v && isVariable(*v) && inCone(v->raDeg, v->decDeg)) {
+                            v->file = p.filename().string();
+                            found.push_back(std::move(*v));
                         }
+                    } catch (const DataError&) {
+                        // Warned of when the index was made.
+                    }
+                    return true;
+                });
+                continue;
+            }
+            // The first whole pass: the cone's variables, and the index for
+            // the next charts of the run.
+            const std::optional<FileIdentity> before = identityOf(p);
+            VariableIndex index;
+            const bool indexed =
+                before && static_cast<std::uint64_t>(before->size) <= kLargestIndexedFile;
+            file.scanLines(
+                [&](const CatalogueVariable* entry, const TextLine& line) {
+                    const auto at = static_cast<std::uint32_t>(line.offset);
+                    if (entry == nullptr) {
+                        // A line that does not fit is kept, and under its
+                        // name, so later charts and look-ups warn of it as a
+                        // whole pass does.
+                        if (indexed) {
+                            index.misfits.push_back(
+                                {at, static_cast<std::uint32_t>(
+                                         std::min<long long>(line.number, UINT32_MAX))});
+                            if (const std::string_view name = nameField(file.kind(), line.text);
+                                !name.empty()) {
+                                index.names.push_back({nameHash(catalogueNameKey(name)), at});
+                            }
+                        }
+                        return true;
+                    }
+                    const CatalogueVariable& v = *entry;
+                    if (indexed) {
+                        index.names.push_back({nameHash(catalogueNameKey(v.name)), at});
+                        if (isVariable(v)) {
+                            index.places.push_back(
+                                {static_cast<float>(v.decDeg), static_cast<float>(v.raDeg), at});
+                        }
+                    }
+                    if (isVariable(v) && inCone(v.raDeg, v.decDeg)) {
+                        found.push_back(v);
                     }
                     return true;
                 },
                 warn);
+            if (indexed && identityOf(p) == before) {
+                index.identity = *before;
+                keepIndex(p, std::move(index));
+            }
         } catch (const DataError& e) {
             warn(std::string(e.what()) + " (not used)");
         }

@@ -3,7 +3,10 @@
 // between "|"), the same catalogue in the data centres' fixed columns
 // (gcvs_cat.dat) and the variable star index in fixed columns (vsx.dat). The
 // kind of a file is told from its lines, not its name. Files are scanned line
-// by line and never held whole: the variable star index has millions of lines.
+// by line, a bounded piece at a time, and never held whole: the variable star
+// index has millions of lines. The first whole pass over a file in a run
+// leaves an index of its entries' places and names (about 20 bytes an entry),
+// so the run's next charts read only the lines they need.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "makechart/catalogues/input_file.h"
 
 namespace makechart {
 
@@ -57,6 +62,10 @@ class VariableFile {
     // and described, with the file, line number and field, to warn.
     void scan(const std::function<bool(const CatalogueVariable&)>& each,
               const std::function<void(const std::string&)>& warn) const;
+    // As scan, with each line (its text, number and offset); a line that does
+    // not fit comes, after its warning, with a null variable.
+    void scanLines(const std::function<bool(const CatalogueVariable*, const TextLine&)>& each,
+                   const std::function<void(const std::string&)>& warn) const;
     // The first variable whose name matches as nameKey compares names, read
     // without parsing the other lines' fields; names() when given receives
     // every name seen (for suggesting close ones).

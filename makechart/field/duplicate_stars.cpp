@@ -40,7 +40,7 @@ std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
     // neighbours (only a crafted source has more within half an arcsecond).
     constexpr std::size_t kMostCompared = 64;
     const double reachDeg = kDuplicateArcsec / 3600.0;
-    auto sweep = [&](const auto& key) {
+    auto sweep = [&](const auto& key, const auto& sameStar) {
         std::vector<std::size_t> order;
         for (std::size_t i = 0; i < stars.size(); ++i) {
             if (!gone[i] && key(stars[i]) != decltype(key(stars[i])){}) {
@@ -60,7 +60,8 @@ std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
                  ++q, ++compared) {
                 std::size_t keep = order[p];
                 std::size_t drop = order[q];
-                if (gone[drop] || separationArcsec(stars[keep], stars[drop]) >= kDuplicateArcsec) {
+                if (gone[drop] || separationArcsec(stars[keep], stars[drop]) >= kDuplicateArcsec ||
+                    !sameStar(stars[keep], stars[drop])) {
                     continue;
                 }
                 if (!brighterOrFirst(stars[keep], stars[drop]) ||
@@ -74,13 +75,38 @@ std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
                     kept.hasMagnitude && other.hasMagnitude) {
                     kept.magnitude = combinedMagnitude(kept.magnitude, other.magnitude);
                 }
+                // A record without names takes those of the one it repeats.
+                if (kept.hip == 0 && other.hip > 0) {
+                    kept.hip = other.hip;
+                    kept.component = other.component;
+                    kept.source = other.source;
+                }
+                if (kept.identifier.empty()) {
+                    kept.identifier = other.identifier;
+                }
                 gone[drop] = true;
                 ++merged;
             }
         }
     };
-    sweep([](const CatalogueStar& s) { return s.hip; });
-    sweep([](const CatalogueStar& s) -> const std::string& { return s.identifier; });
+    const auto always = [](const CatalogueStar&, const CatalogueStar&) { return true; };
+    sweep([](const CatalogueStar& s) { return s.hip; }, always);
+    sweep([](const CatalogueStar& s) -> const std::string& { return s.identifier; }, always);
+    // Then any records of one place and one brightness: a star that two
+    // sources (a user's star file repeating the package's) give without a
+    // number or a name, or under a number and without one. Two records that
+    // name different stars stay two.
+    sweep([](const CatalogueStar&) { return 1; },
+          [](const CatalogueStar& a, const CatalogueStar& b) {
+              if (a.hasMagnitude != b.hasMagnitude ||
+                  (a.hasMagnitude && std::fabs(a.magnitude - b.magnitude) > kSameStarMagnitudes)) {
+                  return false;
+              }
+              if (a.hip > 0 && b.hip > 0 && a.hip != b.hip) {
+                  return false;
+              }
+              return a.identifier.empty() || b.identifier.empty() || a.identifier == b.identifier;
+          });
     std::size_t out = 0;
     for (std::size_t i = 0; i < stars.size(); ++i) {
         if (!gone[i]) {

@@ -1,6 +1,7 @@
 // Stars a catalogue holds twice, or as parts a chart cannot separate, made one:
 // records closer than kDuplicateArcsec with the same Hipparcos number, or with
-// the same name.
+// the same name, or with magnitudes within kSameStarMagnitudes and no
+// different number or name.
 #pragma once
 
 #include <vector>
@@ -10,6 +11,9 @@
 namespace makechart {
 
 constexpr double kDuplicateArcsec = 0.5;
+// The same star from two sources differs by a few tenths at most; a fainter
+// companion that close stays a star of its own.
+constexpr double kSameStarMagnitudes = 0.5;
 
 // Keeps one star of each such group, in place and in the given order: the
 // brightest record, with its place and name. Parts of one Hipparcos star

@@ -263,6 +263,15 @@ void writeChartFile(const std::filesystem::path& path, const std::string& text, 
         }
         name = target.string();
     }
+    // A chart the user may not write is not replaced, as skyplot refuses to
+    // save into it (root too: the mode says so); a replaced chart keeps its
+    // mode.
+    struct stat old {};
+    const bool replacing = force && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+        throw DataError(name + ": chart is read-only");
+    }
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
     std::string tempName = target.filename().string();
     tempName.insert(0, 1, '.');
@@ -283,10 +292,10 @@ void writeChartFile(const std::filesystem::path& path, const std::string& text, 
         done += ok ? static_cast<std::size_t>(n) : 0;
     }
     const std::string writeError = ok ? std::string() : errnoText();
-    // mkstemp makes the file private; a chart gets the usual permissions.
+    // mkstemp makes the file private; a new chart gets the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ok = ::fchmod(fd, 0666 & ~mask) == 0 && ok;
+    ok = ::fchmod(fd, replacing ? (old.st_mode & 07777) : (0666 & ~mask)) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(temp.c_str());

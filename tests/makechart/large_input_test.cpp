@@ -144,8 +144,10 @@ TEST(LargeInput, SparseZoneFileOfSevenMillionStarsInOneZone) {
             o.starsDir = folder.path();
             o.searchCatalogueFolders = false;
             o.output = folder.path() / "SPARSE.CHT";
+            // Seven million records of one star at one place: read within
+            // bounded memory, the brightest kept merged as repeats of one star.
             const MadeChart made = makeChart(o);
-            return made.chart.starsWritten == kMostStars;
+            return made.chart.starsWritten > 0 && made.chart.starsWritten < kMostStars;
         },
         peak);
     EXPECT_EQ(status, 0) << "peak " << peak << " KB";

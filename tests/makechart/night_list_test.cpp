@@ -74,8 +74,8 @@ TEST(NightList, EveryTargetHasItsLineAndAFailureDoesNotStopTheRest) {
     EXPECT_EQ(rows[0].rfind("line 1 (R And): R_AND.CHT: ", 0), 0u) << rows[0];
     EXPECT_EQ(rows[1].rfind("line 2 (Q Zzz): not made: no star \"Q Zzz\"", 0), 0u) << rows[1];
     EXPECT_EQ(rows[2].rfind("line 3 (R And field): R_AND_FIELD.CHT: ", 0), 0u) << rows[2];
-    // The same chart twice: the first is kept, and the line says so.
-    EXPECT_EQ(rows[3].rfind("line 4 (R And): skipped: R_AND.CHT exists", 0), 0u) << rows[3];
+    // The same chart twice: the first is kept, the second gets a name of its own.
+    EXPECT_EQ(rows[3].rfind("line 4 (R And): R_AND-2.CHT: ", 0), 0u) << rows[3];
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "R_AND.CHT"));
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "R_AND_FIELD.CHT"));
     // The target not made is named on standard error too; the skipped one is

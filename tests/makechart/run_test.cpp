@@ -4,7 +4,6 @@
 #include "makechart/run.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "makechart/night_list.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -58,8 +58,8 @@ TEST(Streams, DashAsOutputWritesTheChartOnStandardOutput) {
     TempFolder folder("stdout");
     const std::string stars = installedStars().string();
     const std::string file = (folder.path() / "FIELD.CHT").string();
-    const std::vector<std::string> field = {"--ra", "00:24:01.9", "--dec", "+38:34:37",
-                                            "--field", "30", "--stars", stars};
+    const std::vector<std::string> field = {"--ra",    "00:24:01.9", "--dec",   "+38:34:37",
+                                            "--field", "30",         "--stars", stars};
     std::vector<std::string> toFile = field;
     toFile.insert(toFile.end(), {"-o", file});
     const Outcome written = run(toFile);
@@ -82,7 +82,7 @@ TEST(Streams, ListFromStandardInputNamesEachFailureOnStandardError) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     const Outcome r = run({"--list", "-", "--field", "30", "--stars", installedStars().string()},
-                      "R And\nQ Zzz\nR And\n");
+                          "R And\nQ Zzz\nR And\n");
     std::filesystem::current_path(before);
     EXPECT_EQ(r.status, 1);
     std::istringstream lines(r.out);
@@ -93,8 +93,8 @@ TEST(Streams, ListFromStandardInputNamesEachFailureOnStandardError) {
     ASSERT_EQ(rows.size(), 3u) << r.out;
     EXPECT_EQ(rows[0].rfind("line 1 (R And): R_AND.CHT: ", 0), 0u) << rows[0];
     EXPECT_EQ(rows[1].rfind("line 2 (Q Zzz): not made: no star \"Q Zzz\"", 0), 0u) << rows[1];
-    // A chart made before is skipped, which is no failure.
-    EXPECT_EQ(rows[2].rfind("line 3 (R And): skipped: ", 0), 0u) << rows[2];
+    // The same target again in one run writes a file of its own.
+    EXPECT_EQ(rows[2].rfind("line 3 (R And): R_AND-2.CHT: ", 0), 0u) << rows[2];
     // Standard error names the target not made, and nothing else.
     EXPECT_EQ(r.err.rfind("makechart: line 2 (Q Zzz): no star \"Q Zzz\"", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -128,6 +128,15 @@ TEST(Streams, UsageErrorsAreOneQuotedLineWithTheHint) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST(Streams, AListLineLongerThanAnyTargetIsRefusedAloneFromStandardInput) {
+    const std::string longLine(kLongestListLine + 1, 'x');
+    const Outcome r = run({"--list", "-"}, longLine + "\n# done\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "line 1: not made: longer than " + std::to_string(kLongestListLine) + " bytes\n")
+        << r.out;
 }
 
 }  // namespace

@@ -3,10 +3,22 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
 namespace makechart::testing {
+
+namespace {
+
+// makechart's caches (the variable catalogues' indexes) go to the build
+// folder while the tests run, never to the user's cache folder.
+const bool kCacheInBuildFolder = [] {
+    ::setenv("XDG_CACHE_HOME", LYRAN_BINARY_DIR "/test-cache", 1);
+    return true;
+}();
+
+}  // namespace
 
 TempFolder::TempFolder(const std::string& name) {
     static std::atomic<int> serial{0};
