@@ -227,7 +227,7 @@ const std::filesystem::path kStars = "/usr/share/stellarium/stars/default";
 
 // The whole making of SS Cyg's chart: the package's stars and the UCAC4
 // folder read, merged, projected, the sequence chosen and the text written.
-void makeChart(benchmark::State& state, bool cold) {
+void makeChart(benchmark::State& state, bool cold, bool cached = false) {
     if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
         state.SkipWithError("stellarium-data not installed");
         return;
@@ -246,6 +246,12 @@ void makeChart(benchmark::State& state, bool cold) {
         o.catalogueDirs = {f.folder};
     } else {
         o.searchCatalogueFolders = false;
+    }
+    if (cached) {
+        // The Hipparcos tables' indexes in a cache of the benchmark's own,
+        // made once as the program's first run makes them in the user's.
+        o.cacheDir = folders().root / "cache";
+        makechart::composeChart(o);
     }
     double peak = 0.0;
     std::size_t stars = 0;
@@ -269,6 +275,13 @@ void BM_MakeChart30To15FromUcac4(benchmark::State& state) {
 }
 // Arg 0: the package alone, for what the deep catalogue adds.
 BENCHMARK(BM_MakeChart30To15FromUcac4)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The same with the indexes of the Hipparcos tables cached, as the program
+// keeps them after its first run (above, every run scans the tables whole).
+void BM_MakeChart30To15FromUcac4Cached(benchmark::State& state) {
+    makeChart(state, false, true);
+}
+BENCHMARK(BM_MakeChart30To15FromUcac4Cached)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The floor and the chart with the zone files read from the disk.
 void BM_Ucac4ReadConeRecordsCold(benchmark::State& state) {

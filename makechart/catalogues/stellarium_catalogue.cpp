@@ -24,8 +24,8 @@ constexpr std::int32_t kLastHip = 120416;
 constexpr std::size_t kHeaderBytes = 32;
 // Records are read this many bytes at a time.
 constexpr std::size_t kBlockBytes = 64 * 1024;
-// A zone file up to this size is read whole when opened.
-constexpr unsigned long long kHeldFileBytes = 8 << 20;
+// A zone file up to this size (one block) is read whole when opened.
+constexpr unsigned long long kHeldFileBytes = kBlockBytes;
 constexpr double kMasPerRadian = 180.0 / M_PI * 3600.0 * 1000.0;
 // B-V is stored as an index: -0.5 plus 4/127 a step, up to 127.
 constexpr int kLastColourIndex = 127;
@@ -100,8 +100,9 @@ const std::regex& zoneFileName() {
 
 }  // namespace
 
-StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
-    const InputFile in(path);
+StarZoneFile::StarZoneFile(const std::filesystem::path& path)
+    : path_(path), file_(std::make_shared<const InputFile>(path)) {
+    const InputFile& in = *file_;
     const std::uint64_t fileBytes = in.size();
     unsigned char header[kHeaderBytes] = {};
     if (in.readAt(header, kHeaderBytes, 0) != kHeaderBytes) {
@@ -176,8 +177,9 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path) : path_(path) {
                          std::to_string(expected) + " (truncated or not this layout)");
     }
     faintest_ = (magMin_ + magRange_) / 1000.0;
-    // A small file is read whole: its Hipparcos number search and its zones
-    // then read the copy.
+    // A file of a block or less is read whole: its Hipparcos number search and
+    // its zones then read the copy. Larger files are read a block at a time,
+    // only where asked: a field needs a few of their zones.
     if (fileBytes <= kHeldFileBytes && records > 0) {
         auto copy =
             std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(fileBytes));
@@ -244,7 +246,7 @@ void StarZoneFile::forEachRecord(
         }
         return;
     }
-    const InputFile in(path_);
+    const InputFile& in = *file_;
     const long long perBlock = kBlockBytes / bytes;
     std::vector<unsigned char> block(static_cast<std::size_t>(std::min(count, perBlock) * bytes));
     for (long long done = 0; done < count;) {

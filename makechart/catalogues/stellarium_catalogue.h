@@ -13,6 +13,7 @@
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/geodesic_grid.h"
 #include "makechart/catalogues/hipparcos_tables.h"
+#include "makechart/catalogues/input_file.h"
 
 namespace makechart {
 
@@ -72,6 +73,8 @@ class StarZoneFile {
                        const std::function<bool(const unsigned char*, long long)>& each) const;
 
     std::filesystem::path path_;
+    // Open from the header's reading on: a field's zones are read through it.
+    std::shared_ptr<const InputFile> file_;
     int type_ = 0;
     int level_ = 0;
     int magMin_ = 0;    // millimagnitudes
