@@ -5,26 +5,6 @@
 
 namespace makechart {
 
-Vec3 operator+(Vec3 a, Vec3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 operator-(Vec3 a, Vec3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec3 operator*(double k, Vec3 a) {
-    return {k * a.x, k * a.y, k * a.z};
-}
-double dot(Vec3 a, Vec3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec3 cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-Vec3 normalized(Vec3 a) {
-    const double n = std::sqrt(dot(a, a));
-    return n > 0.0 ? (1.0 / n) * a : a;
-}
-
 Vec3 unitVector(double raDeg, double decDeg) {
     const double ra = raDeg * M_PI / 180.0;
     const double dec = decDeg * M_PI / 180.0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -15,12 +16,26 @@ struct Vec3 {
     double z = 0.0;
 };
 
-Vec3 operator+(Vec3 a, Vec3 b);
-Vec3 operator-(Vec3 a, Vec3 b);
-Vec3 operator*(double k, Vec3 a);
-double dot(Vec3 a, Vec3 b);
-Vec3 cross(Vec3 a, Vec3 b);
-Vec3 normalized(Vec3 a);
+// Inline: every record a field reads goes through them.
+inline Vec3 operator+(Vec3 a, Vec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 operator-(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 operator*(double k, Vec3 a) {
+    return {k * a.x, k * a.y, k * a.z};
+}
+inline double dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vec3 cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline Vec3 normalized(Vec3 a) {
+    const double n = std::sqrt(dot(a, a));
+    return n > 0.0 ? (1.0 / n) * a : a;
+}
 // The unit vector of a J2000 direction in degrees, and back.
 Vec3 unitVector(double raDeg, double decDeg);
 void toRaDec(Vec3 v, double& raDeg, double& decDeg);

@@ -280,7 +280,10 @@ struct View {
     std::vector<chart::ScreenPoint> at;  // dot centres by position
     std::vector<int> radius;
     std::vector<bool> drawn;
-    std::vector<std::pair<int, Box>> dots;  // the star's position and its dot
+    // The star's position and its dot, in order of the dot's left side, and
+    // the widest dot: a label's search runs over the dots that can reach it.
+    std::vector<std::pair<int, Box>> dots;
+    int widest = 0;
 };
 
 struct Candidate {
@@ -311,6 +314,12 @@ View viewOf(const chart::ChartModel& table, int variablePosition, std::int16_t f
                 {i, Box{v.at[k].x - r, v.at[k].y - r, v.at[k].x + r + 1, v.at[k].y + r + 1}});
         }
     }
+    for (const auto& dot : v.dots) {
+        v.widest = std::max(v.widest, dot.second.right - dot.second.left);
+    }
+    std::sort(v.dots.begin(), v.dots.end(), [](const auto& a, const auto& b) {
+        return a.second.left < b.second.left;
+    });
     return v;
 }
 
@@ -333,8 +342,13 @@ LabelState stateOf(const View& view, int i, const Box& label) {
           label.top > kLabelTopMin && label.top < kLabelTopMax)) {
         return LabelState::hidden;
     }
-    for (const auto& [j, dot] : view.dots) {
-        if (j != i && overlap(label, dot)) {
+    // A dot overlapping the label starts left of its right side, and less than
+    // the widest dot left of its left side.
+    const auto first = std::upper_bound(
+        view.dots.begin(), view.dots.end(), label.left - view.widest,
+        [](int left, const std::pair<int, Box>& dot) { return left < dot.second.left; });
+    for (auto it = first; it != view.dots.end() && it->second.left < label.right; ++it) {
+        if (it->first != i && overlap(label, it->second)) {
             return LabelState::covered;
         }
     }
@@ -398,6 +412,25 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
     // Letters run to AA, BB... after the 23rd.
     const std::size_t letterLength = (request.most - 1) / 23 + 1;
 
+    // The stars that can crowd another (a magnitude of 0.2 or brighter), in
+    // order of x: a star's neighbours within kNeighbourUnits are looked for
+    // among those within as much in x.
+    struct Neighbour {
+        long long x;
+        long long y;
+        int mag;
+        int position;
+    };
+    std::vector<Neighbour> byX;
+    for (int j = 1; j <= n; ++j) {
+        const chart::StarRecord& o = table.stars[static_cast<std::size_t>(j)];
+        if (o.mag >= 2) {
+            byX.push_back({o.x, o.y, o.mag, j});
+        }
+    }
+    std::sort(byX.begin(), byX.end(),
+              [](const Neighbour& a, const Neighbour& b) { return a.x < b.x; });
+
     std::vector<Candidate> candidates;
     bool inSpan = false;
     bool constant = false;
@@ -415,11 +448,13 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
         }
         // No neighbour within 30" brighter than the star plus 2 magnitudes.
         bool crowded = false;
-        for (int j = 1; j <= n && !crowded; ++j) {
-            const chart::StarRecord& o = table.stars[static_cast<std::size_t>(j)];
-            const long long dx = static_cast<long long>(o.x) - s.x;
-            const long long dy = static_cast<long long>(o.y) - s.y;
-            crowded = j != i && o.mag >= 2 && o.mag < s.mag + kNeighbourTenths &&
+        const auto from = std::lower_bound(
+            byX.begin(), byX.end(), static_cast<long long>(s.x) - kNeighbourUnits,
+            [](const Neighbour& o, long long x) { return o.x < x; });
+        for (auto o = from; o != byX.end() && o->x <= s.x + kNeighbourUnits && !crowded; ++o) {
+            const long long dx = o->x - s.x;
+            const long long dy = o->y - s.y;
+            crowded = o->position != i && o->mag < s.mag + kNeighbourTenths &&
                       dx * dx + dy * dy <= kNeighbourUnits * kNeighbourUnits;
         }
         if (crowded) {
