@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
-#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/range_text.h"
@@ -288,7 +288,14 @@ void forEachTableLine(const std::filesystem::path& path, Each each) {
     if (!in) {
         throw DataError(path.string() + ": cannot be opened");
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read a block at a time (a character at a time took most of a named
+    // chart's time).
+    std::string text;
+    std::vector<char> block(64 * 1024);
+    do {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        text.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    } while (in);
     std::size_t start = 0;
     int number = 0;
     while (start < text.size()) {
