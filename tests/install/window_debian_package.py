@@ -68,10 +68,12 @@ def main():
         for tag in tags:
             print("lintian: " + tag)
         # The programs and modules are built hardened as Debian builds them:
-        # none of lintian's hardening-no-* notes (shown among its infos).
-        infos = run(["lintian", "--display-info", "--tag-display-limit", "0", deb]).stdout
-        unhardened = [tag for tag in infos.splitlines() if "hardening-no-" in tag]
-        winlib.check(unhardened == [], "not hardened:\n" + "\n".join(unhardened))
+        # none of lintian's hardening-no-* notes (shown among its infos). A
+        # sanitizer or debug build is packaged without the flags.
+        if os.environ.get("LYRAN_HARDENED_BUILD") == "ON":
+            infos = run(["lintian", "--display-info", "--tag-display-limit", "0", deb]).stdout
+            unhardened = [tag for tag in infos.splitlines() if "hardening-no-" in tag]
+            winlib.check(unhardened == [], "not hardened:\n" + "\n".join(unhardened))
 
         # The file list is what cmake --install installs, under /usr.
         listing = run(["dpkg-deb", "-c", deb]).stdout.splitlines()
