@@ -302,19 +302,28 @@ int runTargetList(const Options& options, std::istream& standardInput, std::ostr
             status = 1;
             continue;
         }
-        try {
-            MadeChart made = composeChart(one);
-            for (const std::string& w : made.warnings) {
+        // The catalogues' warnings of a target wait for its outcome: a chart
+        // skipped because it exists says only that.
+        std::vector<std::string> warnings;
+        one.warn = [&warnings](const std::string& line) { warnings.push_back(line); };
+        const auto giveWarnings = [&warnings, &err]() {
+            for (const std::string& w : warnings) {
                 err << "makechart: " << lyran::printableText(w) << "\n";
             }
+        };
+        try {
+            MadeChart made = composeChart(one);
+            warnings.insert(warnings.end(), made.warnings.begin(), made.warnings.end());
             made.path = names.choose(made.path);
             writeMadeChart(one, made);
             names.add(made.path);
+            giveWarnings();
             out << lyran::printableText(prefix + chartSummary(made)) << "\n";
         } catch (const ChartExists& e) {
             // Made before: kept, and the night goes on.
             out << lyran::printableText(prefix + "skipped: " + e.what()) << "\n";
         } catch (const std::exception& e) {
+            giveWarnings();
             out << lyran::printableText(prefix + "not made: " + e.what()) << "\n";
             err << "makechart: " << lyran::printableText(prefix + e.what()) << "\n";
             status = 1;

@@ -7,6 +7,7 @@
 #include "makechart/catalogues/table_folder.h"
 #include "makechart/catalogues/tycho2_catalogue.h"
 #include "makechart/catalogues/ucac4_catalogue.h"
+#include "makechart/catalogues/variable_catalogue.h"
 
 namespace makechart {
 
@@ -66,15 +67,8 @@ std::vector<CatalogueFolder> catalogueFoldersIn(const std::filesystem::path& roo
 }  // namespace
 
 std::filesystem::path defaultCatalogueRoot() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') {
-        return std::filesystem::path(data) / "lyran" / "catalogues";
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        return std::filesystem::path(home) / ".local" / "share" / "lyran" / "catalogues";
-    }
-    return {};
+    const std::filesystem::path user = userDataFolder();
+    return user.empty() ? user : user / "catalogues";
 }
 
 std::optional<CatalogueKind> catalogueKind(const std::filesystem::path& folder) {

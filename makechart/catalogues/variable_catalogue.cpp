@@ -728,14 +728,25 @@ std::vector<std::filesystem::path> variableFilesIn(const std::vector<std::filesy
     return files;
 }
 
-std::vector<std::filesystem::path> defaultVariableFiles() {
-    std::filesystem::path user;
+std::filesystem::path userDataFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-        user = std::filesystem::path(xdg) / "lyran";
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        user = std::filesystem::path(home) / ".local" / "share" / "lyran";
+        return std::filesystem::path(xdg) / "lyran";
     }
-    return variableFilesIn({user, "/usr/share/lyran/catalogues"});
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home) / ".local" / "share" / "lyran";
+    }
+    return {};
+}
+
+std::string userDataFolderText() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        return (std::filesystem::path(xdg) / "lyran").string() + "/";
+    }
+    return "~/.local/share/lyran/";
+}
+
+std::vector<std::filesystem::path> defaultVariableFiles() {
+    return variableFilesIn({userDataFolder(), "/usr/share/lyran/catalogues"});
 }
 
 }  // namespace makechart

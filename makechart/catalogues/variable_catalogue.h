@@ -95,6 +95,14 @@ std::vector<CatalogueVariable> variablesInCone(const std::vector<std::filesystem
                                                double raDeg, double decDeg, double radiusDeg,
                                                const std::function<void(const std::string&)>& warn);
 
+// The folder where a user keeps catalogues: $XDG_DATA_HOME/lyran when
+// XDG_DATA_HOME is an absolute path, else ~/.local/share/lyran; empty without
+// either.
+std::filesystem::path userDataFolder();
+// The same as a message names it, ending in '/': "~/.local/share/lyran/" for
+// the default.
+std::string userDataFolderText();
+
 // The catalogue files found where a user keeps them: gcvs5.txt, gcvs_cat.dat
 // and vsx.dat (any letter case) in $XDG_DATA_HOME/lyran (default
 // ~/.local/share/lyran) and then in /usr/share/lyran/catalogues.

@@ -230,7 +230,8 @@ Target lookUpTarget(std::string_view name, const LookupFiles& files,
         // more variables.
         line +=
             "; for variables the package does not hold, put the GCVS (gcvs5.txt) or the VSX "
-            "(vsx.dat) in ~/.local/share/lyran/ or name it with --variables";
+            "(vsx.dat) in " +
+            userDataFolderText() + " or name it with --variables";
     }
     throw DataError(line);
 }

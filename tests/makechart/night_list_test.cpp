@@ -140,5 +140,31 @@ TEST(NightList, ARunAgainSkipsTheChartsMadeAndSucceeds) {
     EXPECT_EQ(forced.str().find("skipped"), std::string::npos) << forced.str();
 }
 
+TEST(NightList, ASkippedChartSaysOnlyThatItWasSkipped) {
+    REQUIRE_INSTALLED_STARS();
+    TempFolder folder("list-skip-quiet");
+    // A chart whose making warns: no comparison star in so small a field.
+    const auto list = folder.write("tonight.txt", "P Cyg --field 60 --limit 7\n");
+    Options o;
+    o.starsDir = installedStars();
+    o.searchVariableFolders = false;
+    o.listFile = list;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    std::ostringstream first;
+    std::ostringstream firstErr;
+    std::ostringstream again;
+    std::ostringstream againErr;
+    const int made = runTargetList(o, first, firstErr);
+    const int skipped = runTargetList(o, again, againErr);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(made, 0) << first.str();
+    EXPECT_NE(firstErr.str().find("P Cyg: no comparison stars"), std::string::npos)
+        << firstErr.str();
+    EXPECT_EQ(skipped, 0);
+    EXPECT_NE(again.str().find("skipped: P_CYG.CHT exists"), std::string::npos) << again.str();
+    EXPECT_EQ(againErr.str(), "");
+}
+
 }  // namespace
 }  // namespace makechart

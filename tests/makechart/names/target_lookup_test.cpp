@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/names/star_names.h"
 #include "support/installed_stars.h"
@@ -125,6 +127,18 @@ TEST(TargetLookup, WithOnlyThePackageTheRefusalSaysWhereTheCataloguesGo) {
             std::string::npos)
             << line;
     }
+    // The folder named is the one searched.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const std::string saved = data != nullptr ? data : "";
+    ::setenv("XDG_DATA_HOME", "/srv/astro/data", 1);
+    const std::string elsewhere = refusal("R Cyg");
+    if (data != nullptr) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_NE(elsewhere.find("(vsx.dat) in /srv/astro/data/lyran/ or name it"), std::string::npos)
+        << elsewhere;
     // With a catalogue read, no such hint.
     const std::string withFiles = refusal("SS Cyx", {fixture("gcvs5.txt")});
     EXPECT_EQ(withFiles.find("~/.local/share/lyran"), std::string::npos) << withFiles;
