@@ -370,8 +370,9 @@ class CupsPrinterChannel : public PrinterChannel {
     // printing for a moment without trouble.
     // A queue that is stopped, a job held, stopped or cancelled, and a device
     // still not reached when the time is up fail with the scheduler's words;
-    // a job still waiting its turn behind others on a working queue counts as
-    // printed. Empty when the job is on its way.
+    // a job still waiting its turn when the time is up fails too, naming what
+    // it waits behind: it was not printed, and cancelled it will not print
+    // later. Empty when the job is on its way.
     std::string waitForPrinting() {
         const Clock::time_point deadline = Clock::now() + options_.stallTimeout;
         const std::string queue = "the queue " + options_.queue;
@@ -442,7 +443,43 @@ class CupsPrinterChannel : public PrinterChannel {
                            !state.printerMessage.empty() ? state.printerMessage
                                                          : state.printerReasons);
         }
+        if (state.job == IPP_JSTATE_PENDING) {
+            const std::string printerWhy =
+                !state.printerMessage.empty() ? state.printerMessage : state.printerReasons;
+            return because("the job " + std::to_string(jobId_) + " is still waiting on " + queue +
+                               " after " + std::to_string(options_.stallTimeout.count() / 1000) +
+                               " s",
+                           because(jobsAhead(), printerWhy));
+        }
         return {};
+    }
+
+    // The other jobs the queue is printing, as "behind job 12" ("behind jobs
+    // 12, 14"); empty when the scheduler names none.
+    std::string jobsAhead() {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     queueUri(options_.queue).c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+                     "processing");
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "job-id");
+        connection_.markProgress();
+        ipp_t* response = cupsDoRequest(connection_.http(), request, "/");
+        std::string ids;
+        int count = 0;
+        if (response != nullptr && !connection_.timedOut() &&
+            cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+            for (ipp_attribute_t* job = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+                 job != nullptr; job = ippFindNextAttribute(response, "job-id", IPP_TAG_INTEGER)) {
+                const int id = ippGetInteger(job, 0);
+                if (id > 0 && id != jobId_) {
+                    ids += (count++ == 0 ? "" : ", ") + std::to_string(id);
+                }
+            }
+        }
+        ippDelete(response);
+        return count == 0 ? std::string() : (count == 1 ? "behind job " : "behind jobs ") + ids;
     }
 
     // A cancel is worth one short try: after a timeout every wait ends at once.

@@ -32,7 +32,7 @@ constexpr const char* kCupsCalls[] = {
     "cupsCancelJob2", "cupsLastError", "cupsLastErrorString", "cupsUser", "httpAssembleURI",
     "ippNewRequest", "ippAddString", "ippAddInteger", "ippDelete", "cupsDoRequest",
     "cupsGetResponse", "ippFindAttribute", "ippGetInteger", "ippGetStatusCode", "ippGetString",
-    "ippGetCount", "httpStatus", "pwgMediaForSize",
+    "ippGetCount", "httpStatus", "pwgMediaForSize", "ippFindNextAttribute",
 };
 
 // The file the dynamic loader would take for the name: the folders of
@@ -281,6 +281,10 @@ ipp_t* cupsGetResponse(http_t* http, const char* resource) {
 
 ipp_attribute_t* ippFindAttribute(ipp_t* ipp, const char* name, ipp_tag_t value_tag) {
     LYRAN_CUPS_FORWARD(ippFindAttribute, nullptr, ipp, name, value_tag);
+}
+
+ipp_attribute_t* ippFindNextAttribute(ipp_t* ipp, const char* name, ipp_tag_t value_tag) {
+    LYRAN_CUPS_FORWARD(ippFindNextAttribute, nullptr, ipp, name, value_tag);
 }
 
 int ippGetInteger(ipp_attribute_t* attr, int element) {

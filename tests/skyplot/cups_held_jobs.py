@@ -2,8 +2,10 @@
 a private cupsd (as skyplot.window_cups_print runs one), a job for a disabled
 queue, a job held by its queue, and one whose device cannot be reached each
 fail with the scheduler's cause within the timeout, and the job is cancelled;
-a queue with a working device still prints. skyplot --print to the disabled
-queue fails with one line. Skipped (status 77) only when cupsd is not
+a job still queued behind one the queue cannot get printed fails the same way,
+naming the job ahead, and is cancelled while the stuck one stays; a queue with
+a working device still prints. skyplot --print to the disabled queue fails with
+one line. Skipped (status 77) only when cupsd is not
 installed."""
 import os
 import subprocess
@@ -42,6 +44,21 @@ def open_jobs(server, queue):
     done = subprocess.run(["lpstat", "-h", server, "-o", queue], capture_output=True, text=True,
                           timeout=60)
     return [line for line in done.stdout.split("\n") if line.strip()]
+
+
+def printing_job(server, queue, timeout=30):
+    """The id of the job the queue is printing, once it prints one; None
+    when it does not within the timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        done = subprocess.run(["lpstat", "-h", server, "-p", queue], capture_output=True,
+                              text=True, timeout=60)
+        words = done.stdout.split()
+        if "printing" in words and words.index("printing") + 1 < len(words):
+            job = words[words.index("printing") + 1].rstrip(".")
+            return job.rsplit("-", 1)[-1]
+        time.sleep(0.2)
+    return None
 
 
 def main():
@@ -83,6 +100,32 @@ def main():
                     failures.append("%s: the failed job stays queued: %s"
                                     % (queue, open_jobs(server, queue)))
                 print("%s: %s after %.1f s" % (queue, cause, elapsed))
+
+            # A job the queue keeps trying to print on a device that refuses
+            # every connection; a new job waits behind it.
+            lpadmin(server, "-p", "lyran_stuck", "-E", "-v",
+                    "socket://127.0.0.1:%d" % cups.unused_port())
+            subprocess.run(["lp", "-h", server, "-d", "lyran_stuck", CHART], check=True,
+                           capture_output=True, timeout=60)
+            stuck = printing_job(server, "lyran_stuck")
+            if stuck is None:
+                failures.append("lyran_stuck: the first job never started printing")
+            else:
+                said, elapsed = probe(server, "lyran_stuck", root)
+                cause = said[1] if len(said) > 1 else ""
+                if (said[0] != "result -1" or "is still waiting on the queue lyran_stuck after 3 s"
+                        not in cause or "behind job %s" % stuck not in cause):
+                    failures.append("lyran_stuck: %s (wanted a failure saying the job waits "
+                                    "behind job %s)" % (" / ".join(said), stuck))
+                if elapsed > TIMEOUT_MS / 1000.0 + 4.0:
+                    failures.append("lyran_stuck: the print took %.1f s" % elapsed)
+                left = open_jobs(server, "lyran_stuck")
+                if len(left) != 1 or not left[0].startswith("lyran_stuck-%s " % stuck):
+                    failures.append("lyran_stuck: the jobs left are %s, wanted only the stuck "
+                                    "job %s" % (left, stuck))
+                print("lyran_stuck: %s after %.1f s" % (cause, elapsed))
+            subprocess.run(["cancel", "-h", server, "-a", "lyran_stuck"], capture_output=True,
+                           timeout=60)
 
             env = dict(os.environ, CUPS_SERVER=server, LYRAN_PRINTER="lyran_disabled",
                        XDG_CONFIG_HOME=root)
