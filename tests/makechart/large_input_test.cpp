@@ -6,8 +6,6 @@
 // of freed blocks count too; the plain build's bound is the one that matters).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +14,7 @@
 
 #include "makechart/catalogues/geodesic_grid.h"
 #include "makechart/make_chart.h"
+#include "support/child_process.h"
 #include "support/installed_stars.h"
 
 namespace makechart {
@@ -39,33 +38,10 @@ constexpr long kMostKilobytes = 100 * 1024;
 // 3 when it threw, 4 when its peak memory passed the bound. The peak is
 // reported back.
 int inChild(const std::function<bool()>& work, long& peakKilobytes) {
-    int pipeEnds[2] = {-1, -1};
-    if (::pipe(pipeEnds) != 0) {
-        return -1;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeEnds[0]);
-        int status = 0;
-        try {
-            status = work() ? 0 : 1;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            status = 3;
-        }
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        const long peak = usage.ru_maxrss;
-        (void)!::write(pipeEnds[1], &peak, sizeof peak);
-        ::_exit(status == 0 && peak > kMostKilobytes ? 4 : status);
-    }
-    ::close(pipeEnds[1]);
-    peakKilobytes = -1;
-    (void)!::read(pipeEnds[0], &peakKilobytes, sizeof peakKilobytes);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    // No alarm of its own before the test's time limit.
+    const testing::ChildEnd end = testing::inChild(work, kMostKilobytes, 280);
+    peakKilobytes = end.peakKilobytes;
+    return end.status;
 }
 
 TEST(LargeInput, TableOfManyRowsInsideTheField) {
