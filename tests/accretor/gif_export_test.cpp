@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +18,7 @@
 
 #include "accretor/light_curve_strip.h"
 #include "display/headless.h"
+#include "support/export_folder.h"
 
 namespace accretor {
 namespace {
@@ -26,30 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh temporary folder for one test, removed afterwards.
-class Folder {
+class Folder : public testing::ExportFolder {
   public:
-    Folder()
-        : path_(fs::temp_directory_path() /
-                ("lyran-gif-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            out.insert(entry.path().filename().string());
-        }
-        return out;
-    }
-
-  private:
-    fs::path path_;
+    Folder() : ExportFolder("lyran-gif") {}
 };
 
 ExportOptions optionsFor(const fs::path& output, int frames) {
@@ -173,7 +152,6 @@ TEST(GifExport, FailuresAreOneLineAndLeaveNoFile) {
     EXPECT_EQ(readFile(existing).substr(0, 6), "GIF89a");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"dir.gif", "old.gif"}));
 }
-
 
 // A GIF file read back: its size and each frame's colour indices.
 struct ReadGif {

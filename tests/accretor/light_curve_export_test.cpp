@@ -15,35 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "support/export_folder.h"
+
 namespace accretor {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
+// A fresh temporary folder for one test, removed afterwards.
+class Folder : public testing::ExportFolder {
   public:
-    Folder()
-        : path_(fs::temp_directory_path() /
-                ("lyran-curve-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            out.insert(entry.path().filename().string());
-        }
-        return out;
-    }
-
-  private:
-    fs::path path_;
+    Folder() : ExportFolder("lyran-curve") {}
 };
 
 std::string readFile(const fs::path& path) {
