@@ -42,6 +42,17 @@ TEST(NightList, LinesAreNamesOrPositions) {
     EXPECT_EQ(t[5].name, "HD 8890");
 }
 
+// The options of a list run over the package's catalogue alone: no variable
+// or deep catalogue of the developer's own changes what the tests see.
+Options listOptions(const std::filesystem::path& list) {
+    Options o;
+    o.starsDir = installedStars();
+    o.searchVariableFolders = false;
+    o.searchCatalogueFolders = false;
+    o.listFile = list;
+    return o;
+}
+
 TEST(NightList, EveryTargetHasItsLineAndAFailureDoesNotStopTheRest) {
     REQUIRE_INSTALLED_STARS();
     TempFolder folder("list");
@@ -50,12 +61,8 @@ TEST(NightList, EveryTargetHasItsLineAndAFailureDoesNotStopTheRest) {
                                    "Q Zzz\n"
                                    "00:24:01.9 +38:34:37 R And field\n"
                                    "R And\n");
-    Options o;
-    o.starsDir = installedStars();
-    o.searchVariableFolders = false;
-    o.searchCatalogueFolders = false;
+    Options o = listOptions(list);
     o.fieldArcmin = 30.0;
-    o.listFile = list;
     // Charts go to the current folder, as for a single chart.
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
@@ -112,10 +119,7 @@ TEST(NightList, ARunAgainSkipsTheChartsMadeAndSucceeds) {
     const auto list = folder.write("tonight.txt",
                                    "R And --field 20\n"
                                    "00:24:01.9 +38:34:37 R And field --field 40 --limit 9\n");
-    Options o;
-    o.starsDir = installedStars();
-    o.searchVariableFolders = false;
-    o.listFile = list;
+    Options o = listOptions(list);
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     std::ostringstream first;
@@ -145,10 +149,7 @@ TEST(NightList, ASkippedChartSaysOnlyThatItWasSkipped) {
     TempFolder folder("list-skip-quiet");
     // A chart whose making warns: no comparison star in so small a field.
     const auto list = folder.write("tonight.txt", "P Cyg --field 60 --limit 7\n");
-    Options o;
-    o.starsDir = installedStars();
-    o.searchVariableFolders = false;
-    o.listFile = list;
+    Options o = listOptions(list);
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     std::ostringstream first;
