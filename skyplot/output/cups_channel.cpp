@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -308,7 +307,8 @@ class CupsPrinterChannel : public PrinterChannel {
 
     // What the scheduler says of the job and its queue.
     struct JobState {
-        bool answered = false;
+        bool answered = false;           // the scheduler answered the job question
+        bool told = false;               // ... and its answer gave the job's state
         int job = 0;                     // job-state: 3 pending ... 9 completed
         std::string jobReasons;          // job-state-reasons, joined by ", "
         int printer = 0;                 // printer-state: 3 idle, 4 processing, 5 stopped
@@ -332,6 +332,16 @@ class CupsPrinterChannel : public PrinterChannel {
         return text;
     }
 
+    // Whether the scheduler answered the last question. No answer, or one
+    // too busy to give it, is asked again; a question the scheduler will not
+    // answer (refused, not supported) is answered by that.
+    static bool answered(const ipp_t* response) {
+        const ipp_status_t status = cupsLastError();
+        return response != nullptr && (status < IPP_STATUS_ERROR_INTERNAL ||
+                                       status == IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED ||
+                                       status == IPP_STATUS_ERROR_VERSION_NOT_SUPPORTED);
+    }
+
     JobState askJobState() {
         JobState state;
         ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -340,18 +350,21 @@ class CupsPrinterChannel : public PrinterChannel {
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId_);
         ipp_t* response = cupsDoRequest(connection_.http(), request, "/jobs/");
         bool ignored = false;
+        state.answered = answered(response);
         if (response != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
             ipp_attribute_t* job = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
             state.job = job != nullptr ? ippGetInteger(job, 0) : 0;
             state.jobReasons =
                 joined(ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD), ignored);
-            state.answered = job != nullptr;
+            state.told = job != nullptr;
         }
         ippDelete(response);
         request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                      queueUri(options_.queue).c_str());
         response = cupsDoRequest(connection_.http(), request, "/");
+        // A queue's state lost on the way could hide a device not reached.
+        state.answered = state.answered && answered(response);
         if (response != nullptr && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
             ipp_attribute_t* printer = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
             state.printer = printer != nullptr ? ippGetInteger(printer, 0) : 0;
@@ -382,19 +395,29 @@ class CupsPrinterChannel : public PrinterChannel {
         // How long a job has to be printing without trouble to count as on
         // its way.
         constexpr auto kSteadyPrinting = std::chrono::seconds(2);
-        std::optional<Clock::time_point> printingSince;
-        JobState state;
+        // Since when the job has been printing without trouble; max while not.
+        Clock::time_point printingSince = Clock::time_point::max();
+        JobState state;  // the last state the scheduler told
         while (true) {
             connection_.markProgress();
-            state = askJobState();
+            const JobState asked = askJobState();
             if (connection_.timedOut()) {
                 return connection_.silent();
             }
-            if (!state.answered) {
+            if (asked.answered && !asked.told) {
                 // A scheduler that does not tell (an older or a stand-in one):
                 // the confirmed document is all there is to go by.
                 return {};
             }
+            if (!asked.answered) {
+                // A question lost on the way: asked again in a moment.
+                printingSince = Clock::time_point::max();
+                if (!pause(deadline)) {
+                    break;
+                }
+                continue;
+            }
+            state = asked;
             const std::string printerWhy =
                 !state.printerMessage.empty() ? state.printerMessage : state.printerReasons;
             switch (state.job) {
@@ -418,24 +441,16 @@ class CupsPrinterChannel : public PrinterChannel {
             // Printing, and still so a moment later: a backend that cannot
             // reach its device says so as it begins to connect.
             if (state.job == IPP_JSTATE_PROCESSING && !state.troubled) {
-                if (!printingSince) {
+                if (printingSince == Clock::time_point::max()) {
                     printingSince = Clock::now();
-                } else if (Clock::now() - *printingSince >= kSteadyPrinting) {
+                } else if (Clock::now() - printingSince >= kSteadyPrinting) {
                     return {};
                 }
             } else {
-                printingSince.reset();
+                printingSince = Clock::time_point::max();
             }
-            if (Clock::now() >= deadline) {
+            if (!pause(deadline)) {
                 break;
-            }
-            // A moment between questions, the caller's idle work going on.
-            const Clock::time_point next = Clock::now() + std::chrono::milliseconds(200);
-            while (Clock::now() < next) {
-                if (options_.idle) {
-                    options_.idle();
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
         if (state.job == IPP_JSTATE_PROCESSING) {
@@ -451,7 +466,30 @@ class CupsPrinterChannel : public PrinterChannel {
                                " s",
                            because(jobsAhead(), printerWhy));
         }
+        if (state.job == 0) {
+            // Every question lost: whether it prints is not known, and a job
+            // cancelled now will not print later unseen.
+            return "the scheduler " + connection_.name() + " did not say how the job on " +
+                   options_.queue + " is doing for " +
+                   std::to_string(options_.stallTimeout.count() / 1000) + " s";
+        }
         return {};
+    }
+
+    // A moment between questions, the caller's idle work going on; false
+    // when the deadline has passed.
+    bool pause(Clock::time_point deadline) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        const Clock::time_point next = Clock::now() + std::chrono::milliseconds(200);
+        while (Clock::now() < next) {
+            if (options_.idle) {
+                options_.idle();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
 
     // The other jobs the queue is printing, as "behind job 12" ("behind jobs

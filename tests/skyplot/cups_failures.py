@@ -65,8 +65,8 @@ def attribute(tag, name, value):
             struct.pack(">H", len(value)) + value)
 
 
-def ipp_answer(request_id, job_attributes=b""):
-    body = struct.pack(">BBHI", 2, 0, 0, request_id) + b"\x01"
+def ipp_answer(request_id, job_attributes=b"", status=0):
+    body = struct.pack(">BBHI", 2, 0, status, request_id) + b"\x01"
     body += attribute(0x47, "attributes-charset", b"utf-8")
     body += attribute(0x48, "attributes-natural-language", b"en")
     body += job_attributes + b"\x03"
@@ -79,7 +79,9 @@ class StandIn:
     and then stops reading the document; "drop" answers Create-Job and closes
     the connection after a little of the document; "nojob" answers Create-Job
     successfully without a job, "garbled" with a body that is no IPP message;
-    "forbid" refuses the document with HTTP 403."""
+    "forbid" refuses the document with HTTP 403; "busy" is too busy to answer
+    the first questions about the job and then tells of a device it cannot
+    reach; "lost" is too busy to answer any question about the job."""
 
     def __init__(self, behaviour):
         self.behaviour = behaviour
@@ -89,6 +91,7 @@ class StandIn:
         self.server.listen(8)
         self.port = self.server.getsockname()[1]
         self.held = []
+        self.job_questions = 0
         self.running = True
         threading.Thread(target=self.serve, daemon=True).start()
 
@@ -123,6 +126,12 @@ class StandIn:
                     conn.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
                 if "content-type: application/ipp" not in head.lower():
                     return
+                if ("transfer-encoding: chunked" in head.lower() and
+                        self.behaviour in ("busy", "lost")):
+                    # The whole document, taken.
+                    body, buffer = read_body(conn, head, rest)
+                    conn.sendall(ipp_answer(struct.unpack(">I", body[4:8])[0]))
+                    continue
                 if "transfer-encoding: chunked" in head.lower():
                     # The document: a little of it, then stall or drop.
                     while len(rest) < 2000:
@@ -144,6 +153,20 @@ class StandIn:
                 elif operation == 0x0005 and self.behaviour == "nojob":
                     # "successful-ok", and no job.
                     conn.sendall(ipp_answer(request_id))
+                elif operation == 0x0009 and self.behaviour in ("busy", "lost"):
+                    # Get-Job-Attributes: "server-error-busy", then printing.
+                    self.job_questions += 1
+                    if self.behaviour == "lost" or self.job_questions <= 2:
+                        conn.sendall(ipp_answer(request_id, status=0x0507))
+                    else:
+                        conn.sendall(ipp_answer(request_id, b"\x02" + attribute(
+                            0x23, "job-state", struct.pack(">i", 5))))
+                elif operation == 0x000B and self.behaviour == "busy":
+                    # Get-Printer-Attributes: still connecting to the device.
+                    conn.sendall(ipp_answer(request_id, b"\x04" + attribute(
+                        0x23, "printer-state", struct.pack(">i", 4)) + attribute(
+                        0x44, "printer-state-reasons", b"connecting-to-device") + attribute(
+                        0x41, "printer-state-message", b"Unable to locate printer")))
                 elif operation == 0x0005:  # Create-Job
                     conn.sendall(ipp_answer(request_id, b"\x02" +
                                             attribute(0x21, "job-id", struct.pack(">i", 7))))
@@ -194,6 +217,9 @@ def main():
         ("nojob", "large", 2000, "made no job on the queue lyran_raw"),
         ("garbled", "large", 2000, "made no job on the queue lyran_raw"),
         ("forbid", "large", 2000, "refused the job: Forbidden"),
+        # A question about the job that gets no answer is no sign that it prints.
+        ("busy", "large", 2000, "the job on lyran_raw is not printing: Unable to locate printer"),
+        ("lost", "large", 2000, "did not say how the job on lyran_raw is doing for 2 s"),
     ]
     for behaviour, mode, timeout_ms, words in cases:
         stand_in = StandIn(behaviour)
