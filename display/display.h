@@ -178,6 +178,8 @@ class Display {
     void setPalette(int index, int value);
     void setViewport(double x1, double y1, double x2, double y2);
     void resetViewport();
+    // The viewport's edges in screen pixels.
+    Box viewportEdges() const { return {viewport_.y1, viewport_.y2, viewport_.x1, viewport_.x2}; }
     void setPages(int drawn, int shown);
     void copyPage(int from, int to);
 
