@@ -264,6 +264,7 @@ class Display {
     // (or a pump is due at once).
     void pumpIfDue(std::uint64_t nowUs);
     void presentAt(std::uint64_t nowUs, bool force);
+    Frame shownFrame() const;  // the shown page as the backend gets it
     std::string takeKeystroke();
     std::vector<TextCell>& cells(int pageIndex) { return cells_.at(pageIndex); }
 

@@ -143,7 +143,13 @@ void SdlBackend::layoutSurface(const SDL_Surface* target, int width, int height)
     mapping(area_.w, width, &sourceColumn_, firstColumn_);
     mapping(area_.h, height, nullptr, firstRow_);
 }
-void SdlBackend::paintSurface(const std::uint8_t* next) {
+bool SdlBackend::surfaceLaidOut(const SDL_Surface* target) const {
+    return target != nullptr && target == laidOutFor_ && target->w == laidOutWidth_ &&
+           target->h == laidOutHeight_ && frameWidth_ == laidOutFrameWidth_ &&
+           frameHeight_ == laidOutFrameHeight_;
+}
+
+void SdlBackend::paintSurface(const std::uint8_t* next, bool send) {
     // With a next frame the kept one is what the surface shows now.
     const std::uint8_t* previous = next != nullptr ? shownPixels_.data() : nullptr;
     // Where the frame is not painted by changes, it is kept whole at once.
@@ -158,14 +164,14 @@ void SdlBackend::paintSurface(const std::uint8_t* next) {
     if (target == nullptr || target->format->BytesPerPixel != 4 || frameWidth_ <= 0 ||
         frameHeight_ <= 0 || shownPixels_.empty()) {
         keepWhole();
+        unsent_ = {0, 0, 0, 0};
         if (target != nullptr) {
             SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
             SDL_UpdateWindowSurface(window_);
         }
         return;
     }
-    if (target != laidOutFor_ || target->w != laidOutWidth_ || target->h != laidOutHeight_ ||
-        frameWidth_ != laidOutFrameWidth_ || frameHeight_ != laidOutFrameHeight_) {
+    if (!surfaceLaidOut(target)) {
         layoutSurface(target, frameWidth_, frameHeight_);
         keepWhole();
     }
@@ -251,11 +257,20 @@ void SdlBackend::paintSurface(const std::uint8_t* next) {
         SDL_UnlockSurface(target);
     }
     if (previous == nullptr) {
+        unsent_ = {0, 0, 0, 0};
         SDL_UpdateWindowSurface(window_);
-    } else if (bottom > top && rightmost > leftmost) {
-        const SDL_Rect changed{area_.x + leftmost, area_.y + top, rightmost - leftmost,
-                               bottom - top};
-        SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+        return;
+    }
+    if (bottom > top && rightmost > leftmost) {
+        SDL_Rect changed{area_.x + leftmost, area_.y + top, rightmost - leftmost, bottom - top};
+        if (unsent_.w > 0) {
+            SDL_UnionRect(&unsent_, &changed, &changed);
+        }
+        unsent_ = changed;
+    }
+    if (send && unsent_.w > 0) {
+        SDL_UpdateWindowSurfaceRects(window_, &unsent_, 1);
+        unsent_ = {0, 0, 0, 0};
     }
 }
 
