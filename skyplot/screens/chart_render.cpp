@@ -133,6 +133,7 @@ void drawLabels(SkyplotState& s) {
     const bool magnitudes = (mode == 1 || mode == 3) && kept(s.starMagText);
     const bool legends = (mode == 2 || mode == 3) && kept(s.starLegend);
     const bool letters = mode == 4 && kept(s.starLetter);
+    const TextStamper stamper(s);
     int right = s.plotRight;
     for (int i = 1; i <= count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
@@ -150,19 +151,19 @@ void drawLabels(SkyplotState& s) {
         }
         // The mode is tested first, so a pass reads only the texts it stamps.
         if (magnitudes && st.mag > 0) {
-            labelX = stampPreparedText(s, s.starMagText[at], labelX, labelTop);
+            labelX = stamper.stamp(s.starMagText[at], labelX, labelTop);
         }
         if (legends) {
             const std::string& legend = s.starLegend[at];
             if (!legend.empty() && st.mag > 0 && mode == 3) {
-                labelX = stampPreparedText(s, "=", labelX, labelTop);
+                labelX = stamper.stamp("=", labelX, labelTop);
             }
             if (!legend.empty()) {
-                labelX = stampPreparedText(s, legend, labelX, labelTop);
+                labelX = stamper.stamp(legend, labelX, labelTop);
             }
         }
         if (letters && !s.starLetter[at].empty()) {
-            labelX = stampPreparedText(s, s.starLetter[at], labelX, labelTop);
+            labelX = stamper.stamp(s.starLetter[at], labelX, labelTop);
         }
         right = std::max(right, labelX);
     }
