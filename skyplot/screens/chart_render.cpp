@@ -81,13 +81,13 @@ void drawTicks(SkyplotState& s) {
     });
 }
 
-void drawDot(SkyplotState& s, ScreenPoint p, int r) {
+void drawDot(SkyplotState& s, const DotStamper& dots, ScreenPoint p, int r) {
     display::Display& d = s.screen;
     // During the dot pass the screen holds only colours 0, 1, 14 and 15 (the
     // headings, frame, ticks, dots and the variable's marker), never the
     // colour 2 of the ring, so a filled dot's pixels depend on its radius alone
     // and its tabled row spans give exactly what the circles and fills give.
-    if (s.dotFill && drawFilledDotBySpans(d, p.x, p.y, r)) {
+    if (s.dotFill && dots.draw(p.x, p.y, r)) {
         return;
     }
     if (s.dotFill) {
@@ -270,6 +270,7 @@ void drawChart(SkyplotState& s) {
     const float radiusPerMag = s.radiusPerMag;
     const int count = s.starCount;
     const int variable = s.variableStar;
+    const DotStamper dots(d);
     int smallest = magLimit;
     int largest = 0;
     for (int i = 1; i <= count; ++i) {
@@ -284,7 +285,7 @@ void drawChart(SkyplotState& s) {
             if (m <= magLimit) {
                 smallest = std::min(smallest, m);
                 largest = std::max(largest, m);
-                drawDot(s, p, radiusOf(m, magLimit, radiusPerMag));
+                drawDot(s, dots, p, radiusOf(m, magLimit, radiusPerMag));
             }
             if (i == variable) {
                 d.putImage(p.x - 8, p.y - 8, s.cursorSprite, display::PutAction::Xor);
