@@ -95,6 +95,24 @@ std::array<DotWords, kWordRadiusMax + 1> makeDotWords() {
     return table;
 }
 
+// The rows of a dot of the given words a row into the page from line.
+template <int kWords>
+void writeRows(std::uint8_t* line, std::ptrdiff_t width, const DotWords& w) {
+    // Read once: the stores through a byte pointer would have them read again.
+    const int rows = w.rows;
+    const std::array<std::uint64_t, kRowWords>* keep = w.keep.data();
+    const std::array<std::uint64_t, kRowWords>* set = w.set.data();
+    for (int row = 0; row < rows; ++row, line += width, ++keep, ++set) {
+        for (int word = 0; word < kWords; ++word) {
+            std::uint64_t pixels = 0;
+            std::memcpy(&pixels, line + 8 * word, 8);
+            pixels = (pixels & (*keep)[static_cast<std::size_t>(word)]) |
+                     (*set)[static_cast<std::size_t>(word)];
+            std::memcpy(line + 8 * word, &pixels, 8);
+        }
+    }
+}
+
 }  // namespace
 
 bool DotStamper::draw(int x, int y, int r) const {
@@ -110,18 +128,17 @@ bool DotStamper::draw(int x, int y, int r) const {
         top + w.rows > height_) {
         return drawFilledDotBySpans(screen_, x, y, r);
     }
-    const std::ptrdiff_t width = width_;
-    std::uint8_t* line = page_ + top * width + left;
-    for (int row = 0; row < w.rows; ++row, line += width) {
-        const auto& keep = w.keep[static_cast<std::size_t>(row)];
-        const auto& set = w.set[static_cast<std::size_t>(row)];
-        for (int word = 0; word < w.words; ++word) {
-            std::uint64_t pixels = 0;
-            std::memcpy(&pixels, line + 8 * word, 8);
-            pixels = (pixels & keep[static_cast<std::size_t>(word)]) |
-                     set[static_cast<std::size_t>(word)];
-            std::memcpy(line + 8 * word, &pixels, 8);
-        }
+    std::uint8_t* line = page_ + top * width_ + left;
+    switch (w.words) {
+        case 1:
+            writeRows<1>(line, width_, w);
+            break;
+        case 2:
+            writeRows<2>(line, width_, w);
+            break;
+        default:
+            writeRows<3>(line, width_, w);
+            break;
     }
     return true;
 }
