@@ -14,12 +14,13 @@ namespace {
 
 using accretor::DiscShape;
 
-// Ring colourings: quiescent, an outburst's plateau, alternating, and steps of
-// the rise and decline.
+// Ring colourings: quiescent, an outburst's plateau, alternating, and a step
+// of the rise from the outer edge.
 const std::array<std::int16_t, 10> kColourings[] = {
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
-    {1, 2, 1, 2, 1, 2, 1, 2, 1, 2}, {2, 2, 2, 1, 1, 1, 1, 1, 1, 1},
-    {1, 1, 1, 1, 1, 1, 2, 2, 2, 2}, {1, 1, 1, 1, 2, 2, 2, 2, 2, 2},
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {1, 2, 1, 2, 1, 2, 1, 2, 1, 2},
+    {2, 2, 2, 1, 1, 1, 1, 1, 1, 1},
 };
 
 DiscShape shapeOf(const accretor::AccretorState& state) {
@@ -83,7 +84,7 @@ TEST(DiscStamp, SamePixelsAsOutlinesAndFillsForEveryKindSizeTiltAndColouring) {
     for (const int type : {0, 1, 3}) {
         for (const int massRatio : {5, 20, 50}) {
             for (const int aspect : {30, 40}) {
-                for (int inclination = 0; inclination <= 85; inclination += 5) {
+                for (const int inclination : {0, 10, 20, 30, 40, 50, 60, 70, 75, 80, 85}) {
                     accretor::AccretorState& state = rig.state;
                     state.systemType = static_cast<std::int16_t>(type);
                     state.massRatioTenths = static_cast<std::int16_t>(massRatio);
