@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -92,10 +92,39 @@ double largestPosition(int type) {
     throw DataError(path.string() + ": " + why);
 }
 
-// stars_<catalogue>_<type>v<major>_<minor>.cat
-const std::regex& zoneFileName() {
-    static const std::regex re(R"(stars_(\d+)_(\d)v(\d+)_(\d+)\.cat)");
-    return re;
+// The parts of a zone file's name, stars_<catalogue>_<type>v<major>_<minor>.cat,
+// as written (one digit for the type, one or more for the others).
+struct ZoneFileName {
+    std::string_view catalogue;
+    std::string_view type;
+    std::string_view major;
+    std::string_view minor;
+};
+
+std::optional<ZoneFileName> zoneFileName(std::string_view name) {
+    const auto digits = [&name]() {
+        std::size_t n = 0;
+        while (n < name.size() && name[n] >= '0' && name[n] <= '9') {
+            ++n;
+        }
+        const std::string_view run = name.substr(0, n);
+        name.remove_prefix(n);
+        return run;
+    };
+    const auto literal = [&name](std::string_view text) {
+        if (name.substr(0, text.size()) != text) {
+            return false;
+        }
+        name.remove_prefix(text.size());
+        return true;
+    };
+    ZoneFileName parts;
+    if (!literal("stars_") || (parts.catalogue = digits()).empty() || !literal("_") ||
+        (parts.type = digits()).size() != 1 || !literal("v") || (parts.major = digits()).empty() ||
+        !literal("_") || (parts.minor = digits()).empty() || name != ".cat") {
+        return std::nullopt;
+    }
+    return parts;
 }
 
 }  // namespace
@@ -128,11 +157,10 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
                          std::to_string(minor) + " (expected 0.x)");
     }
     // The name repeats the type and version: a renamed or mixed-up file shows.
-    std::smatch m;
     const std::string name = path.filename().string();
-    if (std::regex_match(name, m, zoneFileName()) &&
-        (m[2].str() != std::to_string(type) || m[3].str() != std::to_string(major) ||
-         m[4].str() != std::to_string(minor))) {
+    const std::optional<ZoneFileName> m = zoneFileName(name);
+    if (m && (m->type != std::to_string(type) || m->major != std::to_string(major) ||
+              m->minor != std::to_string(minor))) {
         refuse(path, "header says type " + std::to_string(type) + " version " +
                          std::to_string(major) + "." + std::to_string(minor) + ", unlike its name");
     }
@@ -154,6 +182,10 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
     magMin_ = magMinNegative ? -static_cast<int>(magMinSize) : static_cast<int>(magMinSize);
     magRange_ = static_cast<int>(magRange);
     magSteps_ = static_cast<int>(magSteps);
+    for (std::size_t step = 0; step < magnitudes_.size(); ++step) {
+        magnitudes_[step] =
+            (magMin_ + static_cast<double>(step) * magRange_ / magSteps_) / 1000.0;
+    }
 
     const auto zones = static_cast<std::size_t>(zoneCount(level_));
     std::vector<unsigned char> table(4 * zones);
@@ -233,9 +265,8 @@ std::size_t StarZoneFile::recordBytes() const {
     }
 }
 
-void StarZoneFile::forEachRecord(
-    long long first, long long count,
-    const std::function<bool(const unsigned char*, long long)>& each) const {
+template <typename Each>
+void StarZoneFile::forEachRecord(long long first, long long count, Each each) const {
     const auto bytes = static_cast<long long>(recordBytes());
     if (records_) {
         const unsigned char* data = records_->data() + dataOffset_;
@@ -248,16 +279,18 @@ void StarZoneFile::forEachRecord(
     }
     const InputFile& in = *file_;
     const long long perBlock = kBlockBytes / bytes;
-    std::vector<unsigned char> block(static_cast<std::size_t>(std::min(count, perBlock) * bytes));
+    // Every byte used is read first: the block is not cleared.
+    const std::unique_ptr<unsigned char[]> block(
+        new unsigned char[static_cast<std::size_t>(std::max<long long>(1, std::min(count, perBlock)) * bytes)]);
     for (long long done = 0; done < count;) {
         const long long n = std::min(perBlock, count - done);
         const auto want = static_cast<std::size_t>(n * bytes);
-        if (in.readAt(block.data(), want,
+        if (in.readAt(block.get(), want,
                       static_cast<std::uint64_t>(dataOffset_ + (first + done) * bytes)) != want) {
             refuse(path_, "cannot be read (changed while in use?)");
         }
         for (long long i = 0; i < n; ++i) {
-            if (!each(block.data() + i * bytes, first + done + i)) {
+            if (!each(block.get() + i * bytes, first + done + i)) {
                 return;
             }
         }
@@ -310,12 +343,14 @@ bool StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
         colourIndex = bits.field(36, 7, false);
         mag = bits.field(43, 5, false);
     }
-    const Vec3 v = zone.centre + (scale * x0) * zone.axis0 + (scale * x1) * zone.axis1;
-    const double magnitude = (magMin_ + static_cast<double>(mag) * magRange_ / magSteps_) / 1000.0;
+    const double magnitude = magnitudes_[static_cast<std::size_t>(mag)];
     // Most stars of a zone lie outside a chart's cone: they are passed over
     // before their place and motion are worked out.
-    if (cone != nullptr && (magnitude > cone->faintestMag ||
-                            dot(v, cone->target) < cone->cosRadius * std::sqrt(dot(v, v)))) {
+    if (cone != nullptr && magnitude > cone->faintestMag) {
+        return false;
+    }
+    const Vec3 v = zone.centre + (scale * x0) * zone.axis0 + (scale * x1) * zone.axis1;
+    if (cone != nullptr && dot(v, cone->target) < cone->cosRadius * std::sqrt(dot(v, v))) {
         return false;
     }
     star.identifier.clear();
@@ -432,10 +467,10 @@ StellariumCatalogue::StellariumCatalogue(const std::filesystem::path& installedD
         }
         std::sort(names.begin(), names.end());
         for (const std::filesystem::path& p : names) {
-            std::smatch m;
             const std::string name = p.filename().string();
-            if (std::regex_match(name, m, zoneFileName()) && m[1].length() < 4) {
-                chosen[std::stoi(m[1].str())] = p;
+            const std::optional<ZoneFileName> m = zoneFileName(name);
+            if (m && m->catalogue.size() < 4) {
+                chosen[std::stoi(std::string(m->catalogue))] = p;
             }
         }
     }
@@ -455,6 +490,18 @@ const ZoneLevel& StellariumCatalogue::grid(int level) {
     return g;
 }
 
+void StellariumCatalogue::openHipTables() {
+    if (hipTablesOpen_) {
+        return;
+    }
+    hipTablesOpen_ = true;
+    if (!indexCache_.empty()) {
+        crossIdIndex_ = HipLineIndex::open(installedDir_ / "cross-id.dat", indexCache_);
+        motionIndex_ = HipLineIndex::open(installedDir_ / "hip_pm.dat", indexCache_);
+    }
+    componentLetters_ = readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
+}
+
 void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
     std::vector<std::int32_t> hips;
     for (const CatalogueStar& s : stars) {
@@ -465,11 +512,13 @@ void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
     if (hips.empty()) {
         return;
     }
-    const std::vector<CrossIds> crossIds = lookUpCrossIds(installedDir_ / "cross-id.dat", hips, indexCache_);
+    openHipTables();
+    const std::vector<CrossIds> crossIds =
+        lookUpCrossIds(installedDir_ / "cross-id.dat", hips, crossIdIndex_.get());
     // Without the letters file every component takes the first line's names.
-    const std::vector<std::string> letters =
-        readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
-    const std::vector<ProperMotion> motions = lookUpHipMotions(installedDir_ / "hip_pm.dat", hips, indexCache_);
+    const std::vector<std::string>& letters = componentLetters_;
+    const std::vector<ProperMotion> motions =
+        lookUpHipMotions(installedDir_ / "hip_pm.dat", hips, motionIndex_.get());
     const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
     for (CatalogueStar& star : stars) {
         if (star.hip <= 0) {

@@ -178,10 +178,8 @@ std::uint8_t KnownVariables::indexedCode(std::int32_t hip) const {
     for (const auto& index : tables_) {
         const auto [first, last] = index->linesOf(hip);
         for (const HipLineIndex::Line* l = first; l != last; ++l) {
-            const std::string_view rest = index->bytes(*l, std::string_view::npos);
-            const std::size_t end = rest.find('\n');
-            const bool ended = end != std::string_view::npos;
-            std::string_view text = rest.substr(0, std::min(ended ? end : rest.size(), kKeptLineBytes));
+            const auto [start, ended] = index->lineStart(*l, kKeptLineBytes);
+            std::string_view text = start;
             if (ended && !text.empty() && text.back() == '\r') {
                 text.remove_suffix(1);
             }

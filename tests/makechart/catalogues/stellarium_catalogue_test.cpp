@@ -183,6 +183,27 @@ TEST(StellariumCatalogue, DamagedAndForeignFilesRefusedByName) {
     EXPECT_THROW(StellariumCatalogue(installedStars(), folder.path()), DataError);
 }
 
+// Only names of the zone files' form are opened: stars_, the catalogue's
+// number (up to three digits), one digit of record type, v, the version's two
+// numbers and .cat, nothing before or after.
+TEST(StellariumCatalogue, OpensOnlyFilesNamedAsZoneFiles) {
+    REQUIRE_INSTALLED_STARS();
+    TempFolder folder("zone-names");
+    const std::string good = fileBytes(installedStars() / "stars_0_0v0_8.cat");
+    for (const char* name :
+         {"stars_0_0v0_8.cat", "stars_005_0v0_8.cat", "stars_1_0v0_8.cat~", "stars_1_0v0_8.cat.bak",
+          "xstars_2_0v0_8.cat", "stars_3_00v0_8.cat", "stars_4_0v_8.cat", "stars_1234_0v0_8.cat",
+          "stars_6_0v0_8.CAT", "stars_7_0v0_8x.cat", "stars__0v0_8.cat", "stars_9_0v0_8cat"}) {
+        folder.write(name, good);
+    }
+    StellariumCatalogue catalogue(folder.path(), "");
+    std::vector<std::string> opened;
+    for (const StarZoneFile& f : catalogue.files()) {
+        opened.push_back(f.path().filename().string());
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"stars_0_0v0_8.cat", "stars_005_0v0_8.cat"}));
+}
+
 // The faint star files (6-byte records without motion) are not in Debian's
 // package; a small one made here: level 0, two stars in zone 0.
 TEST(StellariumCatalogue, SixByteRecordsOfTheFaintFiles) {
