@@ -331,6 +331,12 @@ void findVariableStar(FieldRead& field, const ChartSources& sources, const Chart
             }
             continue;
         }
+        // No two places are nearer than their declinations: a star whose
+        // declination is further off than the nearest yet is passed over
+        // (with room for rounding) before the separation is worked out.
+        if (std::fabs(s.decDeg - t.decDeg) * 3600.0 > nearest + 1e-6) {
+            continue;
+        }
         const double d = separationArcsec(s.raDeg, s.decDeg, t.raDeg, t.decDeg);
         if (d <= nearest) {
             nearest = d;

@@ -1,7 +1,12 @@
 #include "makechart/catalogues/hipparcos_tables.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -261,18 +266,29 @@ std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
 }
 
 std::vector<std::string> readComponentLetters(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
     std::vector<std::string> letters;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return letters;
+    }
+    struct stat info {};
     std::string line;
-    char c = 0;
-    while (letters.size() < 256 && in.get(c)) {
-        if (c == '\n') {
-            letters.push_back(line);
-            line.clear();
-        } else if (line.size() < 8) {
-            line += c;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char block[4096];
+        ssize_t got = 0;
+        while (letters.size() < 256 &&
+               ((got = ::read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR))) {
+            for (ssize_t i = 0; i < got && letters.size() < 256; ++i) {
+                if (block[i] == '\n') {
+                    letters.push_back(line);
+                    line.clear();
+                } else if (line.size() < 8) {
+                    line += block[i];
+                }
+            }
         }
     }
+    ::close(fd);
     if (!line.empty() && letters.size() < 256) {
         letters.push_back(line);
     }

@@ -50,7 +50,8 @@ std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
                                            const std::vector<std::int32_t>& hips,
                                            const HipLineIndex* index);
 // Reads the component letters file (one letter a line; line k names component
-// k); at most 256 lines of 8 characters are kept.
+// k); at most 256 lines of 8 characters are kept. None from a missing file
+// or one that is no regular file (never waited on).
 std::vector<std::string> readComponentLetters(const std::filesystem::path& path);
 
 // The best legend for a Hipparcos star: HD, else SAO, else HIP.

@@ -1,5 +1,7 @@
 #include "makechart/catalogues/stellarium_catalogue.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -128,6 +130,23 @@ std::optional<ZoneFileName> zoneFileName(std::string_view name) {
 }
 
 }  // namespace
+
+// Outside when dot(v, target) < cosRadius |v|. Away from the cone's edge the
+// squares of the two sides decide, without the square root; near it (where
+// their rounding could tell otherwise) the test itself.
+bool StarZoneFile::outsideCone(const Vec3& v, const Cone& cone) {
+    const double d = dot(v, cone.target);
+    const double vv = dot(v, v);
+    const double c = cone.cosRadius;
+    if (d > 0.0 && c > 0.0) {
+        const double left = d * d;
+        const double right = c * c * vv;
+        if (std::fabs(left - right) > 1e-9 * right) {
+            return left < right;
+        }
+    }
+    return d < c * std::sqrt(vv);
+}
 
 StarZoneFile::StarZoneFile(const std::filesystem::path& path)
     : path_(path), file_(std::make_shared<const InputFile>(path)) {
@@ -350,7 +369,7 @@ bool StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
         return false;
     }
     const Vec3 v = zone.centre + (scale * x0) * zone.axis0 + (scale * x1) * zone.axis1;
-    if (cone != nullptr && dot(v, cone->target) < cone->cosRadius * std::sqrt(dot(v, v))) {
+    if (cone != nullptr && outsideCone(v, *cone)) {
         return false;
     }
     star.identifier.clear();
@@ -461,17 +480,21 @@ StellariumCatalogue::StellariumCatalogue(const std::filesystem::path& installedD
         if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
             continue;
         }
-        std::vector<std::filesystem::path> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-            names.push_back(entry.path());
+        // The zone files' names in name order: of two names of one number
+        // the later counts.
+        std::vector<std::string> names;
+        if (DIR* listing = ::opendir(dir.c_str())) {
+            while (const dirent* entry = ::readdir(listing)) {
+                const std::optional<ZoneFileName> m = zoneFileName(entry->d_name);
+                if (m && m->catalogue.size() < 4) {
+                    names.emplace_back(entry->d_name);
+                }
+            }
+            ::closedir(listing);
         }
         std::sort(names.begin(), names.end());
-        for (const std::filesystem::path& p : names) {
-            const std::string name = p.filename().string();
-            const std::optional<ZoneFileName> m = zoneFileName(name);
-            if (m && m->catalogue.size() < 4) {
-                chosen[std::stoi(std::string(m->catalogue))] = p;
-            }
+        for (const std::string& name : names) {
+            chosen[std::stoi(std::string(zoneFileName(name)->catalogue))] = dir / name;
         }
     }
     if (chosen.empty()) {

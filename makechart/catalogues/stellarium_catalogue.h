@@ -65,6 +65,7 @@ class StarZoneFile {
                   const std::function<void(CatalogueStar&)>& each) const;
 
   private:
+    static bool outsideCone(const Vec3& v, const Cone& cone);
     // Decodes a record; with a cone, false (and the star unfinished) for a
     // record outside it.
     bool decode(const unsigned char* record, const Zone& zone, double scale, CatalogueStar& star,

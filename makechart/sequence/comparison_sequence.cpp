@@ -278,11 +278,80 @@ struct View {
     std::vector<chart::ScreenPoint> at;  // dot centres by position
     std::vector<int> radius;
     std::vector<bool> drawn;
-    // The star's position and its dot, in order of the dot's left side, and
-    // the widest dot: a label's search runs over the dots that can reach it.
+    // The star's position and its dot, for each star drawn.
     std::vector<std::pair<int, Box>> dots;
-    int widest = 0;
+    // The dots by the cells of kCellPixels square they touch, from the
+    // top left of the dots: a label's search runs over its own cells' dots.
+    int originX = 0;
+    int originY = 0;
+    int columns = 0;
+    int rows = 0;
+    std::vector<int> cellStart;  // rows * columns + 1 entries into cellDots
+    std::vector<int> cellDots;   // indices into dots
 };
+
+constexpr int kCellShift = 4;  // cells of 16 pixels
+
+// The cells of a box in a view's grid, clamped to it; none when it is empty.
+struct CellSpan {
+    int x0 = 0;
+    int x1 = -1;
+    int y0 = 0;
+    int y1 = -1;
+};
+CellSpan cellsOf(const View& v, const Box& b) {
+    CellSpan c;
+    if (v.columns == 0 || b.right <= b.left || b.bottom <= b.top) {
+        return c;
+    }
+    c.x0 = std::max(0, (b.left - v.originX) >> kCellShift);
+    c.x1 = std::min(v.columns - 1, (b.right - 1 - v.originX) >> kCellShift);
+    c.y0 = std::max(0, (b.top - v.originY) >> kCellShift);
+    c.y1 = std::min(v.rows - 1, (b.bottom - 1 - v.originY) >> kCellShift);
+    return c;
+}
+
+void makeGrid(View& v) {
+    if (v.dots.empty()) {
+        return;
+    }
+    int right = v.dots.front().second.right;
+    int bottom = v.dots.front().second.bottom;
+    v.originX = v.dots.front().second.left;
+    v.originY = v.dots.front().second.top;
+    for (const auto& [position, box] : v.dots) {
+        v.originX = std::min(v.originX, box.left);
+        v.originY = std::min(v.originY, box.top);
+        right = std::max(right, box.right);
+        bottom = std::max(bottom, box.bottom);
+    }
+    v.columns = ((right - 1 - v.originX) >> kCellShift) + 1;
+    v.rows = ((bottom - 1 - v.originY) >> kCellShift) + 1;
+    v.cellStart.assign(static_cast<std::size_t>(v.columns) * static_cast<std::size_t>(v.rows) + 1,
+                       0);
+    const auto forCells = [&v](const Box& box, auto each) {
+        const CellSpan c = cellsOf(v, box);
+        for (int y = c.y0; y <= c.y1; ++y) {
+            for (int x = c.x0; x <= c.x1; ++x) {
+                each(static_cast<std::size_t>(y) * static_cast<std::size_t>(v.columns) +
+                     static_cast<std::size_t>(x));
+            }
+        }
+    };
+    for (const auto& dot : v.dots) {
+        forCells(dot.second, [&v](std::size_t cell) { ++v.cellStart[cell + 1]; });
+    }
+    for (std::size_t k = 1; k < v.cellStart.size(); ++k) {
+        v.cellStart[k] += v.cellStart[k - 1];
+    }
+    v.cellDots.resize(static_cast<std::size_t>(v.cellStart.back()));
+    std::vector<int> fill(v.cellStart.begin(), v.cellStart.end() - 1);
+    for (std::size_t d = 0; d < v.dots.size(); ++d) {
+        forCells(v.dots[d].second, [&](std::size_t cell) {
+            v.cellDots[static_cast<std::size_t>(fill[cell]++)] = static_cast<int>(d);
+        });
+    }
+}
 
 struct Candidate {
     int position = 0;
@@ -312,12 +381,7 @@ View viewOf(const chart::ChartModel& table, int variablePosition, std::int16_t f
                 {i, Box{v.at[k].x - r, v.at[k].y - r, v.at[k].x + r + 1, v.at[k].y + r + 1}});
         }
     }
-    for (const auto& dot : v.dots) {
-        v.widest = std::max(v.widest, dot.second.right - dot.second.left);
-    }
-    std::sort(v.dots.begin(), v.dots.end(), [](const auto& a, const auto& b) {
-        return a.second.left < b.second.left;
-    });
+    makeGrid(v);
     return v;
 }
 
@@ -340,14 +404,19 @@ LabelState stateOf(const View& view, int i, const Box& label) {
           label.top > kLabelTopMin && label.top < kLabelTopMax)) {
         return LabelState::hidden;
     }
-    // A dot overlapping the label starts left of its right side, and less than
-    // the widest dot left of its left side.
-    const auto first = std::upper_bound(
-        view.dots.begin(), view.dots.end(), label.left - view.widest,
-        [](int left, const std::pair<int, Box>& dot) { return left < dot.second.left; });
-    for (auto it = first; it != view.dots.end() && it->second.left < label.right; ++it) {
-        if (it->first != i && overlap(label, it->second)) {
-            return LabelState::covered;
+    // A dot overlapping the label shares one of its cells.
+    const CellSpan c = cellsOf(view, label);
+    for (int y = c.y0; y <= c.y1; ++y) {
+        for (int x = c.x0; x <= c.x1; ++x) {
+            const std::size_t cell =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(view.columns) +
+                static_cast<std::size_t>(x);
+            for (int k = view.cellStart[cell]; k < view.cellStart[cell + 1]; ++k) {
+                const auto& dot = view.dots[static_cast<std::size_t>(view.cellDots[k])];
+                if (dot.first != i && overlap(label, dot.second)) {
+                    return LabelState::covered;
+                }
+            }
         }
     }
     return label.right > kFrameRight ? LabelState::crossing : LabelState::clear;

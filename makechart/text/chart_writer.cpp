@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <numeric>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -94,9 +95,20 @@ std::int16_t magnitudeTenths(const ChartStar& star) {
 }
 
 std::size_t keepBrightest(std::vector<ChartStar>& stars) {
-    // Stars already in order (kept once before) stay as they are.
+    // Stars already in order (kept once before) stay as they are; others are
+    // ordered by their numbers, each then moved once.
     if (!std::is_sorted(stars.begin(), stars.end(), brighterFirst)) {
-        std::stable_sort(stars.begin(), stars.end(), brighterFirst);
+        std::vector<std::size_t> order(stars.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&stars](std::size_t a, std::size_t b) {
+            return brighterFirst(stars[a], stars[b]);
+        });
+        std::vector<ChartStar> sorted;
+        sorted.reserve(stars.size());
+        for (const std::size_t k : order) {
+            sorted.push_back(std::move(stars[k]));
+        }
+        stars = std::move(sorted);
     }
     if (stars.size() <= kMostStars) {
         return 0;
