@@ -422,8 +422,60 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
     const long long first = zoneStarts_.at(zone);
     const long long count = zoneStarts_.at(zone + 1) - first;
     const double scale = largest / largestPosition(type_);
+    // Most records lie far outside the cone: a record's place along the
+    // target and its length are first taken from the zone's own products of
+    // its axes (a few multiplications), and only a record that is not plainly
+    // outside is decoded, where the cone's own test decides. The margins are
+    // far wider than the rounding of either way.
+    const Vec3& c = geometry.centre;
+    const Vec3& a0 = geometry.axis0;
+    const Vec3& a1 = geometry.axis1;
+    const double along = dot(c, cone.target);
+    const double along0 = scale * dot(a0, cone.target);
+    const double along1 = scale * dot(a1, cone.target);
+    const double cc = dot(c, c);
+    const double c0 = 2.0 * scale * dot(c, a0);
+    const double c1 = 2.0 * scale * dot(c, a1);
+    const double q00 = scale * scale * dot(a0, a0);
+    const double q11 = scale * scale * dot(a1, a1);
+    const double q01 = 2.0 * scale * scale * dot(a0, a1);
+    const double cos2 = cone.cosRadius * cone.cosRadius;
+    const bool quick = cone.cosRadius > 0.0;
     CatalogueStar star;
     forEachRecord(first, count, [&](const unsigned char* r, long long) {
+        double x0 = 0.0;
+        double x1 = 0.0;
+        int mag = 0;
+        if (type_ == 0) {
+            // The Hipparcos number is checked on every record, as decoding does.
+            const auto hip = static_cast<std::int32_t>(u32(r) & 0xffffffu);
+            if (hip & 0x800000 || hip > kLastHip) {
+                decode(r, geometry, scale, star, &cone);  // refuses it
+            }
+            x0 = i32(r + 4);
+            x1 = i32(r + 8);
+            mag = r[13];
+        } else if (type_ == 1) {
+            const PackedBits bits(r, 10);
+            x0 = bits.field(0, 20, true);
+            x1 = bits.field(20, 20, true);
+            mag = bits.field(75, 5, false);
+        } else {
+            const PackedBits bits(r, 6);
+            x0 = bits.field(0, 18, true);
+            x1 = bits.field(18, 18, true);
+            mag = bits.field(43, 5, false);
+        }
+        if (magnitudes_[static_cast<std::size_t>(mag)] > cone.faintestMag) {
+            return true;
+        }
+        if (quick) {
+            const double d = along + along0 * x0 + along1 * x1;
+            const double vv = cc + c0 * x0 + c1 * x1 + q00 * x0 * x0 + q11 * x1 * x1 + q01 * x0 * x1;
+            if (d < -1e-6 || (d > 1e-3 && d * d < cos2 * vv * (1.0 - 1e-8))) {
+                return true;
+            }
+        }
         if (decode(r, geometry, scale, star, &cone)) {
             each(star);
         }
