@@ -441,6 +441,10 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
     const double q01 = 2.0 * scale * scale * dot(a0, a1);
     const double cos2 = cone.cosRadius * cone.cosRadius;
     const bool quick = cone.cosRadius > 0.0;
+    // The axes are square to the centre, so no record is shorter than the
+    // centre: one whose place along the target falls short of the cone at
+    // the centre's length is outside, whatever its length.
+    const double shortOf = cone.cosRadius * std::sqrt(cc) * (1.0 - 1e-9) - 1e-9;
     CatalogueStar star;
     forEachRecord(first, count, [&](const unsigned char* r, long long) {
         double x0 = 0.0;
@@ -471,6 +475,9 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
         }
         if (quick) {
             const double d = along + along0 * x0 + along1 * x1;
+            if (d < shortOf) {
+                return true;
+            }
             const double vv = cc + c0 * x0 + c1 * x1 + q00 * x0 * x0 + q11 * x1 * x1 + q01 * x0 * x1;
             if (d < -1e-6 || (d > 1e-3 && d * d < cos2 * vv * (1.0 - 1e-8))) {
                 return true;
@@ -624,13 +631,19 @@ void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg
     const Vec3 target = unitVector(raDeg, decDeg);
     const double radius = radiusDeg * M_PI / 180.0;
     const double cosRadius = std::cos(radius);
+    int deepest = 0;
+    for (const StarZoneFile& file : files_) {
+        deepest = std::max(deepest, file.level());
+    }
+    const std::vector<std::vector<std::size_t>> zones =
+        zonesNearEachLevel(deepest, target, radius);
     for (const StarZoneFile& file : files_) {
         if (file.brightestMagnitude() > faintestMag) {
             continue;  // every star of the file is fainter than asked for
         }
         const double largest = largestOffset(file.level());
         const StarZoneFile::Cone cone{target, cosRadius, faintestMag};
-        for (std::size_t z : zonesNear(file.level(), target, radius)) {
+        for (std::size_t z : zones[static_cast<std::size_t>(file.level())]) {
             file.readZone(z, zoneGeometry(file.level(), z), largest, cone, [&](CatalogueStar& s) {
                 correctPosition(s);
                 sink.take(s);
