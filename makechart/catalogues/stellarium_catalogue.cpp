@@ -152,8 +152,12 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
     : path_(path), file_(std::make_shared<const InputFile>(path)) {
     const InputFile& in = *file_;
     const std::uint64_t fileBytes = in.size();
-    unsigned char header[kHeaderBytes] = {};
-    if (in.readAt(header, kHeaderBytes, 0) != kHeaderBytes) {
+    // The header and, for the levels the package's files use, the zone table
+    // in one read.
+    std::array<unsigned char, 8192> head{};
+    const std::size_t headBytes = in.readAt(head.data(), head.size(), 0);
+    const unsigned char* const header = head.data();
+    if (headBytes < kHeaderBytes) {
         refuse(path, "too short for a star catalogue header");
     }
     if (u32(header) != kFileMagic) {
@@ -208,7 +212,9 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
 
     const auto zones = static_cast<std::size_t>(zoneCount(level_));
     std::vector<unsigned char> table(4 * zones);
-    if (in.readAt(table.data(), table.size(), kHeaderBytes) != table.size()) {
+    if (kHeaderBytes + table.size() <= headBytes) {
+        std::memcpy(table.data(), head.data() + kHeaderBytes, table.size());
+    } else if (in.readAt(table.data(), table.size(), kHeaderBytes) != table.size()) {
         refuse(path, "truncated in its zone table");
     }
     zoneStarts_.resize(zones + 1);
@@ -446,48 +452,60 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
     // the centre's length is outside, whatever its length.
     const double shortOf = cone.cosRadius * std::sqrt(cc) * (1.0 - 1e-9) - 1e-9;
     CatalogueStar star;
-    forEachRecord(first, count, [&](const unsigned char* r, long long) {
-        double x0 = 0.0;
-        double x1 = 0.0;
-        int mag = 0;
-        if (type_ == 0) {
-            // The Hipparcos number is checked on every record, as decoding does.
-            const auto hip = static_cast<std::int32_t>(u32(r) & 0xffffffu);
-            if (hip & 0x800000 || hip > kLastHip) {
-                decode(r, geometry, scale, star, &cone);  // refuses it
+    // One loop for each record type, so the records' fields are taken apart
+    // without asking their type each time.
+    const auto scan = [&]<int type>() {
+        forEachRecord(first, count, [&](const unsigned char* r, long long) {
+            double x0 = 0.0;
+            double x1 = 0.0;
+            int mag = 0;
+            if constexpr (type == 0) {
+                // The Hipparcos number is checked on every record, as decoding does.
+                const auto hip = static_cast<std::int32_t>(u32(r) & 0xffffffu);
+                if ((hip & 0x800000) != 0 || hip > kLastHip) {
+                    decode(r, geometry, scale, star, &cone);  // refuses it
+                }
+                x0 = i32(r + 4);
+                x1 = i32(r + 8);
+                mag = r[13];
+            } else if constexpr (type == 1) {
+                const PackedBits bits(r, 10);
+                x0 = bits.field(0, 20, true);
+                x1 = bits.field(20, 20, true);
+                mag = bits.field(75, 5, false);
+            } else {
+                const PackedBits bits(r, 6);
+                x0 = bits.field(0, 18, true);
+                x1 = bits.field(18, 18, true);
+                mag = bits.field(43, 5, false);
             }
-            x0 = i32(r + 4);
-            x1 = i32(r + 8);
-            mag = r[13];
-        } else if (type_ == 1) {
-            const PackedBits bits(r, 10);
-            x0 = bits.field(0, 20, true);
-            x1 = bits.field(20, 20, true);
-            mag = bits.field(75, 5, false);
-        } else {
-            const PackedBits bits(r, 6);
-            x0 = bits.field(0, 18, true);
-            x1 = bits.field(18, 18, true);
-            mag = bits.field(43, 5, false);
-        }
-        if (magnitudes_[static_cast<std::size_t>(mag)] > cone.faintestMag) {
+            if (magnitudes_[static_cast<std::size_t>(mag)] > cone.faintestMag) {
+                return true;
+            }
+            if (quick) {
+                const double d = along + along0 * x0 + along1 * x1;
+                if (d < shortOf) {
+                    return true;
+                }
+                const double vv =
+                    cc + c0 * x0 + c1 * x1 + q00 * x0 * x0 + q11 * x1 * x1 + q01 * x0 * x1;
+                if (d < -1e-6 || (d > 1e-3 && d * d < cos2 * vv * (1.0 - 1e-8))) {
+                    return true;
+                }
+            }
+            if (decode(r, geometry, scale, star, &cone)) {
+                each(star);
+            }
             return true;
-        }
-        if (quick) {
-            const double d = along + along0 * x0 + along1 * x1;
-            if (d < shortOf) {
-                return true;
-            }
-            const double vv = cc + c0 * x0 + c1 * x1 + q00 * x0 * x0 + q11 * x1 * x1 + q01 * x0 * x1;
-            if (d < -1e-6 || (d > 1e-3 && d * d < cos2 * vv * (1.0 - 1e-8))) {
-                return true;
-            }
-        }
-        if (decode(r, geometry, scale, star, &cone)) {
-            each(star);
-        }
-        return true;
-    });
+        });
+    };
+    if (type_ == 0) {
+        scan.template operator()<0>();
+    } else if (type_ == 1) {
+        scan.template operator()<1>();
+    } else {
+        scan.template operator()<2>();
+    }
 }
 
 void StarZoneFile::readZone(std::size_t zone, const ZoneLevel& grid, double faintestMag,
