@@ -422,6 +422,93 @@ LabelState stateOf(const View& view, int i, const Box& label) {
     return label.right > kFrameRight ? LabelState::crossing : LabelState::clear;
 }
 
+class NeighbourGrid {
+  public:
+    explicit NeighbourGrid(const chart::ChartModel& table) {
+        const int n = table.starCount;
+        std::vector<Neighbour> all;
+        for (int j = 1; j <= n; ++j) {
+            const chart::StarRecord& o = table.stars[static_cast<std::size_t>(j)];
+            if (o.mag >= 2) {
+                all.push_back({o.x, o.y, o.mag, j});
+            }
+        }
+        if (all.empty()) {
+            return;
+        }
+        long long maxX = all.front().x;
+        long long maxY = all.front().y;
+        x0_ = maxX;
+        y0_ = maxY;
+        for (const Neighbour& o : all) {
+            x0_ = std::min(x0_, o.x);
+            y0_ = std::min(y0_, o.y);
+            maxX = std::max(maxX, o.x);
+            maxY = std::max(maxY, o.y);
+        }
+        const auto side = static_cast<long long>(std::ceil(std::sqrt(static_cast<double>(all.size()))));
+        cell_ = std::max({kNeighbourUnits, (maxX - x0_) / side + 1, (maxY - y0_) / side + 1});
+        columns_ = (maxX - x0_) / cell_ + 1;
+        rows_ = (maxY - y0_) / cell_ + 1;
+        start_.assign(static_cast<std::size_t>(columns_ * rows_) + 1, 0);
+        for (const Neighbour& o : all) {
+            ++start_[cellOf(o.x, o.y) + 1];
+        }
+        for (std::size_t k = 1; k < start_.size(); ++k) {
+            start_[k] += start_[k - 1];
+        }
+        entries_.resize(all.size());
+        std::vector<int> fill(start_.begin(), start_.end() - 1);
+        for (const Neighbour& o : all) {
+            entries_[static_cast<std::size_t>(fill[cellOf(o.x, o.y)]++)] = o;
+        }
+    }
+
+    // Some other star within kNeighbourUnits of star i (at s) is brighter
+    // than it plus kNeighbourTenths.
+    bool crowds(const chart::StarRecord& s, int i) const {
+        if (entries_.empty()) {
+            return false;
+        }
+        const long long cx = (s.x - x0_) / cell_;
+        const long long cy = (s.y - y0_) / cell_;
+        for (long long y = std::max(0LL, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y) {
+            for (long long x = std::max(0LL, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) {
+                const auto c = static_cast<std::size_t>(y * columns_ + x);
+                for (int k = start_[c]; k < start_[c + 1]; ++k) {
+                    const Neighbour& o = entries_[static_cast<std::size_t>(k)];
+                    const long long dx = o.x - s.x;
+                    const long long dy = o.y - s.y;
+                    if (o.position != i && o.mag < s.mag + kNeighbourTenths &&
+                        dx * dx + dy * dy <= kNeighbourUnits * kNeighbourUnits) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    struct Neighbour {
+        long long x = 0;
+        long long y = 0;
+        int mag = 0;
+        int position = 0;
+    };
+    std::size_t cellOf(long long x, long long y) const {
+        return static_cast<std::size_t>((y - y0_) / cell_ * columns_ + (x - x0_) / cell_);
+    }
+
+    long long x0_ = 0;
+    long long y0_ = 0;
+    long long cell_ = 1;
+    long long columns_ = 0;
+    long long rows_ = 0;
+    std::vector<int> start_;
+    std::vector<Neighbour> entries_;
+};
+
 std::string tenthsText(double magnitude) {
     char text[16];
     std::snprintf(text, sizeof text, "%.1f", magnitude);
@@ -479,24 +566,11 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
     // Letters run to AA, BB... after the 23rd.
     const std::size_t letterLength = (request.most - 1) / 23 + 1;
 
-    // The stars that can crowd another (a magnitude of 0.2 or brighter), in
-    // order of x: a star's neighbours within kNeighbourUnits are looked for
-    // among those within as much in x.
-    struct Neighbour {
-        long long x;
-        long long y;
-        int mag;
-        int position;
-    };
-    std::vector<Neighbour> byX;
-    for (int j = 1; j <= n; ++j) {
-        const chart::StarRecord& o = table.stars[static_cast<std::size_t>(j)];
-        if (o.mag >= 2) {
-            byX.push_back({o.x, o.y, o.mag, j});
-        }
-    }
-    std::sort(byX.begin(), byX.end(),
-              [](const Neighbour& a, const Neighbour& b) { return a.x < b.x; });
+    // The stars that can crowd another (a magnitude of 0.2 or brighter), by
+    // the cells of a grid about as many as they are, each cell at least
+    // kNeighbourUnits square: a star's neighbours within kNeighbourUnits are
+    // looked for in its own cell and the eight round it.
+    const NeighbourGrid neighbours(table);
 
     std::vector<Candidate> candidates;
     bool inSpan = false;
@@ -514,17 +588,7 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
             continue;
         }
         // No neighbour within 30" brighter than the star plus 2 magnitudes.
-        bool crowded = false;
-        const auto from = std::lower_bound(
-            byX.begin(), byX.end(), static_cast<long long>(s.x) - kNeighbourUnits,
-            [](const Neighbour& o, long long x) { return o.x < x; });
-        for (auto o = from; o != byX.end() && o->x <= s.x + kNeighbourUnits && !crowded; ++o) {
-            const long long dx = o->x - s.x;
-            const long long dy = o->y - s.y;
-            crowded = o->position != i && o->mag < s.mag + kNeighbourTenths &&
-                      dx * dx + dy * dy <= kNeighbourUnits * kNeighbourUnits;
-        }
-        if (crowded) {
+        if (neighbours.crowds(s, i)) {
             continue;
         }
         constant = true;
