@@ -355,16 +355,17 @@ ProjectedField projectField(const Options& o, const FieldRead& field, const Char
                             const FieldPlan& plan, const KnownVariables& known) {
     ProjectedField projected;
     projected.centre = chartPosition(field.stars[field.variable], o.epoch);
+    const TangentPlane plane(projected.centre);
+    const double edge = std::tan(plan.half);
     for (std::size_t i = 0; i < field.stars.size(); ++i) {
         const CatalogueStar& s = field.stars[i];
         double xi = 0.0;
         double eta = 0.0;
-        if (!standardCoordinates(chartPosition(s, o.epoch), projected.centre, xi, eta)) {
+        if (!plane.project(chartPosition(s, o.epoch), xi, eta)) {
             continue;
         }
         const bool isTarget = i == field.variable;
-        if (!isTarget &&
-            (std::fabs(xi) > std::tan(plan.half) || std::fabs(eta) > std::tan(plan.half))) {
+        if (!isTarget && (std::fabs(xi) > edge || std::fabs(eta) > edge)) {
             continue;
         }
         ChartStar c;

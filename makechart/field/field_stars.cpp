@@ -26,7 +26,7 @@ bool brighterStar(const CatalogueStar& a, const CatalogueStar& b) {
 
 FieldStars::FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacity,
                        std::int32_t targetHip)
-    : centre_(centre),
+    : plane_(centre),
       reach_(std::tan(std::min(halfFieldRad + kMarginRad, 1.5))),
       capacity_(capacity),
       targetHip_(targetHip) {}
@@ -34,38 +34,54 @@ FieldStars::FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacit
 void FieldStars::take(CatalogueStar& star) {
     double xi = 0.0;
     double eta = 0.0;
-    if (!standardCoordinates({star.raDeg, star.decDeg}, centre_, xi, eta)) {
+    if (!plane_.project({star.raDeg, star.decDeg}, xi, eta)) {
         return;
     }
     const bool isTarget = targetHip_ > 0 && star.hip == targetHip_;
-    if (isTarget || (std::hypot(xi, eta) <= kAtTargetRad && atTarget_.size() < kMostAtTarget)) {
-        atTarget_.push_back(std::move(star));
+    // hypot is never less than either coordinate: most stars are told apart
+    // from the target's place without it.
+    if (isTarget || (std::fabs(xi) <= kAtTargetRad && std::fabs(eta) <= kAtTargetRad &&
+                     std::hypot(xi, eta) <= kAtTargetRad && atTarget_.size() < kMostAtTarget)) {
+        atTarget_.push_back({star.hasMagnitude, star.magnitude,
+                             static_cast<std::uint32_t>(stars_.size())});
+        stars_.push_back(std::move(star));
         return;
     }
     if (std::fabs(xi) > reach_ || std::fabs(eta) > reach_) {
         return;
     }
+    const Key key{star.hasMagnitude, star.magnitude, static_cast<std::uint32_t>(stars_.size())};
     if (kept_.size() < capacity_) {
-        kept_.push_back(std::move(star));
-        std::push_heap(kept_.begin(), kept_.end(), brighterStar);
+        kept_.push_back(key);
+        std::push_heap(kept_.begin(), kept_.end(), brighter);
+        stars_.push_back(std::move(star));
         return;
     }
     ++leftOut_;
-    if (capacity_ > 0 && brighterStar(star, kept_.front())) {
-        std::pop_heap(kept_.begin(), kept_.end(), brighterStar);
-        kept_.back() = std::move(star);
-        std::push_heap(kept_.begin(), kept_.end(), brighterStar);
+    if (capacity_ > 0 && brighter(key, kept_.front())) {
+        // The faintest gives its place to the star.
+        std::pop_heap(kept_.begin(), kept_.end(), brighter);
+        const std::uint32_t slot = kept_.back().slot;
+        stars_[slot] = std::move(star);
+        kept_.back() = {key.hasMagnitude, key.magnitude, slot};
+        std::push_heap(kept_.begin(), kept_.end(), brighter);
     }
 }
 
 std::vector<CatalogueStar> FieldStars::takeStars() {
-    std::vector<CatalogueStar> out = std::move(kept_);
+    // The heap's order, the target's after it, then brightest first with
+    // equals in that order.
+    std::vector<Key> order = std::move(kept_);
     kept_.clear();
-    for (CatalogueStar& s : atTarget_) {
-        out.push_back(std::move(s));
-    }
+    order.insert(order.end(), atTarget_.begin(), atTarget_.end());
     atTarget_.clear();
-    std::stable_sort(out.begin(), out.end(), brighterStar);
+    std::stable_sort(order.begin(), order.end(), brighter);
+    std::vector<CatalogueStar> out;
+    out.reserve(order.size());
+    for (const Key& k : order) {
+        out.push_back(std::move(stars_[k.slot]));
+    }
+    stars_.clear();
     return out;
 }
 

@@ -29,12 +29,27 @@ class FieldStars : public StarSink {
     std::size_t leftOut() const { return leftOut_; }
 
   private:
-    SkyPoint centre_;
+    // What the order of the stars looks at, and where the star is kept: the
+    // heap and the sort move these, never the records.
+    struct Key {
+        bool hasMagnitude = false;
+        double magnitude = 0.0;
+        std::uint32_t slot = 0;  // in stars_
+    };
+    static bool brighter(const Key& a, const Key& b) {
+        if (a.hasMagnitude != b.hasMagnitude) {
+            return a.hasMagnitude;
+        }
+        return a.hasMagnitude && a.magnitude < b.magnitude;
+    }
+
+    TangentPlane plane_;
     double reach_ = 0.0;  // tangent-plane half side with the margin
     std::size_t capacity_ = 0;
     std::int32_t targetHip_ = 0;
-    std::vector<CatalogueStar> kept_;  // a heap, the faintest on top
-    std::vector<CatalogueStar> atTarget_;
+    std::vector<CatalogueStar> stars_;  // the field's and the target's, as they came
+    std::vector<Key> kept_;             // a heap of the field's, the faintest on top
+    std::vector<Key> atTarget_;
     std::size_t leftOut_ = 0;
 };
 

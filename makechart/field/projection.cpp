@@ -53,6 +53,31 @@ bool standardCoordinates(SkyPoint point, SkyPoint centre, double& xi, double& et
     return status == 0;
 }
 
+TangentPlane::TangentPlane(SkyPoint centre)
+    : ra0_(centre.raDeg * ERFA_DD2R),
+      sinDec0_(std::sin(centre.decDeg * ERFA_DD2R)),
+      cosDec0_(std::cos(centre.decDeg * ERFA_DD2R)) {}
+
+bool TangentPlane::project(SkyPoint point, double& xi, double& eta) const {
+    // eraTpxes with the centre's part done: points 90 degrees or more away
+    // (the denominator below ERFA's 1e-6) are refused as it refuses them.
+    const double dec = point.decDeg * ERFA_DD2R;
+    const double sb = std::sin(dec);
+    const double cb = std::cos(dec);
+    const double da = point.raDeg * ERFA_DD2R - ra0_;
+    const double sda = std::sin(da);
+    const double cda = std::cos(da);
+    const double d = sb * sinDec0_ + cb * cosDec0_ * cda;
+    if (!(d > 1e-6)) {
+        xi = 0.0;
+        eta = 0.0;
+        return false;
+    }
+    xi = cb * sda / d;
+    eta = (sb * cosDec0_ - cb * sinDec0_ * cda) / d;
+    return true;
+}
+
 int tickArcmin(double fieldArcmin) {
     for (int tick : {1, 2, 5, 10, 20, 50}) {
         if (fieldArcmin / tick <= 20.0) {

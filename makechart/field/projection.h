@@ -25,6 +25,20 @@ SkyPoint chartPosition(const CatalogueStar& star, ChartEpoch epoch);
 // east, eta to the north. False when the point is 90 degrees or more away.
 bool standardCoordinates(SkyPoint point, SkyPoint centre, double& xi, double& eta);
 
+// The same projection about one centre for many points: the centre's sines
+// and cosines worked out once, each point's the same arithmetic as above, to
+// the last bit.
+class TangentPlane {
+  public:
+    explicit TangentPlane(SkyPoint centre);
+    bool project(SkyPoint point, double& xi, double& eta) const;
+
+  private:
+    double ra0_ = 0.0;  // radians
+    double sinDec0_ = 0.0;
+    double cosDec0_ = 1.0;
+};
+
 // Chart units are tenths of an arcsecond in the tangent plane.
 constexpr double kUnitsPerArcmin = 600.0;
 constexpr double kUnitsPerRadian = 180.0 / 3.14159265358979323846 * 3600.0 * 10.0;
