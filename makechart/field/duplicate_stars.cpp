@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/sky_cone.h"
 
 namespace makechart {
 
@@ -67,7 +68,10 @@ std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
                  ++q, ++compared) {
                 std::size_t keep = order[p].star;
                 std::size_t drop = order[q].star;
-                if (gone[drop] || separationArcsec(stars[keep], stars[drop]) >= kDuplicateArcsec ||
+                if (gone[drop] ||
+                    apartInRightAscension(stars[keep].raDeg, stars[keep].decDeg, stars[drop].raDeg,
+                                          stars[drop].decDeg, kDuplicateArcsec) ||
+                    separationArcsec(stars[keep], stars[drop]) >= kDuplicateArcsec ||
                     !sameStar(stars[keep], stars[drop])) {
                     continue;
                 }

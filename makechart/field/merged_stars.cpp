@@ -98,6 +98,10 @@ MergeResult mergeSources(std::vector<SourceStars> lists) {
                                        [](const ByDec& k, double dec) { return k.dec < dec; });
             for (; it != order.end() && it->dec <= s.decDeg + reachDeg; ++it) {
                 const std::size_t k = it->star;
+                if (apartInRightAscension(out[k].raDeg, out[k].decDeg, s.raDeg, s.decDeg,
+                                          kMatchArcsec)) {
+                    continue;
+                }
                 const double sep = separationArcsec(out[k].raDeg, out[k].decDeg, s.raDeg, s.decDeg);
                 if (sep >= kMatchArcsec) {
                     continue;
