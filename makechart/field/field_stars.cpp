@@ -14,6 +14,9 @@ constexpr double kMarginRad = 0.2 * M_PI / 180.0;
 constexpr double kAtTargetRad = 3.0 / 3600.0 * M_PI / 180.0;
 // At most this many of them are kept.
 constexpr std::size_t kMostAtTarget = 64;
+// Room made at once for this many stars (pages are only taken as they are
+// filled), so that a deep field's stars are seldom moved while it is read.
+constexpr std::size_t kFirstRoom = 8192;
 
 }  // namespace
 
@@ -29,7 +32,10 @@ FieldStars::FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacit
     : plane_(centre),
       reach_(std::tan(std::min(halfFieldRad + kMarginRad, 1.5))),
       capacity_(capacity),
-      targetHip_(targetHip) {}
+      targetHip_(targetHip) {
+    stars_.reserve(std::min(capacity, kFirstRoom) + kMostAtTarget);
+    kept_.reserve(std::min(capacity, kFirstRoom));
+}
 
 void FieldStars::take(CatalogueStar& star) {
     double xi = 0.0;
@@ -53,18 +59,18 @@ void FieldStars::take(CatalogueStar& star) {
     const Key key{star.hasMagnitude, star.magnitude, static_cast<std::uint32_t>(stars_.size())};
     if (kept_.size() < capacity_) {
         kept_.push_back(key);
-        std::push_heap(kept_.begin(), kept_.end(), brighter);
+        std::push_heap(kept_.begin(), kept_.end(), Brighter{});
         stars_.push_back(std::move(star));
         return;
     }
     ++leftOut_;
-    if (capacity_ > 0 && brighter(key, kept_.front())) {
+    if (capacity_ > 0 && Brighter{}(key, kept_.front())) {
         // The faintest gives its place to the star.
-        std::pop_heap(kept_.begin(), kept_.end(), brighter);
+        std::pop_heap(kept_.begin(), kept_.end(), Brighter{});
         const std::uint32_t slot = kept_.back().slot;
         stars_[slot] = std::move(star);
         kept_.back() = {key.hasMagnitude, key.magnitude, slot};
-        std::push_heap(kept_.begin(), kept_.end(), brighter);
+        std::push_heap(kept_.begin(), kept_.end(), Brighter{});
     }
 }
 
@@ -75,13 +81,13 @@ std::vector<CatalogueStar> FieldStars::takeStars() {
     kept_.clear();
     order.insert(order.end(), atTarget_.begin(), atTarget_.end());
     atTarget_.clear();
-    std::stable_sort(order.begin(), order.end(), brighter);
+    std::stable_sort(order.begin(), order.end(), Brighter{});
     std::vector<CatalogueStar> out;
     out.reserve(order.size());
     for (const Key& k : order) {
         out.push_back(std::move(stars_[k.slot]));
     }
-    stars_.clear();
+    std::vector<CatalogueStar>().swap(stars_);
     return out;
 }
 

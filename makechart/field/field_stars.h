@@ -36,12 +36,14 @@ class FieldStars : public StarSink {
         double magnitude = 0.0;
         std::uint32_t slot = 0;  // in stars_
     };
-    static bool brighter(const Key& a, const Key& b) {
-        if (a.hasMagnitude != b.hasMagnitude) {
-            return a.hasMagnitude;
+    struct Brighter {
+        bool operator()(const Key& a, const Key& b) const {
+            if (a.hasMagnitude != b.hasMagnitude) {
+                return a.hasMagnitude;
+            }
+            return a.hasMagnitude && a.magnitude < b.magnitude;
         }
-        return a.hasMagnitude && a.magnitude < b.magnitude;
-    }
+    };
 
     TangentPlane plane_;
     double reach_ = 0.0;  // tangent-plane half side with the margin
