@@ -11,13 +11,24 @@
 
 namespace lyran {
 
-// The file opened read-only, or -1. The open does not wait (O_NONBLOCK, which
-// changes nothing for a regular file) and the type is checked on the opened
-// file, so nothing put under the name meanwhile is taken. `notRegular` is set
-// when something other than a regular file stands there.
+// The file opened read-only, or -1. Something under the name that is no
+// regular file is refused before it is opened (a pipe opened even for a
+// moment lets a writer waiting on it through); the open does not wait
+// (O_NONBLOCK, which changes nothing for a regular file) and the type is
+// checked again on the opened file, so nothing put under the name meanwhile
+// is taken. `notRegular` is set when something other than a regular file
+// stands there.
 inline int openRegularFile(const char* path, bool* notRegular = nullptr) {
     if (notRegular != nullptr) {
         *notRegular = false;
+    }
+    struct stat named {};
+    if (::stat(path, &named) == 0 && !S_ISREG(named.st_mode)) {
+        if (notRegular != nullptr) {
+            *notRegular = true;
+        }
+        errno = EINVAL;
+        return -1;
     }
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
