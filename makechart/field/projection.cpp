@@ -3,6 +3,7 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/numbers.h"
@@ -76,6 +77,26 @@ bool TangentPlane::project(SkyPoint point, double& xi, double& eta) const {
     xi = cb * sda / d;
     eta = (sb * cosDec0_ - cb * sinDec0_ * cda) / d;
     return true;
+}
+
+SquareReach::SquareReach(SkyPoint centre, double halfRad) : centre_(centre) {
+    // The corners' distance from the centre, with a margin far above the
+    // rounding of these sums: the test stays on the safe side.
+    constexpr double kMargin = 1.0 + 1e-9;
+    const double corner = std::atan(std::sqrt(2.0) * std::tan(std::min(halfRad, 1.5)));
+    decReach_ = corner * ERFA_DR2D * kMargin;
+    raReach_ = 360.0;
+    // sin^2(r/2) = sin^2(dDec/2) + cos dec cos dec0 sin^2(dRa/2): within the
+    // corners' distance, cos dec is at least that of the band's edge nearest
+    // a pole, which bounds dRa.
+    const double edge = (std::fabs(centre.decDeg) + decReach_) * ERFA_DD2R;
+    const double cosDec0 = std::cos(centre.decDeg * ERFA_DD2R);
+    if (edge < 89.0 * ERFA_DD2R && cosDec0 > 0.0) {
+        const double ratio = std::sin(corner / 2.0) / std::sqrt(std::cos(edge) * cosDec0);
+        if (ratio < 0.5) {
+            raReach_ = 2.0 * std::asin(ratio) * ERFA_DR2D * kMargin;
+        }
+    }
 }
 
 int tickArcmin(double fieldArcmin) {
