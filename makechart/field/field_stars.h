@@ -45,8 +45,20 @@ class FieldStars : public StarSink {
         }
     };
 
+    // Whether a star is certainly inside the square and certainly not at the
+    // target's place, told from its place without projecting it; false says
+    // nothing.
+    bool certainlyKeptPlace(const CatalogueStar& star) const;
+    // A star of the field kept while it is among the brightest capacity.
+    void keep(CatalogueStar& star);
+
     TangentPlane plane_;
+    SkyPoint centre_;
     double reach_ = 0.0;  // tangent-plane half side with the margin
+    // Bounds for certainlyKeptPlace (radians): sin^2 of half the distance
+    // within which every point is inside, and the most cos dec cos dec0 there.
+    double insideBound_ = 0.0;
+    double cosProduct_ = 0.0;
     std::size_t capacity_ = 0;
     std::int32_t targetHip_ = 0;
     std::vector<CatalogueStar> stars_;  // the field's and the target's, as they came

@@ -106,5 +106,52 @@ TEST(FieldStars, TheTargetAlwaysAndNothingBeyondTheField) {
     EXPECT_EQ(got[3].hip, 106900);
 }
 
+// The place of standard coordinates (radians) about a centre.
+SkyPoint placeAt(SkyPoint centre, double xi, double eta) {
+    const double dec0 = centre.decDeg * M_PI / 180.0;
+    const double denom = std::cos(dec0) - eta * std::sin(dec0);
+    const double ra = centre.raDeg + std::atan2(xi, denom) * 180.0 / M_PI;
+    const double dec = std::atan2(std::sin(dec0) + eta * std::cos(dec0), std::hypot(xi, denom));
+    return {std::fmod(ra + 360.0, 360.0), dec * 180.0 / M_PI};
+}
+
+TEST(FieldStars, TheEdgesOfTheFieldAndOfTheTargetsPlaceHoldEverywhere) {
+    // Just inside and just outside the square (the 30' field and its margin
+    // of 0.2 degrees) along each axis and at a corner, and just inside and
+    // outside 3" of the target's place, which keeps a star however full the
+    // field is; centres across 0h and near the poles among them.
+    const double edge = std::tan((15.0 / 60.0 + 0.2) * M_PI / 180.0);
+    const double hair = 1e-7;
+    const double arcsec = M_PI / 180.0 / 3600.0;
+    const struct {
+        double xi;
+        double eta;
+        std::size_t capacity;
+        bool kept;
+    } cases[] = {
+        {0.0, edge - hair, 10, true},         {0.0, edge + hair, 10, false},
+        {-(edge - hair), 0.0, 10, true},      {-(edge + hair), 0.0, 10, false},
+        {edge - hair, -(edge - hair), 10, true}, {edge + hair, edge - hair, 10, false},
+        {2.99 * arcsec, 0.0, 0, true},        {0.0, -2.99 * arcsec, 0, true},
+        {-3.01 * arcsec, 0.0, 0, false},      {0.0, -3.01 * arcsec, 0, false},
+        {2.1 * arcsec, 2.1 * arcsec, 0, true}, {2.15 * arcsec, 2.15 * arcsec, 0, false},
+    };
+    const SkyPoint centres[] = {{325.68, 43.59}, {0.001, -20.0}, {359.999, 0.0},
+                                {10.0, 88.9},    {200.0, -89.3}, {45.0, 89.8}};
+    for (const SkyPoint& centre : centres) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << centre.raDeg << " " << centre.decDeg << ": " << c.xi
+                                            << " " << c.eta);
+            FieldStars field(centre, kHalfField, c.capacity, 0);
+            CatalogueStar s = numbered(1, 12.0);
+            const SkyPoint p = placeAt(centre, c.xi, c.eta);
+            s.raDeg = p.raDeg;
+            s.decDeg = p.decDeg;
+            field.take(s);
+            EXPECT_EQ(field.takeStars().size(), c.kept ? 1u : 0u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace makechart
