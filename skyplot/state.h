@@ -49,6 +49,12 @@ struct SkyplotState : chart::ChartModel {
     std::array<display::PixelImage, kGlyphTableBytes / kGlyphBlockBytes> glyphImages{};
     std::array<std::uint8_t, kGlyphTableBytes> glyphImagesSource{};
     bool glyphImagesReady = false;
+    // The same glyphs by character code as eight rows of eight colour indices
+    // (zero rows where a code has no glyph or a glyph is refused), for a text
+    // stamped wholly inside the page; glyphRowsExact says the rows are all
+    // the glyph draws (no glyph is wider than 8 pixels).
+    std::array<std::array<std::uint64_t, 8>, 256> glyphRows{};
+    bool glyphRowsExact = false;
     std::array<std::uint8_t, kCursorSpriteBytes> cursorSprite{};
 
     // ---- display state kept from chart to chart ----

@@ -81,13 +81,13 @@ void drawTicks(SkyplotState& s) {
     });
 }
 
-void drawDot(SkyplotState& s, ScreenPoint p, int r) {
+void drawDot(SkyplotState& s, const DotStamper& dots, ScreenPoint p, int r) {
     display::Display& d = s.screen;
     // During the dot pass the screen holds only colours 0, 1, 14 and 15 (the
     // headings, frame, ticks, dots and the variable's marker), never the
     // colour 2 of the ring, so a filled dot's pixels depend on its radius alone
     // and its tabled row spans give exactly what the circles and fills give.
-    if (s.dotFill && drawFilledDotBySpans(d, p.x, p.y, r)) {
+    if (s.dotFill && dots.draw(p.x, p.y, r)) {
         return;
     }
     if (s.dotFill) {
@@ -133,6 +133,7 @@ void drawLabels(SkyplotState& s) {
     const bool magnitudes = (mode == 1 || mode == 3) && kept(s.starMagText);
     const bool legends = (mode == 2 || mode == 3) && kept(s.starLegend);
     const bool letters = mode == 4 && kept(s.starLetter);
+    const TextStamper stamper(s);
     int right = s.plotRight;
     for (int i = 1; i <= count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
@@ -150,19 +151,19 @@ void drawLabels(SkyplotState& s) {
         }
         // The mode is tested first, so a pass reads only the texts it stamps.
         if (magnitudes && st.mag > 0) {
-            labelX = stampPreparedText(s, s.starMagText[at], labelX, labelTop);
+            labelX = stamper.stamp(s.starMagText[at], labelX, labelTop);
         }
         if (legends) {
             const std::string& legend = s.starLegend[at];
             if (!legend.empty() && st.mag > 0 && mode == 3) {
-                labelX = stampPreparedText(s, "=", labelX, labelTop);
+                labelX = stamper.stamp("=", labelX, labelTop);
             }
             if (!legend.empty()) {
-                labelX = stampPreparedText(s, legend, labelX, labelTop);
+                labelX = stamper.stamp(legend, labelX, labelTop);
             }
         }
         if (letters && !s.starLetter[at].empty()) {
-            labelX = stampPreparedText(s, s.starLetter[at], labelX, labelTop);
+            labelX = stamper.stamp(s.starLetter[at], labelX, labelTop);
         }
         right = std::max(right, labelX);
     }
@@ -269,6 +270,7 @@ void drawChart(SkyplotState& s) {
     const float radiusPerMag = s.radiusPerMag;
     const int count = s.starCount;
     const int variable = s.variableStar;
+    const DotStamper dots(d);
     int smallest = magLimit;
     int largest = 0;
     for (int i = 1; i <= count; ++i) {
@@ -283,7 +285,7 @@ void drawChart(SkyplotState& s) {
             if (m <= magLimit) {
                 smallest = std::min(smallest, m);
                 largest = std::max(largest, m);
-                drawDot(s, p, radiusOf(m, magLimit, radiusPerMag));
+                drawDot(s, dots, p, radiusOf(m, magLimit, radiusPerMag));
             }
             if (i == variable) {
                 d.putImage(p.x - 8, p.y - 8, s.cursorSprite, display::PutAction::Xor);

@@ -12,6 +12,7 @@
 // exactly the pixels of the five steps, and the table is constant data.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "display/display.h"
@@ -34,5 +35,31 @@ const DotMask& filledDotMask(int r);
 // draws nothing) when the mask is not valid or the dot is not wholly on the
 // screen.
 bool drawFilledDotBySpans(display::Display& screen, int x, int y, int r);
+
+// Draws filled dots as drawFilledDotBySpans does. A dot of a radius up to 10
+// whose rows lie wholly on the page, with room for 24 pixels from its left
+// reach and the viewport the whole screen, is written straight into the page:
+// each row as up to three 8-pixel words, the screen's pixels kept where the
+// dot leaves them, 0 where it clears and 15 where it paints. Any other dot
+// goes through drawFilledDotBySpans. For a pass in which the viewport and the
+// drawn page stay as they are.
+class DotStamper {
+  public:
+    explicit DotStamper(display::Display& screen)
+        : screen_(screen),
+          page_(screen.wholeDrawnPage()),
+          width_(screen.width()),
+          height_(screen.height()) {}
+
+    // As drawFilledDotBySpans: false (nothing drawn) for a radius without a
+    // valid mask or a dot not wholly on the screen.
+    bool draw(int x, int y, int r) const;
+
+  private:
+    display::Display& screen_;
+    std::uint8_t* page_;
+    int width_;
+    int height_;
+};
 
 }  // namespace skyplot

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <span>
 
 #include "base/regular_file.h"
@@ -62,6 +63,24 @@ void prepareGlyphs(SkyplotState& s) {
         const std::span<const std::uint8_t> block(s.glyphTable.data() + g * kGlyphBlockBytes,
                                                   kGlyphBlockBytes);
         s.glyphImages[g] = display::decodeImage(block);
+    }
+    // The rows by character code; exact while every glyph is at most 8
+    // pixels wide and 8 high, as xorPixels stamps such a glyph row by row.
+    s.glyphRows = {};
+    s.glyphRowsExact = true;
+    for (std::size_t g = 0; g < s.glyphImages.size(); ++g) {
+        const display::PixelImage& image = s.glyphImages[g];
+        if (image.width < 1) {
+            continue;  // refused wherever it is put: no pixels
+        }
+        if (image.stride != 8 || image.height > 8) {
+            s.glyphRowsExact = false;
+            continue;
+        }
+        for (int row = 0; row < image.height; ++row) {
+            std::memcpy(&s.glyphRows[g + 32][static_cast<std::size_t>(row)],
+                        image.pixels.data() + static_cast<std::size_t>(row) * 8, 8);
+        }
     }
     s.glyphImagesSource = s.glyphTable;
     s.glyphImagesReady = true;

@@ -2,7 +2,9 @@
 // with it at any pixel position.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -51,5 +53,54 @@ inline int stampPreparedText(SkyplotState& s, std::string_view text, int x, int 
     }
     return x;
 }
+
+// Stamps texts as stampPreparedText does. A text that lies wholly inside the
+// page, with the viewport the whole screen, is stamped straight into the
+// page's pixels from glyphRows without a check per glyph; any other text goes
+// through stampPreparedText. Made after prepareGlyphs, for a pass in which the
+// glyphs, the viewport and the drawn page stay as they are.
+class TextStamper {
+  public:
+    explicit TextStamper(SkyplotState& s)
+        : s_(s),
+          page_(s.glyphRowsExact ? s.screen.wholeDrawnPage() : nullptr),
+          width_(s.screen.width()),
+          height_(s.screen.height()),
+          rows_(s.glyphRows.data()) {}
+
+    int stamp(std::string_view text, int x, int y) const {
+        constexpr int kAdvance = 8;
+        constexpr int kRows = 8;
+        if (page_ == nullptr || x < 0 || y < 0 || y > height_ - kRows ||
+            text.size() > static_cast<std::size_t>(width_ / kAdvance) ||
+            x > width_ - kAdvance * static_cast<int>(text.size())) {
+            return stampPreparedText(s_, text, x, y);
+        }
+        const std::ptrdiff_t width = width_;
+        std::uint8_t* cell = page_ + y * width + x;
+        for (const char c : text) {
+            const std::uint64_t* glyph = rows_[static_cast<unsigned char>(c)].data();
+            std::uint8_t* line = cell;
+            // Every row, also one without pixels (which changes nothing): no
+            // branch per row.
+            for (int row = 0; row < kRows; ++row) {
+                std::uint64_t screen = 0;
+                std::memcpy(&screen, line, 8);
+                screen ^= glyph[row];
+                std::memcpy(line, &screen, 8);
+                line += width;
+            }
+            cell += kAdvance;
+        }
+        return x + kAdvance * static_cast<int>(text.size());
+    }
+
+  private:
+    SkyplotState& s_;
+    std::uint8_t* page_;
+    int width_;
+    int height_;
+    const std::array<std::uint64_t, 8>* rows_;
+};
 
 }  // namespace skyplot

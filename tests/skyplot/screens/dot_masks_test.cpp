@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <span>
 #include <vector>
 
+#include "display/headless.h"
 #include "skyplot/screens/dot_mask_build.h"
 
 namespace skyplot {
@@ -39,6 +42,54 @@ TEST(DotMasks, CompiledTableIsTheDrawingOfEveryRadius) {
     EXPECT_GE(valid, 9);
     EXPECT_FALSE(filledDotMask(25).valid);
     EXPECT_FALSE(filledDotMask(-1).valid);
+}
+
+// A screen covered with every colour in a pattern without symmetry.
+void fillPattern(display::Display& screen) {
+    std::vector<std::uint8_t>& page = screen.pageForTest(0);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const std::size_t x = i % 640;
+        const std::size_t y = i / 640;
+        page[i] = static_cast<std::uint8_t>((x * 7 + y * 3 + (x * y) / 5) % 16);
+    }
+}
+
+// The stamper's word path gives what the row boxes give: every radius (with
+// ones outside the table and without a valid mask), at positions inside the
+// screen, across and near each edge (within 24 pixels of the right one) and
+// at the ends of the int range, on a patterned screen, dots drawn over each
+// other; with and without a viewport.
+TEST(DotMasks, StamperMatchesTheRowBoxes) {
+    std::vector<int> xs = {-2147483647 - 1, -12, -1, 0, 1, 2, 10, 11, 12, 300};
+    for (int x = 600; x <= 652; ++x) {
+        xs.push_back(x);
+    }
+    xs.push_back(2147483647);
+    const std::vector<int> ys = {-2147483647 - 1, -11, 0, 1, 10, 11, 12, 240,
+                                 466, 467, 468, 469, 470, 478, 479, 480, 2147483647};
+    display::HeadlessBackend backendA;
+    display::HeadlessBackend backendB;
+    display::Display stamped(backendA, display::ScreenMode::Chart);
+    display::Display boxed(backendB, display::ScreenMode::Chart);
+    for (const bool viewport : {false, true}) {
+        SCOPED_TRACE(viewport ? "viewport" : "whole screen");
+        for (display::Display* d : {&stamped, &boxed}) {
+            fillPattern(*d);
+            if (viewport) {
+                d->setViewport(20, 30, 600, 400);
+            }
+        }
+        const DotStamper dots(stamped);
+        for (int r = -1; r <= 26; ++r) {
+            for (int y : ys) {
+                for (int x : xs) {
+                    ASSERT_EQ(dots.draw(x, y, r), drawFilledDotBySpans(boxed, x, y, r))
+                        << "radius " << r << " at " << x << "," << y;
+                }
+            }
+            ASSERT_EQ(stamped.page(0), boxed.page(0)) << "radius " << r;
+        }
+    }
 }
 
 }  // namespace

@@ -186,13 +186,10 @@ void fillPattern(display::Display& screen) {
     }
 }
 
-// A glyph table of odd blocks: sizes cycling through valid ones up to the
-// 36 bytes (wider than 8 pixels with fewer rows) and invalid ones, with plane
+// A glyph table of blocks whose sizes cycle through the given ones, with plane
 // bytes from a fixed generator.
-std::array<std::uint8_t, skyplot::kGlyphTableBytes> oddGlyphTable() {
-    const std::vector<std::pair<int, int>> sizes = {
-        {8, 8},  {6, 7},  {1, 1}, {7, 8}, {9, 4}, {16, 4}, {17, 2},     {24, 2},   {32, 1},
-        {64, 1}, {65, 1}, {8, 9}, {0, 5}, {3, 0}, {2, 3},  {0xFFFF, 1}, {5, 0x100}};
+std::array<std::uint8_t, skyplot::kGlyphTableBytes> glyphTableOfSizes(
+    const std::vector<std::pair<int, int>>& sizes) {
     std::array<std::uint8_t, skyplot::kGlyphTableBytes> table{};
     std::uint32_t seed = 7;
     for (std::size_t g = 0; g < 96; ++g) {
@@ -208,6 +205,34 @@ std::array<std::uint8_t, skyplot::kGlyphTableBytes> oddGlyphTable() {
         }
     }
     return table;
+}
+
+// Odd blocks: valid sizes up to the 36 bytes (wider than 8 pixels with fewer
+// rows) and invalid ones.
+std::array<std::uint8_t, skyplot::kGlyphTableBytes> oddGlyphTable() {
+    return glyphTableOfSizes({{8, 8},
+                              {6, 7},
+                              {1, 1},
+                              {7, 8},
+                              {9, 4},
+                              {16, 4},
+                              {17, 2},
+                              {24, 2},
+                              {32, 1},
+                              {64, 1},
+                              {65, 1},
+                              {8, 9},
+                              {0, 5},
+                              {3, 0},
+                              {2, 3},
+                              {0xFFFF, 1},
+                              {5, 0x100}});
+}
+
+// Blocks at most 8 pixels wide of every height up to 8, and invalid ones.
+std::array<std::uint8_t, skyplot::kGlyphTableBytes> narrowGlyphTable() {
+    return glyphTableOfSizes(
+        {{8, 8}, {5, 1}, {1, 8}, {7, 3}, {8, 9}, {0, 5}, {3, 0}, {2, 6}, {6, 2}, {4, 7}, {5, 8}});
 }
 
 // Stamping from the decoded glyphs gives exactly what the glyph blocks give
@@ -242,6 +267,62 @@ TEST_F(GlyphFont, DecodedStampingMatchesPutImageOfTheBlock) {
                     }
                 }
                 ASSERT_EQ(screen.page(0), reference.page(0)) << "glyph " << code;
+            }
+        }
+    }
+}
+
+// The stamper's straight path gives what stampText gives, text for text, on a
+// patterned screen: texts of every length up to past the screen's width, with
+// codes without a glyph, at positions inside the screen, across each edge and
+// near the end of the int range; for the real font, for narrow blocks of every
+// height with refused ones among them, and for odd blocks wider than 8 pixels
+// (which the stamper leaves to stampText); with and without a viewport.
+TEST_F(GlyphFont, TextStamperMatchesStampText) {
+    const std::vector<int> xs = {-9, -8, -1, 0, 1, 100, 555, 560, 568, 575, 576,
+                                 584, 631, 632, 633, 639, 640, 2147483639};
+    const std::vector<int> ys = {-8, -1, 0, 1, 200, 471, 472, 473, 479, 480};
+    const std::string codes = std::string("BD+0123456789=Aabgy ~", 21) +
+                              std::string("\0\x01\x1F\x7F\x80\xFF", 6);
+    std::vector<std::string> texts = {"", "BD+12345", std::string(80, 'W'),
+                                      std::string(81, 'B'), std::string(300, '8')};
+    std::uint32_t seed = 11;
+    for (int n = 0; n < 40; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        std::string text(static_cast<std::size_t>((seed >> 16) % 13), ' ');
+        for (char& c : text) {
+            seed = seed * 1103515245u + 12345u;
+            c = codes[(seed >> 16) % codes.size()];
+        }
+        texts.push_back(text);
+    }
+    const std::array<std::uint8_t, skyplot::kGlyphTableBytes> realFont = s.glyphTable;
+    display::HeadlessBackend referenceBackend;
+    display::Display reference{referenceBackend};
+    skyplot::SkyplotState r{reference};
+    for (const int font : {0, 1, 2}) {
+        for (const bool viewport : {false, true}) {
+            SCOPED_TRACE("font " + std::to_string(font) + (viewport ? ", viewport" : ""));
+            s.glyphTable = font == 0 ? realFont : font == 1 ? narrowGlyphTable() : oddGlyphTable();
+            r.glyphTable = s.glyphTable;
+            skyplot::prepareGlyphs(s);
+            EXPECT_EQ(s.glyphRowsExact, font != 2);
+            for (display::Display* d : {&screen, &reference}) {
+                d->setScreenMode(display::ScreenMode::Chart);
+                fillPattern(*d);
+                if (viewport) {
+                    d->setViewport(20, 30, 600, 400);
+                }
+            }
+            const skyplot::TextStamper stamper(s);
+            for (const std::string& text : texts) {
+                for (int y : ys) {
+                    for (int x : xs) {
+                        ASSERT_EQ(stamper.stamp(text, x, y), skyplot::stampText(r, text, x, y))
+                            << "text of " << text.size() << " at " << x << "," << y;
+                    }
+                }
+                ASSERT_EQ(screen.page(0), reference.page(0)) << "text of " << text.size();
             }
         }
     }
