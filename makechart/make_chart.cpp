@@ -361,16 +361,22 @@ ProjectedField projectField(const Options& o, const FieldRead& field, const Char
                             const FieldPlan& plan, const KnownVariables& known) {
     ProjectedField projected;
     projected.centre = chartPosition(field.stars[field.variable], o.epoch);
+    const TangentPlane plane(projected.centre);
+    const SquareReach reach(projected.centre, plan.half);
+    const double edge = std::tan(plan.half);
     for (std::size_t i = 0; i < field.stars.size(); ++i) {
         const CatalogueStar& s = field.stars[i];
-        double xi = 0.0;
-        double eta = 0.0;
-        if (!standardCoordinates(chartPosition(s, o.epoch), projected.centre, xi, eta)) {
+        const bool isTarget = i == field.variable;
+        const SkyPoint place = chartPosition(s, o.epoch);
+        if (!isTarget && reach.beyond(place)) {
             continue;
         }
-        const bool isTarget = i == field.variable;
-        if (!isTarget &&
-            (std::fabs(xi) > std::tan(plan.half) || std::fabs(eta) > std::tan(plan.half))) {
+        double xi = 0.0;
+        double eta = 0.0;
+        if (!plane.project(place, xi, eta)) {
+            continue;
+        }
+        if (!isTarget && (std::fabs(xi) > edge || std::fabs(eta) > edge)) {
             continue;
         }
         ChartStar c;
