@@ -5,6 +5,7 @@
 // the text), which should stay within twice the floor.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -261,5 +262,131 @@ void BM_ReadNeededRecordsMapped(benchmark::State& state) {
     state.counters["hip_stars"] = static_cast<double>(sink.hips.size());
 }
 BENCHMARK(BM_ReadNeededRecordsMapped)->Unit(benchmark::kMillisecond);
+
+// A fairer floor: every file a chart by position must read, each only where
+// it must. The floor above maps the zone files and two tables and reads the
+// field's records and lines at offsets worked out beforehand; a chart must
+// also find those offsets and read what else it needs: each zone file's header
+// and zone table, the index of each Hipparcos table kept in the cache (its
+// header and buckets, and the bucket of the field's numbers), the variable
+// table gcvs_hip_part.dat (its index and the field's lines, for the known
+// variables) and the component letters. Here each pass opens those files and
+// reads those bytes with pread, as a chart reads them, and nothing is decoded.
+void BM_ReadNeededRecordsWithTheirIndexes(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    struct Ranges {
+        std::filesystem::path path;
+        std::vector<std::pair<long long, long long>> spans;  // offset, bytes
+    };
+    std::vector<Ranges> files;
+    makechart::StellariumCatalogue catalogue(kStars, "");
+    const double radius =
+        (std::atan(std::sqrt(2.0) * std::tan(0.5 * M_PI / 180.0)) + 0.2 * M_PI / 180.0);
+    const makechart::Vec3 target = makechart::unitVector(6.00792, 38.57704);
+    for (const makechart::StarZoneFile& file : catalogue.files()) {
+        // The header and the zone table: 32 bytes and 4 a zone.
+        const long long zones = 20LL << (2 * file.level());
+        Ranges r{file.path(), {{0, 32 + 4 * zones}}};
+        for (std::size_t z : makechart::zonesNear(file.level(), target, radius)) {
+            r.spans.push_back(file.zoneBytes(z));
+        }
+        files.push_back(std::move(r));
+    }
+    struct Sink : makechart::StarSink {
+        std::vector<std::int32_t> hips;
+        void take(makechart::CatalogueStar& s) override {
+            if (s.hip > 0) {
+                hips.push_back(s.hip);
+            }
+        }
+    } sink;
+    catalogue.readCone(6.00792, 38.57704, radius * 180.0 / M_PI, catalogue.faintestMagnitude(),
+                       sink);
+    // The cached indexes as the chart benchmark keeps them: 64 bytes of
+    // header, then the first entry of each bucket of 256 numbers (471 and the
+    // end), then 12 bytes an entry.
+    makechart::Options o;
+    o.hasPosition = true;
+    o.raDeg = 6.00792;
+    o.decDeg = 38.57704;
+    o.fieldArcmin = 60.0;
+    o.starsDir = kStars;
+    o.cacheDir = indexCache();
+    makechart::composeChart(o);
+    constexpr long long kBuckets = 471;
+    constexpr long long kLinesAt = 64 + 4 * (kBuckets + 1);
+    for (const char* name : {"cross-id.dat", "hip_pm.dat", "gcvs_hip_part.dat"}) {
+        std::filesystem::path cached;
+        for (const auto& entry : std::filesystem::directory_iterator(indexCache())) {
+            if (entry.path().filename().string().rfind(std::string("hip-index-") + name + "-", 0) ==
+                0) {
+                cached = entry.path();
+            }
+        }
+        if (cached.empty()) {
+            state.SkipWithError("no cached index");
+            return;
+        }
+        std::vector<std::uint32_t> buckets(kBuckets + 1);
+        {
+            std::ifstream in(cached, std::ios::binary);
+            in.seekg(64);
+            in.read(reinterpret_cast<char*>(buckets.data()),
+                    static_cast<std::streamsize>(buckets.size() * 4));
+        }
+        Ranges index{cached, {{0, kLinesAt}}};
+        std::vector<std::int32_t> seen;
+        for (std::int32_t hip : sink.hips) {
+            const auto b = static_cast<std::size_t>(hip >> 8);
+            if (std::find(seen.begin(), seen.end(), static_cast<std::int32_t>(b)) == seen.end()) {
+                seen.push_back(static_cast<std::int32_t>(b));
+                index.spans.emplace_back(kLinesAt + 12LL * buckets[b],
+                                         12LL * (buckets[b + 1] - buckets[b]));
+            }
+        }
+        files.push_back(std::move(index));
+        // The lines themselves, each to its end.
+        const auto lines = makechart::HipLineIndex::open(kStars / name, {});
+        Ranges r{kStars / name, {}};
+        for (std::int32_t hip : sink.hips) {
+            const auto [first, last] = lines->linesOf(hip);
+            for (auto* l = first; l != last; ++l) {
+                r.spans.emplace_back(l->offset,
+                                     static_cast<long long>(lines->text(*l, 1024).size()) + 1);
+            }
+        }
+        files.push_back(std::move(r));
+    }
+    files.push_back({kStars / "stars_hip_cids_0v0_0.cat",
+                     {{0, static_cast<long long>(std::filesystem::file_size(
+                              kStars / "stars_hip_cids_0v0_0.cat"))}}});
+    std::vector<unsigned char> buffer;
+    std::uint64_t sum = 0;
+    std::size_t reads = 0;
+    for (auto _ : state) {
+        reads = 0;
+        for (const Ranges& r : files) {
+            const int fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC);
+            for (const auto& [offset, length] : r.spans) {
+                buffer.resize(static_cast<std::size_t>(length));
+                const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+                for (ssize_t i = 0; i + 8 <= got; i += 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, buffer.data() + i, 8);
+                    sum ^= word;
+                }
+                ++reads;
+            }
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["reads"] = static_cast<double>(reads);
+}
+BENCHMARK(BM_ReadNeededRecordsWithTheirIndexes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,22 +1,29 @@
 // makechart on a deep catalogue: a 30' chart to 15 of SS Cyg's field from a
 // UCAC4 folder generated at its real density (the zones around the field, all
 // 360 degrees of each, with the index), against the floor of reading just the
-// records of the zones and RA ranges the chart's cone touches. The chart
-// should stay within twice the floor. Peak memory (the process's high-water
+// records of the zones and RA ranges the chart's cone touches, and against the
+// floor of the whole chart: those records and the package's records of the
+// field. The chart should stay within twice the floor. Peak memory (the process's high-water
 // mark from just before the run) is reported for the catalogue at its density
 // and at four times it: it should not grow with the files.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/hip_index.h"
 #include "makechart/catalogues/sky_cone.h"
+#include "makechart/catalogues/stellarium_catalogue.h"
 #include "makechart/catalogues/ucac4_catalogue.h"
 #include "makechart/field/field_stars.h"
 #include "makechart/make_chart.h"
@@ -282,6 +289,99 @@ void BM_MakeChart30To15FromUcac4Cached(benchmark::State& state) {
     makeChart(state, false, true);
 }
 BENCHMARK(BM_MakeChart30To15FromUcac4Cached)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The floor of the whole chart: the records it needs from every source, read
+// and nothing done with them. The UCAC4 cone's records as
+// BM_Ucac4ReadConeRecordsOnly reads them, and the package's as makechart_bench's
+// BM_ReadNeededRecordsMapped does: the zones of the field in each star file
+// and the lines of the field's Hipparcos stars in the name and motion tables,
+// each file mapped and those bytes read. Where they all lie is worked out
+// beforehand.
+void BM_ReadChartRecordsFloor(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
+    const std::vector<Span> spans = coneSpans(f);
+    struct Ranges {
+        std::filesystem::path path;
+        std::vector<std::pair<long long, long long>> spans;  // offset, bytes; 0: a line
+    };
+    std::vector<Ranges> files;
+    makechart::StellariumCatalogue catalogue(kStars, "");
+    const double radius = kRadius * M_PI / 180.0;
+    const makechart::Vec3 target = makechart::unitVector(kRa, kDec);
+    for (const makechart::StarZoneFile& file : catalogue.files()) {
+        Ranges r{file.path(), {}};
+        for (std::size_t z : makechart::zonesNear(file.level(), target, radius)) {
+            r.spans.push_back(file.zoneBytes(z));
+        }
+        files.push_back(std::move(r));
+    }
+    struct Sink : makechart::StarSink {
+        std::vector<std::int32_t> hips;
+        void take(makechart::CatalogueStar& s) override {
+            if (s.hip > 0) {
+                hips.push_back(s.hip);
+            }
+        }
+    } sink;
+    catalogue.readCone(kRa, kDec, kRadius, kLimit, sink);
+    for (const char* name : {"cross-id.dat", "hip_pm.dat"}) {
+        const auto index = makechart::HipLineIndex::open(kStars / name, {});
+        Ranges r{kStars / name, {}};
+        for (std::int32_t hip : sink.hips) {
+            const auto [first, last] = index->linesOf(hip);
+            for (auto* l = first; l != last; ++l) {
+                r.spans.emplace_back(l->offset, 0);
+            }
+        }
+        files.push_back(std::move(r));
+    }
+    std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
+    std::uint64_t sum = 0;
+    for (auto _ : state) {
+        for (const Span& s : spans) {
+            const int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+            for (std::uint64_t at = s.first; at < s.end; at += 2048) {
+                const std::uint64_t n = std::min<std::uint64_t>(2048, s.end - at);
+                const ssize_t got = ::pread(fd, block.data(), n * makechart::kUcac4RecordBytes,
+                                            static_cast<off_t>(at * makechart::kUcac4RecordBytes));
+                benchmark::DoNotOptimize(got);
+                benchmark::DoNotOptimize(block.data());
+            }
+            ::close(fd);
+        }
+        for (const Ranges& r : files) {
+            const int fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            ::fstat(fd, &info);
+            const auto bytes = static_cast<std::size_t>(info.st_size);
+            const auto* map = static_cast<const unsigned char*>(
+                ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0));
+            ::close(fd);
+            for (const auto& [offset, length] : r.spans) {
+                const unsigned char* p = map + offset;
+                if (length == 0) {
+                    while (p < map + bytes && *p != '\n') {
+                        sum += *p++;
+                    }
+                    continue;
+                }
+                for (long long i = 0; i + 8 <= length; i += 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, p + i, 8);
+                    sum ^= word;
+                }
+            }
+            ::munmap(const_cast<unsigned char*>(map), bytes);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["hip_stars"] = static_cast<double>(sink.hips.size());
+}
+BENCHMARK(BM_ReadChartRecordsFloor)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The floor and the chart with the zone files read from the disk.
 void BM_Ucac4ReadConeRecordsCold(benchmark::State& state) {

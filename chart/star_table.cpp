@@ -238,21 +238,18 @@ void storeStar(ChartModel& s, int i, const StarRecord& star, std::string_view ma
     }
 }
 
-void orderStars(ChartModel& s) {
-    const int n = s.starCount;
-    if (n <= 1) {
-        return;
-    }
-    // The passes run on star numbers (their positions before ordering); the
-    // table is permuted once at the end.
+std::vector<int> orderedPositions(const std::vector<std::int16_t>& key) {
+    const int n = key.empty() ? 0 : static_cast<int>(key.size()) - 1;
+    // The passes run on star numbers (their positions before ordering).
     const auto size = static_cast<std::size_t>(n) + 1;
-    std::vector<std::int16_t> key(size, 0);
     std::vector<int> at(size, 0);
     std::vector<int> positionOf(size, 0);
     for (int p = 1; p <= n; ++p) {
-        key[static_cast<std::size_t>(p)] = s.stars[static_cast<std::size_t>(p)].mag;
         at[static_cast<std::size_t>(p)] = p;
         positionOf[static_cast<std::size_t>(p)] = p;
+    }
+    if (n <= 1) {
+        return at;
     }
     // Faintest first over the whole table.
     selectionPass<true>(at, positionOf, key, n);
@@ -263,7 +260,20 @@ void orderStars(ChartModel& s) {
         --k;
     }
     selectionPass<false>(at, positionOf, key, k);
+    return at;
+}
 
+void orderStars(ChartModel& s) {
+    const int n = s.starCount;
+    if (n <= 1) {
+        return;
+    }
+    // The table is permuted once, by the order of its magnitudes.
+    std::vector<std::int16_t> key(static_cast<std::size_t>(n) + 1, 0);
+    for (int p = 1; p <= n; ++p) {
+        key[static_cast<std::size_t>(p)] = s.stars[static_cast<std::size_t>(p)].mag;
+    }
+    std::vector<int> at = orderedPositions(key);
     if (s.keptTexts.magnitudes && s.keptTexts.legends) {
         permute<true, true>(s, at);
     } else if (s.keptTexts.magnitudes) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chart/chart_model.h"
 
@@ -16,6 +17,10 @@ void createStarTable(ChartModel& s, std::int16_t count);
 void storeStar(ChartModel& s, int i, const StarRecord& star, std::string_view magText,
                std::string_view legend);
 void orderStars(ChartModel& s);
+// The order orderStars gives a table of these magnitudes (positions 1 to n;
+// key[0] is unused): at[p] is the position before ordering of the star that
+// orderStars puts at p.
+std::vector<int> orderedPositions(const std::vector<std::int16_t>& key);
 void computeHomeView(ChartModel& s);
 
 }  // namespace chart

@@ -331,6 +331,12 @@ void findVariableStar(FieldRead& field, const ChartSources& sources, const Chart
             }
             continue;
         }
+        // No two places are nearer than their declinations: a star whose
+        // declination is further off than the nearest yet is passed over
+        // (with room for rounding) before the separation is worked out.
+        if (std::fabs(s.decDeg - t.decDeg) * 3600.0 > nearest + 1e-6) {
+            continue;
+        }
         const double d = separationArcsec(s.raDeg, s.decDeg, t.raDeg, t.decDeg);
         if (d <= nearest) {
             nearest = d;
@@ -355,16 +361,22 @@ ProjectedField projectField(const Options& o, const FieldRead& field, const Char
                             const FieldPlan& plan, const KnownVariables& known) {
     ProjectedField projected;
     projected.centre = chartPosition(field.stars[field.variable], o.epoch);
+    const TangentPlane plane(projected.centre);
+    const SquareReach reach(projected.centre, plan.half);
+    const double edge = std::tan(plan.half);
     for (std::size_t i = 0; i < field.stars.size(); ++i) {
         const CatalogueStar& s = field.stars[i];
-        double xi = 0.0;
-        double eta = 0.0;
-        if (!standardCoordinates(chartPosition(s, o.epoch), projected.centre, xi, eta)) {
+        const bool isTarget = i == field.variable;
+        const SkyPoint place = chartPosition(s, o.epoch);
+        if (!isTarget && reach.beyond(place)) {
             continue;
         }
-        const bool isTarget = i == field.variable;
-        if (!isTarget &&
-            (std::fabs(xi) > std::tan(plan.half) || std::fabs(eta) > std::tan(plan.half))) {
+        double xi = 0.0;
+        double eta = 0.0;
+        if (!plane.project(place, xi, eta)) {
+            continue;
+        }
+        if (!isTarget && (std::fabs(xi) > edge || std::fabs(eta) > edge)) {
             continue;
         }
         ChartStar c;

@@ -142,6 +142,28 @@ void descend(const std::array<Vec3, 3>& c, int levelsLeft, std::size_t index, Ve
     }
 }
 
+// As descend, collecting the zones of every level down to the last: a
+// node's own test is the one that prunes the levels below it.
+void descendEach(const std::array<Vec3, 3>& c, int depth, int last, std::size_t face,
+                 std::size_t index, Vec3 target, double radius,
+                 std::vector<std::vector<std::size_t>>& out) {
+    Zone z;
+    z.corners = c;
+    fillFrame(z);
+    const double reach = std::min(M_PI, std::acos(std::clamp(z.capCos, -1.0, 1.0)) + radius + 1e-6);
+    if (dot(z.centre, target) < std::cos(reach)) {
+        return;
+    }
+    const auto perFace = static_cast<std::size_t>(zoneCount(depth) / 20);
+    out[static_cast<std::size_t>(depth)].push_back(face * perFace + index);
+    if (depth == last) {
+        return;
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        descendEach(child(c, k), depth + 1, last, face, 4 * index + k, target, radius, out);
+    }
+}
+
 }  // namespace
 
 Zone zoneGeometry(int level, std::size_t index) {
@@ -178,6 +200,14 @@ std::vector<std::size_t> zonesNear(int level, Vec3 target, double radius) {
         for (std::size_t i : local) {
             out.push_back(face * perFace + i);
         }
+    }
+    return out;
+}
+
+std::vector<std::vector<std::size_t>> zonesNearEachLevel(int last, Vec3 target, double radius) {
+    std::vector<std::vector<std::size_t>> out(static_cast<std::size_t>(last) + 1);
+    for (std::size_t face = 0; face < 20; ++face) {
+        descendEach(faceCorners(face), 0, last, face, 0, target, radius, out);
     }
     return out;
 }

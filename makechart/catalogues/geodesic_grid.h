@@ -71,5 +71,7 @@ double largestOffset(int level);
 // target, ascending: found by descending from the faces, so only the zones
 // near the cone are ever made.
 std::vector<std::size_t> zonesNear(int level, Vec3 target, double radius);
+// zonesNear of each level from 0 to last, in one descent.
+std::vector<std::vector<std::size_t>> zonesNearEachLevel(int last, Vec3 target, double radius);
 
 }  // namespace makechart

@@ -1,11 +1,11 @@
 #include "makechart/catalogues/hip_index.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -19,9 +19,15 @@ namespace makechart {
 namespace {
 
 constexpr std::int32_t kLastHip = 120416;
-constexpr char kMagic[16] = "LYRAN HIP IDX 1";
+constexpr char kMagic[16] = "LYRAN HIP IDX 2";
+// Lines are found a bucket of numbers at a time.
+constexpr int kBucketShift = 8;
+constexpr std::size_t kBuckets = (static_cast<std::size_t>(kLastHip) >> kBucketShift) + 1;
+// The table is read in pieces of this size.
+constexpr std::size_t kChunkBytes = 4096;
 
-// The cache file: this header, then count lines.
+// The cache file: this header, the first line of each bucket and the end
+// (kBuckets + 1 numbers), then count lines by number.
 struct Header {
     char magic[16] = {};
     std::uint64_t size = 0;
@@ -32,6 +38,8 @@ struct Header {
     std::uint64_t count = 0;
 };
 static_assert(sizeof(Header) == 64 && sizeof(HipLineIndex::Line) == 12);
+constexpr std::size_t kBucketTableBytes = (kBuckets + 1) * sizeof(std::uint32_t);
+constexpr std::size_t kLinesAt = sizeof(Header) + kBucketTableBytes;
 
 Header tagOf(const struct stat& info) {
     Header h;
@@ -50,13 +58,21 @@ bool sameTag(const Header& a, const Header& b) {
            a.device == b.device && a.inode == b.inode;
 }
 
-// A read-only map of a whole file; null for an empty one.
-const void* mapFile(int fd, std::size_t bytes) {
-    if (bytes == 0) {
-        return nullptr;
+// Up to n bytes from offset; fewer only where the file ends or a read fails.
+std::size_t readAt(int fd, void* into, std::size_t n, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, static_cast<char*>(into) + done, n - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
     }
-    void* at = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
-    return at == MAP_FAILED ? nullptr : at;
+    return done;
 }
 
 // The cache file's name: the table's name and a digest of its full path, so
@@ -88,6 +104,10 @@ std::int32_t leadingHip(const char* text, std::size_t length) {
     return hip;
 }
 
+std::size_t bucketOf(std::int32_t hip) {
+    return static_cast<std::size_t>(hip) >> kBucketShift;
+}
+
 }  // namespace
 
 std::filesystem::path userCacheDir() {
@@ -102,53 +122,48 @@ std::filesystem::path userCacheDir() {
 
 std::unique_ptr<HipLineIndex> HipLineIndex::open(const std::filesystem::path& path,
                                                  const std::filesystem::path& cacheDir) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return nullptr;
     }
+    std::unique_ptr<HipLineIndex> index(new HipLineIndex());
+    index->tableFd_ = fd;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
         static_cast<std::uint64_t>(info.st_size) > 0xFFFFFFFFu) {
-        ::close(fd);
         return nullptr;
     }
-    std::unique_ptr<HipLineIndex> index(new HipLineIndex());
     index->tableBytes_ = static_cast<std::size_t>(info.st_size);
-    index->table_ = static_cast<const char*>(mapFile(fd, index->tableBytes_));
-    ::close(fd);
-    if (index->tableBytes_ > 0 && index->table_ == nullptr) {
-        return nullptr;
-    }
     Header tag = tagOf(info);
 
-    // The cached index, when its tag is the table's.
+    // The cached index, when its tag is the table's and its buckets are in
+    // order: its header and buckets are read now, its lines when asked for.
     const std::filesystem::path cacheFile =
         cacheDir.empty() ? std::filesystem::path() : cacheFileOf(path, cacheDir);
     if (!cacheFile.empty()) {
-        const int cfd = ::open(cacheFile.c_str(), O_RDONLY | O_CLOEXEC);
+        const int cfd = ::open(cacheFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat cinfo {};
         if (cfd >= 0 && ::fstat(cfd, &cinfo) == 0 && S_ISREG(cinfo.st_mode) &&
-            static_cast<std::size_t>(cinfo.st_size) >= sizeof(Header)) {
+            static_cast<std::size_t>(cinfo.st_size) >= kLinesAt) {
             const auto bytes = static_cast<std::size_t>(cinfo.st_size);
-            const void* map = mapFile(cfd, bytes);
+            std::vector<unsigned char> head(kLinesAt);
             Header cached;
-            if (map != nullptr) {
-                std::memcpy(&cached, map, sizeof cached);
+            std::vector<std::uint32_t> buckets(kBuckets + 1);
+            bool sound = readAt(cfd, head.data(), head.size(), 0) == head.size();
+            if (sound) {
+                std::memcpy(&cached, head.data(), sizeof cached);
+                std::memcpy(buckets.data(), head.data() + sizeof(Header), kBucketTableBytes);
+                sound = sameTag(cached, tag) && (bytes - kLinesAt) % sizeof(Line) == 0 &&
+                        cached.count == (bytes - kLinesAt) / sizeof(Line) && buckets[0] == 0 &&
+                        buckets[kBuckets] == cached.count &&
+                        std::is_sorted(buckets.begin(), buckets.end());
             }
-            if (map != nullptr && sameTag(cached, tag) &&
-                cached.count == (bytes - sizeof(Header)) / sizeof(Line) &&
-                (bytes - sizeof(Header)) % sizeof(Line) == 0) {
-                index->cacheMap_ = map;
-                index->cacheBytes_ = bytes;
-                index->lines_ = reinterpret_cast<const Line*>(static_cast<const char*>(map) +
-                                                               sizeof(Header));
+            if (sound) {
+                index->cacheFd_ = cfd;
+                index->bucketStart_ = std::move(buckets);
                 index->count_ = static_cast<std::size_t>(cached.count);
                 index->fromCache_ = true;
-                ::close(cfd);
                 return index;
-            }
-            if (map != nullptr) {
-                ::munmap(const_cast<void*>(map), bytes);
             }
         }
         if (cfd >= 0) {
@@ -156,15 +171,20 @@ std::unique_ptr<HipLineIndex> HipLineIndex::open(const std::filesystem::path& pa
         }
     }
 
-    // One scan of the table: every line with a Hipparcos number, then ordered
-    // by number, keeping file order within a number (a counting sort).
+    // One scan of the table, read whole: every line with a Hipparcos number,
+    // then ordered by number, keeping file order within a number (a counting
+    // sort). The text stays for the lines' look-ups.
+    std::string& table = index->wholeTable_;
+    table.resize(index->tableBytes_);
+    table.resize(readAt(fd, table.data(), table.size(), 0));
+    index->tableBytes_ = table.size();
     std::vector<Line> found;
     std::int32_t number = 0;
-    for (std::size_t start = 0; start < index->tableBytes_;) {
-        const char* from = index->table_ + start;
-        const void* end = std::memchr(from, '\n', index->tableBytes_ - start);
-        const std::size_t length = end == nullptr ? index->tableBytes_ - start
-                                                  : static_cast<const char*>(end) - from;
+    for (std::size_t start = 0; start < table.size();) {
+        const char* from = table.data() + start;
+        const void* end = std::memchr(from, '\n', table.size() - start);
+        const std::size_t length =
+            end == nullptr ? table.size() - start : static_cast<const char*>(end) - from;
         ++number;
         const std::int32_t hip = leadingHip(from, length);
         if (hip > 0 && hip <= kLastHip) {
@@ -179,19 +199,25 @@ std::unique_ptr<HipLineIndex> HipLineIndex::open(const std::filesystem::path& pa
     for (std::size_t h = 1; h < first.size(); ++h) {
         first[h] += first[h - 1];
     }
+    std::vector<std::uint32_t>& buckets = index->bucketStart_;
+    buckets.resize(kBuckets + 1);
+    for (std::size_t b = 0; b <= kBuckets; ++b) {
+        buckets[b] = first[std::min(b << kBucketShift, first.size() - 1)];
+    }
     index->built_.resize(found.size());
     for (const Line& l : found) {
         index->built_[first[static_cast<std::size_t>(l.hip)]++] = l;
     }
-    index->lines_ = index->built_.data();
     index->count_ = index->built_.size();
 
     if (!cacheFile.empty()) {
         tag.count = index->count_;
-        std::vector<std::uint8_t> bytes(sizeof(Header) + index->count_ * sizeof(Line));
+        std::vector<std::uint8_t> bytes(kLinesAt + index->count_ * sizeof(Line));
         std::memcpy(bytes.data(), &tag, sizeof tag);
+        std::memcpy(bytes.data() + sizeof tag, buckets.data(), kBucketTableBytes);
         if (index->count_ > 0) {
-            std::memcpy(bytes.data() + sizeof tag, index->lines_, index->count_ * sizeof(Line));
+            std::memcpy(bytes.data() + kLinesAt, index->built_.data(),
+                        index->count_ * sizeof(Line));
         }
         std::error_code ec;
         std::filesystem::create_directories(cacheDir, ec);
@@ -202,18 +228,46 @@ std::unique_ptr<HipLineIndex> HipLineIndex::open(const std::filesystem::path& pa
 }
 
 HipLineIndex::~HipLineIndex() {
-    if (table_ != nullptr) {
-        ::munmap(const_cast<char*>(table_), tableBytes_);
+    if (tableFd_ >= 0) {
+        ::close(tableFd_);
     }
-    if (cacheMap_ != nullptr) {
-        ::munmap(const_cast<void*>(cacheMap_), cacheBytes_);
+    if (cacheFd_ >= 0) {
+        ::close(cacheFd_);
     }
 }
 
 std::pair<const HipLineIndex::Line*, const HipLineIndex::Line*> HipLineIndex::linesOf(
     std::int32_t hip) const {
-    const Line* begin = lines_;
-    const Line* end = lines_ + count_;
+    if (hip <= 0 || hip > kLastHip) {
+        return {nullptr, nullptr};
+    }
+    const std::size_t b = bucketOf(hip);
+    const Line* begin = nullptr;
+    const Line* end = nullptr;
+    if (!fromCache_) {
+        begin = built_.data() + bucketStart_[b];
+        end = built_.data() + bucketStart_[b + 1];
+    } else {
+        auto at = buckets_.find(static_cast<std::uint32_t>(b));
+        if (at == buckets_.end()) {
+            // The bucket's lines, kept only when each is of the bucket and in
+            // order: a damaged cache finds no lines there.
+            std::vector<Line> lines(bucketStart_[b + 1] - bucketStart_[b]);
+            const std::size_t want = lines.size() * sizeof(Line);
+            bool sound = readAt(cacheFd_, lines.data(), want,
+                                kLinesAt + std::uint64_t{bucketStart_[b]} * sizeof(Line)) == want;
+            for (std::size_t i = 0; sound && i < lines.size(); ++i) {
+                sound = lines[i].hip > 0 && bucketOf(lines[i].hip) == b &&
+                        (i == 0 || lines[i - 1].hip <= lines[i].hip);
+            }
+            if (!sound) {
+                lines.clear();
+            }
+            at = buckets_.emplace(static_cast<std::uint32_t>(b), std::move(lines)).first;
+        }
+        begin = at->second.data();
+        end = begin + at->second.size();
+    }
     const auto byHip = [](const Line& l, std::int32_t h) { return l.hip < h; };
     const Line* first = std::lower_bound(begin, end, hip, byHip);
     const Line* last = first;
@@ -223,26 +277,56 @@ std::pair<const HipLineIndex::Line*, const HipLineIndex::Line*> HipLineIndex::li
     return {first, last};
 }
 
-std::string_view HipLineIndex::text(const Line& line, std::size_t limit) const {
-    if (line.offset >= tableBytes_) {
+std::string_view HipLineIndex::tableBytes(std::uint32_t offset, std::size_t count) const {
+    if (offset >= tableBytes_) {
         return {};
     }
-    const char* from = table_ + line.offset;
-    const std::size_t left = tableBytes_ - line.offset;
-    const std::size_t look = std::min(left, limit + 1);
-    const void* end = std::memchr(from, '\n', look);
-    std::size_t length = end == nullptr ? look : static_cast<const char*>(end) - from;
+    count = std::min(count, tableBytes_ - offset);
+    if (!fromCache_) {
+        return std::string_view(wholeTable_).substr(offset, count);
+    }
+    const std::uint32_t chunk = offset / kChunkBytes;
+    const std::size_t within = offset % kChunkBytes;
+    if (within + count <= kChunkBytes) {
+        auto at = chunks_.find(chunk);
+        if (at == chunks_.end()) {
+            std::string bytes(kChunkBytes, '\0');
+            bytes.resize(readAt(tableFd_, bytes.data(), bytes.size(),
+                                std::uint64_t{chunk} * kChunkBytes));
+            at = chunks_.emplace(chunk, std::move(bytes)).first;
+        }
+        return std::string_view(at->second).substr(std::min(within, at->second.size()), count);
+    }
+    auto bytes = std::make_unique<std::string>(count, '\0');
+    bytes->resize(readAt(tableFd_, bytes->data(), bytes->size(), offset));
+    longReads_.push_back(std::move(bytes));
+    return *longReads_.back();
+}
+
+std::string_view HipLineIndex::text(const Line& line, std::size_t limit) const {
+    const std::string_view from = tableBytes(line.offset, limit + 1);
+    const std::size_t end = from.find('\n');
+    std::size_t length = end == std::string_view::npos ? from.size() : end;
     if (length <= limit && length > 0 && from[length - 1] == '\r') {
         --length;
     }
-    return {from, length};
+    return from.substr(0, length);
 }
 
-std::string_view HipLineIndex::bytes(const Line& line, std::size_t count) const {
-    if (line.offset >= tableBytes_) {
-        return {};
+HipLineIndex::Start HipLineIndex::lineStart(const Line& line, std::size_t keep) const {
+    const std::string_view from = tableBytes(line.offset, keep + 1);
+    const std::size_t end = from.find('\n');
+    Start start;
+    start.text = from.substr(0, std::min(end, keep));
+    start.ended = end != std::string_view::npos;
+    // A longer line ends where the next line end is, if anywhere.
+    for (std::uint64_t at = line.offset + from.size(); !start.ended && at < tableBytes_;) {
+        const std::size_t n = kChunkBytes - at % kChunkBytes;
+        start.ended = tableBytes(static_cast<std::uint32_t>(at), n).find('\n') !=
+                      std::string_view::npos;
+        at += n;
     }
-    return {table_ + line.offset, std::min(count, tableBytes_ - line.offset)};
+    return start;
 }
 
 std::size_t HipLineIndex::size() const {

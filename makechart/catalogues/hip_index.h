@@ -1,14 +1,22 @@
-// An index of a table keyed by Hipparcos number (cross-id.dat, hip_pm.dat):
-// where each number's lines are, so a chart reads only the lines of its own
-// stars. The package's tables are not in number order, so no search of the
-// table itself can find a line; the index is made by one scan of the table and
-// kept in the user's cache folder, tagged with the table's size, modification
-// time, device and inode, and made again when the tag no longer matches.
+// An index of a table keyed by Hipparcos number (cross-id.dat, hip_pm.dat,
+// gcvs_hip_part.dat): where each number's lines are, so a chart reads only the
+// lines of its own stars. The package's tables are not in number order, so no
+// search of the table itself can find a line; the index is made by one scan of
+// the table and kept in the user's cache folder, tagged with the table's size,
+// modification time, device and inode, and made again when the tag no longer
+// matches.
+//
+// A cached index is read as it is asked: its lines a bucket of 256 numbers at
+// a time, the table's text a few kilobytes at a time, each piece once. A
+// field's stars have neighbouring numbers (the numbers follow right
+// ascension), so a chart reads a few small pieces of each file.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,13 +43,18 @@ class HipLineIndex {
     HipLineIndex(const HipLineIndex&) = delete;
     HipLineIndex& operator=(const HipLineIndex&) = delete;
 
-    // The lines whose leading number is hip, in file order.
+    // The lines whose leading number is hip, in file order (valid while the
+    // index lives).
     std::pair<const Line*, const Line*> linesOf(std::int32_t hip) const;
-    // The text of a line (without its line end) from the mapped table, at
-    // most limit + 1 bytes.
+    // The text of a line (without its line end), at most limit + 1 bytes.
     std::string_view text(const Line& line, std::size_t limit) const;
-    // Up to count bytes of the table from a line's first, as they stand.
-    std::string_view bytes(const Line& line, std::size_t count) const;
+    // The first bytes of a line up to its end, at most keep of them, and
+    // whether a line end follows somewhere in the table.
+    struct Start {
+        std::string_view text;
+        bool ended = false;
+    };
+    Start lineStart(const Line& line, std::size_t keep) const;
     // Lines of the table (for tests and measuring).
     std::size_t size() const;
     // Whether the index came from the cache file rather than a scan.
@@ -49,14 +62,24 @@ class HipLineIndex {
 
   private:
     HipLineIndex() = default;
+    // count bytes of the table from offset (fewer where it ends), read once
+    // and kept while the index lives.
+    std::string_view tableBytes(std::uint32_t offset, std::size_t count) const;
 
-    const char* table_ = nullptr;  // the mapped table
+    int tableFd_ = -1;
     std::size_t tableBytes_ = 0;
-    const void* cacheMap_ = nullptr;  // the mapped cache file, when read from it
-    std::size_t cacheBytes_ = 0;
-    const Line* lines_ = nullptr;
+    std::string wholeTable_;  // the table, when the index was made by a scan
+    int cacheFd_ = -1;        // the cache file, when read from it
+    // The first line of each bucket of 256 numbers, and the end.
+    std::vector<std::uint32_t> bucketStart_;
     std::size_t count_ = 0;
-    std::vector<Line> built_;  // the lines, when made by a scan
+    std::vector<Line> built_;  // every line, when made by a scan
+    // The buckets of lines read from the cache so far.
+    mutable std::map<std::uint32_t, std::vector<Line>> buckets_;
+    // The pieces of the table read so far: 4 KB ones by their number, and
+    // the reads that cross their ends.
+    mutable std::map<std::uint32_t, std::string> chunks_;
+    mutable std::vector<std::unique_ptr<std::string>> longReads_;
     bool fromCache_ = false;
 };
 

@@ -1,7 +1,12 @@
 #include "makechart/catalogues/hipparcos_tables.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -131,45 +136,43 @@ void scanHipLines(const std::filesystem::path& path, const std::vector<std::int3
     }
 }
 
-// As scanHipLines, through the table's index when cacheDir is given: only the
+// As scanHipLines, through the table's index when there is one: only the
 // wanted numbers' lines are read, number by number, each number's lines in
 // file order. An index whose lines do not start with their numbers (a table
 // changed under the same tag) is passed over for the scan.
 template <typename Each>
 void forHipLines(const std::filesystem::path& path, const std::vector<std::int32_t>& wanted,
-                 const std::filesystem::path& cacheDir, Each each) {
+                 const HipLineIndex* index, Each each) {
     constexpr std::size_t kLongestLine = 1024;
-    if (!cacheDir.empty()) {
-        if (const std::unique_ptr<HipLineIndex> index = HipLineIndex::open(path, cacheDir)) {
-            struct Found {
-                std::string_view text;
-                int number = 0;
-            };
-            std::vector<Found> lines;
-            bool sound = true;
-            for (std::int32_t hip : wanted) {
-                const auto [first, last] = index->linesOf(hip);
-                for (const HipLineIndex::Line* l = first; l != last && sound; ++l) {
-                    const std::string_view text = index->text(*l, kLongestLine);
-                    const std::string h = std::to_string(hip);
-                    sound = text.substr(0, h.size()) == h &&
-                            (text.size() == h.size() || text[h.size()] < '0' ||
-                             text[h.size()] > '9');
-                    lines.push_back({text, l->number});
+    if (index != nullptr) {
+        struct Found {
+            std::string_view text;
+            int number = 0;
+        };
+        std::vector<Found> lines;
+        bool sound = true;
+        for (std::int32_t hip : wanted) {
+            const auto [first, last] = index->linesOf(hip);
+            for (const HipLineIndex::Line* l = first; l != last && sound; ++l) {
+                const std::string_view text = index->text(*l, kLongestLine);
+                const std::string h = std::to_string(hip);
+                sound = text.substr(0, h.size()) == h &&
+                        (text.size() == h.size() || text[h.size()] < '0' ||
+                         text[h.size()] > '9');
+                lines.push_back({text, l->number});
+            }
+        }
+        if (sound) {
+            for (const Found& f : lines) {
+                if (f.text.size() > kLongestLine) {
+                    refuse(path, "line " + std::to_string(f.number) + " is longer than " +
+                                     std::to_string(kLongestLine) + " characters");
+                }
+                if (!each(f.text, f.number)) {
+                    break;
                 }
             }
-            if (sound) {
-                for (const Found& f : lines) {
-                    if (f.text.size() > kLongestLine) {
-                        refuse(path, "line " + std::to_string(f.number) + " is longer than " +
-                                         std::to_string(kLongestLine) + " characters");
-                    }
-                    if (!each(f.text, f.number)) {
-                        break;
-                    }
-                }
-                return;
-            }
+            return;
         }
     }
     scanHipLines(path, wanted, each);
@@ -186,12 +189,26 @@ std::vector<std::int32_t> sortedUnique(std::vector<std::int32_t> hips) {
 std::vector<CrossIds> lookUpCrossIds(const std::filesystem::path& path,
                                      const std::vector<std::int32_t>& hips,
                                      const std::filesystem::path& cacheDir) {
+    return lookUpCrossIds(path, hips,
+                          cacheDir.empty() ? nullptr : HipLineIndex::open(path, cacheDir).get());
+}
+
+std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
+                                           const std::vector<std::int32_t>& hips,
+                                           const std::filesystem::path& cacheDir) {
+    return lookUpHipMotions(path, hips,
+                            cacheDir.empty() ? nullptr : HipLineIndex::open(path, cacheDir).get());
+}
+
+std::vector<CrossIds> lookUpCrossIds(const std::filesystem::path& path,
+                                     const std::vector<std::int32_t>& hips,
+                                     const HipLineIndex* index) {
     const std::vector<std::int32_t> wanted = sortedUnique(hips);
     std::vector<CrossIds> ids;
     if (wanted.empty()) {
         return ids;
     }
-    forHipLines(path, wanted, cacheDir, [&](std::string_view line, int number) {
+    forHipLines(path, wanted, index, [&](std::string_view line, int number) {
         std::array<std::string_view, 5> columns;
         CrossIds c;
         if (!splitTabs(line, columns) || !readNumber(columns[0], c.hip) ||
@@ -215,7 +232,7 @@ std::vector<CrossIds> lookUpCrossIds(const std::filesystem::path& path,
 
 std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
                                            const std::vector<std::int32_t>& hips,
-                                           const std::filesystem::path& cacheDir) {
+                                           const HipLineIndex* index) {
     const std::vector<std::int32_t> wanted = sortedUnique(hips);
     std::vector<ProperMotion> motions;
     if (wanted.empty()) {
@@ -223,7 +240,7 @@ std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
     }
     std::vector<bool> found(wanted.size(), false);
     std::size_t left = wanted.size();
-    forHipLines(path, wanted, cacheDir, [&](std::string_view line, int number) {
+    forHipLines(path, wanted, index, [&](std::string_view line, int number) {
         std::array<std::string_view, 3> fields;
         ProperMotion m;
         if (!splitTabs(line, fields) || fields[1].empty() || fields[2].empty() ||
@@ -249,18 +266,29 @@ std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
 }
 
 std::vector<std::string> readComponentLetters(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
     std::vector<std::string> letters;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return letters;
+    }
+    struct stat info {};
     std::string line;
-    char c = 0;
-    while (letters.size() < 256 && in.get(c)) {
-        if (c == '\n') {
-            letters.push_back(line);
-            line.clear();
-        } else if (line.size() < 8) {
-            line += c;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char block[4096];
+        ssize_t got = 0;
+        while (letters.size() < 256 &&
+               ((got = ::read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR))) {
+            for (ssize_t i = 0; i < got && letters.size() < 256; ++i) {
+                if (block[i] == '\n') {
+                    letters.push_back(line);
+                    line.clear();
+                } else if (line.size() < 8) {
+                    line += block[i];
+                }
+            }
         }
     }
+    ::close(fd);
     if (!line.empty() && letters.size() < 256) {
         letters.push_back(line);
     }

@@ -40,8 +40,18 @@ struct ProperMotion {
 std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
                                            const std::vector<std::int32_t>& hips,
                                            const std::filesystem::path& cacheDir = {});
+// The same through an index of the table opened once for many look-ups
+// (null: the table is scanned).
+class HipLineIndex;
+std::vector<CrossIds> lookUpCrossIds(const std::filesystem::path& path,
+                                     const std::vector<std::int32_t>& hips,
+                                     const HipLineIndex* index);
+std::vector<ProperMotion> lookUpHipMotions(const std::filesystem::path& path,
+                                           const std::vector<std::int32_t>& hips,
+                                           const HipLineIndex* index);
 // Reads the component letters file (one letter a line; line k names component
-// k); at most 256 lines of 8 characters are kept.
+// k); at most 256 lines of 8 characters are kept. None from a missing file
+// or one that is no regular file (never waited on).
 std::vector<std::string> readComponentLetters(const std::filesystem::path& path);
 
 // The best legend for a Hipparcos star: HD, else SAO, else HIP.

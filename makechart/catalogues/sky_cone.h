@@ -52,6 +52,23 @@ class SkyCone {
 // The angle between two J2000 directions in arcseconds.
 double separationArcsec(double ra1Deg, double dec1Deg, double ra2Deg, double dec2Deg);
 
+// Whether two J2000 directions are certainly arcsec or more apart by their
+// right ascensions alone, a test far cheaper than the separation: both within
+// 89 degrees of the equator, where a degree along a parallel is at least
+// cos 89 = 0.01745 of one along the equator, and 120 arcsec or more apart in
+// right ascension (at least 2.09 arcsec on the sky). False says nothing.
+inline bool apartInRightAscension(double ra1Deg, double dec1Deg, double ra2Deg, double dec2Deg,
+                                  double arcsec) {
+    if (!(dec1Deg <= 89.0 && dec1Deg >= -89.0 && dec2Deg <= 89.0 && dec2Deg >= -89.0)) {
+        return false;
+    }
+    double d = ra1Deg > ra2Deg ? ra1Deg - ra2Deg : ra2Deg - ra1Deg;
+    if (d > 180.0) {
+        d = 360.0 - d;  // below 0 (RAs beyond a circle apart): not decided here
+    }
+    return d >= 120.0 * arcsec / 3600.0;
+}
+
 // Moves a star's position from epochYear to epoch 2000.0 along its proper
 // motion (a tangent-plane step, far below a chart's precision over a century).
 void moveToEpoch2000(CatalogueStar& star, double epochYear);

@@ -1,5 +1,7 @@
 #include "makechart/catalogues/stellarium_catalogue.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -7,7 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -92,20 +94,70 @@ double largestPosition(int type) {
     throw DataError(path.string() + ": " + why);
 }
 
-// stars_<catalogue>_<type>v<major>_<minor>.cat
-const std::regex& zoneFileName() {
-    static const std::regex re(R"(stars_(\d+)_(\d)v(\d+)_(\d+)\.cat)");
-    return re;
+// The parts of a zone file's name, stars_<catalogue>_<type>v<major>_<minor>.cat,
+// as written (one digit for the type, one or more for the others).
+struct ZoneFileName {
+    std::string_view catalogue;
+    std::string_view type;
+    std::string_view major;
+    std::string_view minor;
+};
+
+std::optional<ZoneFileName> zoneFileName(std::string_view name) {
+    const auto digits = [&name]() {
+        std::size_t n = 0;
+        while (n < name.size() && name[n] >= '0' && name[n] <= '9') {
+            ++n;
+        }
+        const std::string_view run = name.substr(0, n);
+        name.remove_prefix(n);
+        return run;
+    };
+    const auto literal = [&name](std::string_view text) {
+        if (name.substr(0, text.size()) != text) {
+            return false;
+        }
+        name.remove_prefix(text.size());
+        return true;
+    };
+    ZoneFileName parts;
+    if (!literal("stars_") || (parts.catalogue = digits()).empty() || !literal("_") ||
+        (parts.type = digits()).size() != 1 || !literal("v") || (parts.major = digits()).empty() ||
+        !literal("_") || (parts.minor = digits()).empty() || name != ".cat") {
+        return std::nullopt;
+    }
+    return parts;
 }
 
 }  // namespace
+
+// Outside when dot(v, target) < cosRadius |v|. Away from the cone's edge the
+// squares of the two sides decide, without the square root; near it (where
+// their rounding could tell otherwise) the test itself.
+bool StarZoneFile::outsideCone(const Vec3& v, const Cone& cone) {
+    const double d = dot(v, cone.target);
+    const double vv = dot(v, v);
+    const double c = cone.cosRadius;
+    if (d > 0.0 && c > 0.0) {
+        const double left = d * d;
+        const double right = c * c * vv;
+        if (std::fabs(left - right) > 1e-9 * right) {
+            return left < right;
+        }
+    }
+    return d < c * std::sqrt(vv);
+}
 
 StarZoneFile::StarZoneFile(const std::filesystem::path& path)
     : path_(path), file_(std::make_shared<const InputFile>(path)) {
     const InputFile& in = *file_;
     const std::uint64_t fileBytes = in.size();
-    unsigned char header[kHeaderBytes] = {};
-    if (in.readAt(header, kHeaderBytes, 0) != kHeaderBytes) {
+    // The header and, for the levels the package's files use, the zone table
+    // in one read.
+    std::array<unsigned char, 8192> head{};
+    const std::size_t headBytes = in.readAt(head.data(), head.size(), 0);
+    const unsigned char* const header = head.data();
+    if (headBytes < kHeaderBytes) {
         refuse(path, "too short for a star catalogue header");
     }
     if (u32(header) != kFileMagic) {
@@ -128,11 +180,10 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
                          std::to_string(minor) + " (expected 0.x)");
     }
     // The name repeats the type and version: a renamed or mixed-up file shows.
-    std::smatch m;
     const std::string name = path.filename().string();
-    if (std::regex_match(name, m, zoneFileName()) &&
-        (m[2].str() != std::to_string(type) || m[3].str() != std::to_string(major) ||
-         m[4].str() != std::to_string(minor))) {
+    const std::optional<ZoneFileName> m = zoneFileName(name);
+    if (m && (m->type != std::to_string(type) || m->major != std::to_string(major) ||
+              m->minor != std::to_string(minor))) {
         refuse(path, "header says type " + std::to_string(type) + " version " +
                          std::to_string(major) + "." + std::to_string(minor) + ", unlike its name");
     }
@@ -154,10 +205,16 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
     magMin_ = magMinNegative ? -static_cast<int>(magMinSize) : static_cast<int>(magMinSize);
     magRange_ = static_cast<int>(magRange);
     magSteps_ = static_cast<int>(magSteps);
+    for (std::size_t step = 0; step < magnitudes_.size(); ++step) {
+        magnitudes_[step] =
+            (magMin_ + static_cast<double>(step) * magRange_ / magSteps_) / 1000.0;
+    }
 
     const auto zones = static_cast<std::size_t>(zoneCount(level_));
     std::vector<unsigned char> table(4 * zones);
-    if (in.readAt(table.data(), table.size(), kHeaderBytes) != table.size()) {
+    if (kHeaderBytes + table.size() <= headBytes) {
+        std::memcpy(table.data(), head.data() + kHeaderBytes, table.size());
+    } else if (in.readAt(table.data(), table.size(), kHeaderBytes) != table.size()) {
         refuse(path, "truncated in its zone table");
     }
     zoneStarts_.resize(zones + 1);
@@ -233,9 +290,8 @@ std::size_t StarZoneFile::recordBytes() const {
     }
 }
 
-void StarZoneFile::forEachRecord(
-    long long first, long long count,
-    const std::function<bool(const unsigned char*, long long)>& each) const {
+template <typename Each>
+void StarZoneFile::forEachRecord(long long first, long long count, Each each) const {
     const auto bytes = static_cast<long long>(recordBytes());
     if (records_) {
         const unsigned char* data = records_->data() + dataOffset_;
@@ -248,16 +304,18 @@ void StarZoneFile::forEachRecord(
     }
     const InputFile& in = *file_;
     const long long perBlock = kBlockBytes / bytes;
-    std::vector<unsigned char> block(static_cast<std::size_t>(std::min(count, perBlock) * bytes));
+    // Every byte used is read first: the block is not cleared.
+    const std::unique_ptr<unsigned char[]> block(
+        new unsigned char[static_cast<std::size_t>(std::max<long long>(1, std::min(count, perBlock)) * bytes)]);
     for (long long done = 0; done < count;) {
         const long long n = std::min(perBlock, count - done);
         const auto want = static_cast<std::size_t>(n * bytes);
-        if (in.readAt(block.data(), want,
+        if (in.readAt(block.get(), want,
                       static_cast<std::uint64_t>(dataOffset_ + (first + done) * bytes)) != want) {
             refuse(path_, "cannot be read (changed while in use?)");
         }
         for (long long i = 0; i < n; ++i) {
-            if (!each(block.data() + i * bytes, first + done + i)) {
+            if (!each(block.get() + i * bytes, first + done + i)) {
                 return;
             }
         }
@@ -310,12 +368,14 @@ bool StarZoneFile::decode(const unsigned char* r, const Zone& zone, double scale
         colourIndex = bits.field(36, 7, false);
         mag = bits.field(43, 5, false);
     }
-    const Vec3 v = zone.centre + (scale * x0) * zone.axis0 + (scale * x1) * zone.axis1;
-    const double magnitude = (magMin_ + static_cast<double>(mag) * magRange_ / magSteps_) / 1000.0;
+    const double magnitude = magnitudes_[static_cast<std::size_t>(mag)];
     // Most stars of a zone lie outside a chart's cone: they are passed over
     // before their place and motion are worked out.
-    if (cone != nullptr && (magnitude > cone->faintestMag ||
-                            dot(v, cone->target) < cone->cosRadius * std::sqrt(dot(v, v)))) {
+    if (cone != nullptr && magnitude > cone->faintestMag) {
+        return false;
+    }
+    const Vec3 v = zone.centre + (scale * x0) * zone.axis0 + (scale * x1) * zone.axis1;
+    if (cone != nullptr && outsideCone(v, *cone)) {
         return false;
     }
     star.identifier.clear();
@@ -368,13 +428,84 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
     const long long first = zoneStarts_.at(zone);
     const long long count = zoneStarts_.at(zone + 1) - first;
     const double scale = largest / largestPosition(type_);
+    // Most records lie far outside the cone: a record's place along the
+    // target and its length are first taken from the zone's own products of
+    // its axes (a few multiplications), and only a record that is not plainly
+    // outside is decoded, where the cone's own test decides. The margins are
+    // far wider than the rounding of either way.
+    const Vec3& c = geometry.centre;
+    const Vec3& a0 = geometry.axis0;
+    const Vec3& a1 = geometry.axis1;
+    const double along = dot(c, cone.target);
+    const double along0 = scale * dot(a0, cone.target);
+    const double along1 = scale * dot(a1, cone.target);
+    const double cc = dot(c, c);
+    const double c0 = 2.0 * scale * dot(c, a0);
+    const double c1 = 2.0 * scale * dot(c, a1);
+    const double q00 = scale * scale * dot(a0, a0);
+    const double q11 = scale * scale * dot(a1, a1);
+    const double q01 = 2.0 * scale * scale * dot(a0, a1);
+    const double cos2 = cone.cosRadius * cone.cosRadius;
+    const bool quick = cone.cosRadius > 0.0;
+    // The axes are square to the centre, so no record is shorter than the
+    // centre: one whose place along the target falls short of the cone at
+    // the centre's length is outside, whatever its length.
+    const double shortOf = cone.cosRadius * std::sqrt(cc) * (1.0 - 1e-9) - 1e-9;
     CatalogueStar star;
-    forEachRecord(first, count, [&](const unsigned char* r, long long) {
-        if (decode(r, geometry, scale, star, &cone)) {
-            each(star);
-        }
-        return true;
-    });
+    // One loop for each record type, so the records' fields are taken apart
+    // without asking their type each time.
+    const auto scan = [&]<int type>() {
+        forEachRecord(first, count, [&](const unsigned char* r, long long) {
+            double x0 = 0.0;
+            double x1 = 0.0;
+            int mag = 0;
+            if constexpr (type == 0) {
+                // The Hipparcos number is checked on every record, as decoding does.
+                const auto hip = static_cast<std::int32_t>(u32(r) & 0xffffffu);
+                if ((hip & 0x800000) != 0 || hip > kLastHip) {
+                    decode(r, geometry, scale, star, &cone);  // refuses it
+                }
+                x0 = i32(r + 4);
+                x1 = i32(r + 8);
+                mag = r[13];
+            } else if constexpr (type == 1) {
+                const PackedBits bits(r, 10);
+                x0 = bits.field(0, 20, true);
+                x1 = bits.field(20, 20, true);
+                mag = bits.field(75, 5, false);
+            } else {
+                const PackedBits bits(r, 6);
+                x0 = bits.field(0, 18, true);
+                x1 = bits.field(18, 18, true);
+                mag = bits.field(43, 5, false);
+            }
+            if (magnitudes_[static_cast<std::size_t>(mag)] > cone.faintestMag) {
+                return true;
+            }
+            if (quick) {
+                const double d = along + along0 * x0 + along1 * x1;
+                if (d < shortOf) {
+                    return true;
+                }
+                const double vv =
+                    cc + c0 * x0 + c1 * x1 + q00 * x0 * x0 + q11 * x1 * x1 + q01 * x0 * x1;
+                if (d < -1e-6 || (d > 1e-3 && d * d < cos2 * vv * (1.0 - 1e-8))) {
+                    return true;
+                }
+            }
+            if (decode(r, geometry, scale, star, &cone)) {
+                each(star);
+            }
+            return true;
+        });
+    };
+    if (type_ == 0) {
+        scan.template operator()<0>();
+    } else if (type_ == 1) {
+        scan.template operator()<1>();
+    } else {
+        scan.template operator()<2>();
+    }
 }
 
 void StarZoneFile::readZone(std::size_t zone, const ZoneLevel& grid, double faintestMag,
@@ -426,17 +557,21 @@ StellariumCatalogue::StellariumCatalogue(const std::filesystem::path& installedD
         if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
             continue;
         }
-        std::vector<std::filesystem::path> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-            names.push_back(entry.path());
+        // The zone files' names in name order: of two names of one number
+        // the later counts.
+        std::vector<std::string> names;
+        if (DIR* listing = ::opendir(dir.c_str())) {
+            while (const dirent* entry = ::readdir(listing)) {
+                const std::optional<ZoneFileName> m = zoneFileName(entry->d_name);
+                if (m && m->catalogue.size() < 4) {
+                    names.emplace_back(entry->d_name);
+                }
+            }
+            ::closedir(listing);
         }
         std::sort(names.begin(), names.end());
-        for (const std::filesystem::path& p : names) {
-            std::smatch m;
-            const std::string name = p.filename().string();
-            if (std::regex_match(name, m, zoneFileName()) && m[1].length() < 4) {
-                chosen[std::stoi(m[1].str())] = p;
-            }
+        for (const std::string& name : names) {
+            chosen[std::stoi(std::string(zoneFileName(name)->catalogue))] = dir / name;
         }
     }
     if (chosen.empty()) {
@@ -455,6 +590,18 @@ const ZoneLevel& StellariumCatalogue::grid(int level) {
     return g;
 }
 
+void StellariumCatalogue::openHipTables() {
+    if (hipTablesOpen_) {
+        return;
+    }
+    hipTablesOpen_ = true;
+    if (!indexCache_.empty()) {
+        crossIdIndex_ = HipLineIndex::open(installedDir_ / "cross-id.dat", indexCache_);
+        motionIndex_ = HipLineIndex::open(installedDir_ / "hip_pm.dat", indexCache_);
+    }
+    componentLetters_ = readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
+}
+
 void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
     std::vector<std::int32_t> hips;
     for (const CatalogueStar& s : stars) {
@@ -465,11 +612,13 @@ void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
     if (hips.empty()) {
         return;
     }
-    const std::vector<CrossIds> crossIds = lookUpCrossIds(installedDir_ / "cross-id.dat", hips, indexCache_);
+    openHipTables();
+    const std::vector<CrossIds> crossIds =
+        lookUpCrossIds(installedDir_ / "cross-id.dat", hips, crossIdIndex_.get());
     // Without the letters file every component takes the first line's names.
-    const std::vector<std::string> letters =
-        readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
-    const std::vector<ProperMotion> motions = lookUpHipMotions(installedDir_ / "hip_pm.dat", hips, indexCache_);
+    const std::vector<std::string>& letters = componentLetters_;
+    const std::vector<ProperMotion> motions =
+        lookUpHipMotions(installedDir_ / "hip_pm.dat", hips, motionIndex_.get());
     const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
     for (CatalogueStar& star : stars) {
         if (star.hip <= 0) {
@@ -500,13 +649,19 @@ void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg
     const Vec3 target = unitVector(raDeg, decDeg);
     const double radius = radiusDeg * M_PI / 180.0;
     const double cosRadius = std::cos(radius);
+    int deepest = 0;
+    for (const StarZoneFile& file : files_) {
+        deepest = std::max(deepest, file.level());
+    }
+    const std::vector<std::vector<std::size_t>> zones =
+        zonesNearEachLevel(deepest, target, radius);
     for (const StarZoneFile& file : files_) {
         if (file.brightestMagnitude() > faintestMag) {
             continue;  // every star of the file is fainter than asked for
         }
         const double largest = largestOffset(file.level());
         const StarZoneFile::Cone cone{target, cosRadius, faintestMag};
-        for (std::size_t z : zonesNear(file.level(), target, radius)) {
+        for (std::size_t z : zones[static_cast<std::size_t>(file.level())]) {
             file.readZone(z, zoneGeometry(file.level(), z), largest, cone, [&](CatalogueStar& s) {
                 correctPosition(s);
                 sink.take(s);

@@ -3,6 +3,7 @@
 // and of the user's data folder, and the Hipparcos cross-identifications.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "makechart/catalogues/catalogue_source.h"
 #include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/hip_index.h"
 #include "makechart/catalogues/hipparcos_tables.h"
 #include "makechart/catalogues/input_file.h"
 
@@ -63,14 +65,15 @@ class StarZoneFile {
                   const std::function<void(CatalogueStar&)>& each) const;
 
   private:
+    static bool outsideCone(const Vec3& v, const Cone& cone);
     // Decodes a record; with a cone, false (and the star unfinished) for a
     // record outside it.
     bool decode(const unsigned char* record, const Zone& zone, double scale, CatalogueStar& star,
                 const Cone* cone = nullptr) const;
     // Calls each(record) for count records from the first one of the file,
     // reading a block at a time (or from the kept copy of a small file).
-    void forEachRecord(long long first, long long count,
-                       const std::function<bool(const unsigned char*, long long)>& each) const;
+    template <typename Each>
+    void forEachRecord(long long first, long long count, Each each) const;
 
     std::filesystem::path path_;
     // Open from the header's reading on: a field's zones are read through it.
@@ -80,6 +83,8 @@ class StarZoneFile {
     int magMin_ = 0;    // millimagnitudes
     int magRange_ = 0;  // millimagnitudes
     int magSteps_ = 1;
+    // The magnitude of each step of the scale.
+    std::array<double, 256> magnitudes_{};
     long long starCount_ = 0;
     mutable double faintest_ = 0.0;
     mutable bool faintestKnown_ = false;  // for a Hipparcos file, once looked for
@@ -112,14 +117,25 @@ class StellariumCatalogue : public CatalogueSource {
     const std::vector<StarZoneFile>& files() const { return files_; }
     // The folder where the indexes of the Hipparcos tables are kept (empty:
     // the tables are scanned).
-    void setIndexCache(const std::filesystem::path& dir) { indexCache_ = dir; }
+    void setIndexCache(const std::filesystem::path& dir) {
+        indexCache_ = dir;
+        hipTablesOpen_ = false;
+    }
     // Every zone of a level (for tests and measuring; the catalogue's own
     // searches make only the zones they need).
     const ZoneLevel& grid(int level);
 
   private:
+    // The Hipparcos tables' indexes and the component letters, opened at the
+    // first naming and kept for the catalogue's life.
+    void openHipTables();
+
     std::filesystem::path installedDir_;
     std::filesystem::path indexCache_;
+    bool hipTablesOpen_ = false;
+    std::unique_ptr<HipLineIndex> crossIdIndex_;
+    std::unique_ptr<HipLineIndex> motionIndex_;
+    std::vector<std::string> componentLetters_;
     std::vector<StarZoneFile> files_;
     std::vector<ZoneLevel> grids_;  // by level, made when first needed
 };

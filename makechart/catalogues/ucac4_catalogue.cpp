@@ -77,33 +77,59 @@ std::string zoneList(const std::vector<int>& zones) {
 
 // The star a record gives: its place at epoch 2000.0, its motion, and its best
 // magnitude, APASS V where it has one, else the UCAC magnitude (between V and R).
-void toStar(const Ucac4Record& r, const std::pair<std::int32_t, std::int32_t>* fast,
+// Every field of star is set: the same star is filled again for each record.
+void toStar(const unsigned char* p, const std::pair<std::int32_t, std::int32_t>* fast,
             CatalogueStar& star) {
-    star = CatalogueStar{};
     star.source = StarSource::catalogue;
-    star.raDeg = r.raMas / kMasPerDeg;
-    star.decDeg = r.spdMas / kMasPerDeg - 90.0;
+    star.raDeg = u32(p + 0) / kMasPerDeg;
+    star.decDeg = u32(p + 4) / kMasPerDeg - 90.0;
+    const std::int16_t pmRa = i16(p + 24);
+    const std::int16_t pmDec = i16(p + 26);
+    star.pmRaMas = 0.0;
+    star.pmDecMas = 0.0;
     if (fast != nullptr) {
         star.pmRaMas = fast->first * 0.1;
         star.pmDecMas = fast->second * 0.1;
-    } else if (r.pmRa != kMotionInSupplement && r.pmDec != kMotionInSupplement) {
-        star.pmRaMas = r.pmRa * 0.1;
-        star.pmDecMas = r.pmDec * 0.1;
+    } else if (pmRa != kMotionInSupplement && pmDec != kMotionInSupplement) {
+        star.pmRaMas = pmRa * 0.1;
+        star.pmDecMas = pmDec * 0.1;
     }
-    const std::int16_t b = r.apass[0];
-    const std::int16_t v = r.apass[1];
+    star.hip = 0;
+    star.component = 0;
+    star.identifier.clear();
+    star.colourBV.reset();
+    star.hasMagnitude = false;
+    star.magnitude = 0.0;
+    star.photometrySource.clear();
+    const std::int16_t model = i16(p + 8);
+    const std::int16_t aperture = i16(p + 10);
+    const std::int16_t b = i16(p + 46);
+    const std::int16_t v = i16(p + 48);
     if (hasMagnitude(v)) {
         star.hasMagnitude = true;
         star.magnitude = v / 1000.0;
-        star.photometrySource = "APASS";
+        star.photometrySource.assign("APASS");
         if (hasMagnitude(b)) {
             star.colourBV = (b - v) / 1000.0;
         }
-    } else if (hasMagnitude(r.modelMag) || hasMagnitude(r.apertureMag)) {
+    } else if (hasMagnitude(model) || hasMagnitude(aperture)) {
         star.hasMagnitude = true;
-        star.magnitude = (hasMagnitude(r.modelMag) ? r.modelMag : r.apertureMag) / 1000.0;
-        star.photometrySource = "UCAC4";
+        star.magnitude = (hasMagnitude(model) ? model : aperture) / 1000.0;
+        star.photometrySource.assign("UCAC4");
     }
+}
+
+// For a whole number of millimagnitudes m, m > limit exactly when m > the
+// number this gives (the limit's floor, kept within the 16-bit range; a limit
+// that is not a number excludes nothing).
+int wholeLimit(double limitMmag) {
+    if (std::isnan(limitMmag) || limitMmag >= 32767.0) {
+        return 32767;
+    }
+    if (limitMmag < -32768.0) {
+        return -32769;
+    }
+    return static_cast<int>(std::floor(limitMmag));
 }
 
 }  // namespace
@@ -352,9 +378,10 @@ void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone&
             }
         }
     }
-    // Each record is tested on what is cheapest first: its RA, its magnitude,
-    // its place; only those inside are decoded whole.
-    const double limitMmag = faintestMag * 1000.0;
+    // Each record is tested on what is cheapest first: its RA, its magnitude
+    // (as whole millimagnitudes), its place; only those inside become stars,
+    // all through one star filled again each time.
+    const int limit = wholeLimit(faintestMag * 1000.0);
     CatalogueStar star;
     for (std::uint64_t at = first; at < last;) {
         const std::uint64_t n = std::min<std::uint64_t>(kBlockRecords, last - at);
@@ -373,19 +400,18 @@ void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone&
             const std::int16_t model = i16(p + 8);
             const std::int16_t aperture = i16(p + 10);
             const std::int16_t mmag = hasMagnitude(v) ? v : hasMagnitude(model) ? model : aperture;
-            if (hasMagnitude(mmag) && mmag > limitMmag) {
+            if (hasMagnitude(mmag) && mmag > limit) {
                 continue;
             }
             if (!cone.contains(ra / kMasPerDeg, u32(p + 4) / kMasPerDeg - 90.0)) {
                 continue;
             }
-            const Ucac4Record r = decodeUcac4Record(p);
             const std::pair<std::int32_t, std::int32_t>* fast = nullptr;
-            if (r.pmRa == kMotionInSupplement || r.pmDec == kMotionInSupplement) {
-                const auto found = fastStars_.find(r.starNumber);
+            if (i16(p + 24) == kMotionInSupplement || i16(p + 26) == kMotionInSupplement) {
+                const auto found = fastStars_.find(u32(p + 68));
                 fast = found == fastStars_.end() ? nullptr : &found->second;
             }
-            toStar(r, fast, star);
+            toStar(p, fast, star);
             sink.take(star);
         }
         at += n;

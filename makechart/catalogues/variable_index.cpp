@@ -12,6 +12,7 @@
 #include <string>
 
 #include "makechart/catalogues/catalogue_source.h"
+#include "makechart/catalogues/hip_index.h"
 #include "makechart/catalogues/input_file.h"
 
 namespace makechart {
@@ -50,7 +51,7 @@ std::string absoluteName(const std::filesystem::path& catalogue) {
 // The cache file of a catalogue: named by a hash of its absolute name, which
 // the file repeats (two names of one hash are told apart by it).
 std::filesystem::path cacheFile(const std::string& absolute) {
-    const std::filesystem::path folder = indexCacheFolder();
+    const std::filesystem::path folder = userCacheDir();
     if (folder.empty()) {
         return {};
     }
@@ -242,16 +243,6 @@ void keepIndex(const std::filesystem::path& catalogue, VariableIndex index) {
 
 void forgetRunIndexes() {
     runIndexes().clear();
-}
-
-std::filesystem::path indexCacheFolder() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && *xdg == '/') {
-        return std::filesystem::path(xdg) / "lyran";
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::filesystem::path(home) / ".cache" / "lyran";
-    }
-    return {};
 }
 
 }  // namespace makechart

@@ -77,8 +77,4 @@ void keepIndex(const std::filesystem::path& catalogue, VariableIndex index);
 // cache folder).
 void forgetRunIndexes();
 
-// The cache folder, or an empty path when neither $XDG_CACHE_HOME nor $HOME
-// names one.
-std::filesystem::path indexCacheFolder();
-
 }  // namespace makechart

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "makechart/catalogues/geodesic_grid.h"
+#include "makechart/catalogues/sky_cone.h"
 
 namespace makechart {
 
@@ -41,26 +44,34 @@ std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
     constexpr std::size_t kMostCompared = 64;
     const double reachDeg = kDuplicateArcsec / 3600.0;
     auto sweep = [&](const auto& key, const auto& sameStar) {
-        std::vector<std::size_t> order;
+        // Each star's key and declination beside its number: the sort and
+        // the sweep read this small array, the records only for the pairs.
+        using Key = std::decay_t<decltype(key(stars[0]))>;
+        struct Entry {
+            Key key;
+            double dec = 0.0;
+            std::size_t star = 0;
+        };
+        std::vector<Entry> order;
         for (std::size_t i = 0; i < stars.size(); ++i) {
-            if (!gone[i] && key(stars[i]) != decltype(key(stars[i])){}) {
-                order.push_back(i);
+            if (!gone[i] && key(stars[i]) != Key{}) {
+                order.push_back({key(stars[i]), stars[i].decDeg, i});
             }
         }
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const auto ka = key(stars[a]);
-            const auto kb = key(stars[b]);
-            return ka != kb ? ka < kb : stars[a].decDeg < stars[b].decDeg;
+        std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key < b.key : a.dec < b.dec;
         });
         for (std::size_t p = 0; p < order.size(); ++p) {
             for (std::size_t q = p + 1, compared = 0;
-                 q < order.size() && compared < kMostCompared && !gone[order[p]] &&
-                 key(stars[order[q]]) == key(stars[order[p]]) &&
-                 stars[order[q]].decDeg - stars[order[p]].decDeg < reachDeg;
+                 q < order.size() && compared < kMostCompared && !gone[order[p].star] &&
+                 order[q].key == order[p].key && order[q].dec - order[p].dec < reachDeg;
                  ++q, ++compared) {
-                std::size_t keep = order[p];
-                std::size_t drop = order[q];
-                if (gone[drop] || separationArcsec(stars[keep], stars[drop]) >= kDuplicateArcsec ||
+                std::size_t keep = order[p].star;
+                std::size_t drop = order[q].star;
+                if (gone[drop] ||
+                    apartInRightAscension(stars[keep].raDeg, stars[keep].decDeg, stars[drop].raDeg,
+                                          stars[drop].decDeg, kDuplicateArcsec) ||
+                    separationArcsec(stars[keep], stars[drop]) >= kDuplicateArcsec ||
                     !sameStar(stars[keep], stars[drop])) {
                     continue;
                 }
@@ -91,7 +102,7 @@ std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
     };
     const auto always = [](const CatalogueStar&, const CatalogueStar&) { return true; };
     sweep([](const CatalogueStar& s) { return s.hip; }, always);
-    sweep([](const CatalogueStar& s) -> const std::string& { return s.identifier; }, always);
+    sweep([](const CatalogueStar& s) { return std::string_view(s.identifier); }, always);
     // Then any records of one place and one brightness: a star that two
     // sources (a user's star file repeating the package's) give without a
     // number or a name, or under a number and without one. Two records that

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "makechart/catalogues/sky_cone.h"
+
 namespace makechart {
 
 namespace {
@@ -11,9 +13,13 @@ namespace {
 // (as the cone has): 0.2 degrees.
 constexpr double kMarginRad = 0.2 * M_PI / 180.0;
 // Stars this close to the target's place may be the target.
-constexpr double kAtTargetRad = 3.0 / 3600.0 * M_PI / 180.0;
+constexpr double kAtTargetArcsec = 3.0;
+constexpr double kAtTargetRad = kAtTargetArcsec / 3600.0 * M_PI / 180.0;
 // At most this many of them are kept.
 constexpr std::size_t kMostAtTarget = 64;
+// Room made at once for this many stars (pages are only taken as they are
+// filled), so that a deep field's stars are seldom moved while it is read.
+constexpr std::size_t kFirstRoom = 8192;
 
 }  // namespace
 
@@ -26,46 +32,112 @@ bool brighterStar(const CatalogueStar& a, const CatalogueStar& b) {
 
 FieldStars::FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacity,
                        std::int32_t targetHip)
-    : centre_(centre),
+    : plane_(centre),
+      centre_(centre),
       reach_(std::tan(std::min(halfFieldRad + kMarginRad, 1.5))),
       capacity_(capacity),
-      targetHip_(targetHip) {}
+      targetHip_(targetHip) {
+    stars_.reserve(std::min(capacity, kFirstRoom) + kMostAtTarget);
+    kept_.reserve(std::min(capacity, kFirstRoom));
+    // A point nearer the centre than atan(reach) is inside the square: its
+    // standard coordinates are at most the tangent of its distance. Margins
+    // far above the rounding keep the bounds on the safe side.
+    const double inner = std::atan(reach_);
+    const double half = std::sin(inner / 2.0);
+    insideBound_ = half * half * (1.0 - 1e-9);
+    // Nearer than inner, a point's declination is at least |dec0| - inner
+    // from the equator.
+    const double dec0 = centre.decDeg * M_PI / 180.0;
+    cosProduct_ = std::cos(std::max(0.0, std::fabs(dec0) - inner)) * std::cos(dec0) * (1.0 + 1e-9);
+    if (!(std::fabs(centre.decDeg) <= 90.0 && std::fabs(centre.raDeg) <= 720.0)) {
+        insideBound_ = -1.0;  // never certain
+    }
+}
+
+bool FieldStars::certainlyKeptPlace(const CatalogueStar& star) const {
+    if (!(std::fabs(star.decDeg) <= 90.0)) {
+        return false;
+    }
+    double dRa = std::fabs(star.raDeg - centre_.raDeg);
+    if (dRa > 180.0) {
+        dRa = 360.0 - dRa;
+    }
+    if (!(dRa >= 0.0)) {
+        return false;  // right ascensions beyond a circle apart, or not numbers
+    }
+    // sin^2(d/2) = sin^2(dDec/2) + cos dec cos dec0 sin^2(dRa/2), and sin x <= x.
+    const double dDec = (star.decDeg - centre_.decDeg) * M_PI / 180.0;
+    const double a = dDec / 2.0;
+    const double b = dRa * M_PI / 180.0 / 2.0;
+    if (!(a * a + cosProduct_ * b * b <= insideBound_)) {
+        return false;
+    }
+    // Not at the target's place: farther from it in declination alone, or by
+    // right ascension.
+    return std::fabs(dDec) > kAtTargetRad * (1.0 + 1e-9) ||
+           apartInRightAscension(star.raDeg, star.decDeg, centre_.raDeg, centre_.decDeg,
+                                 kAtTargetArcsec * 1.001);
+}
 
 void FieldStars::take(CatalogueStar& star) {
-    double xi = 0.0;
-    double eta = 0.0;
-    if (!standardCoordinates({star.raDeg, star.decDeg}, centre_, xi, eta)) {
+    const bool isTarget = targetHip_ > 0 && star.hip == targetHip_;
+    if (!isTarget && certainlyKeptPlace(star)) {
+        keep(star);
         return;
     }
-    const bool isTarget = targetHip_ > 0 && star.hip == targetHip_;
-    if (isTarget || (std::hypot(xi, eta) <= kAtTargetRad && atTarget_.size() < kMostAtTarget)) {
-        atTarget_.push_back(std::move(star));
+    double xi = 0.0;
+    double eta = 0.0;
+    if (!plane_.project({star.raDeg, star.decDeg}, xi, eta)) {
+        return;
+    }
+    // hypot is never less than either coordinate: most stars are told apart
+    // from the target's place without it.
+    if (isTarget || (std::fabs(xi) <= kAtTargetRad && std::fabs(eta) <= kAtTargetRad &&
+                     std::hypot(xi, eta) <= kAtTargetRad && atTarget_.size() < kMostAtTarget)) {
+        atTarget_.push_back({star.hasMagnitude, star.magnitude,
+                             static_cast<std::uint32_t>(stars_.size())});
+        stars_.push_back(std::move(star));
         return;
     }
     if (std::fabs(xi) > reach_ || std::fabs(eta) > reach_) {
         return;
     }
+    keep(star);
+}
+
+void FieldStars::keep(CatalogueStar& star) {
+    const Key key{star.hasMagnitude, star.magnitude, static_cast<std::uint32_t>(stars_.size())};
     if (kept_.size() < capacity_) {
-        kept_.push_back(std::move(star));
-        std::push_heap(kept_.begin(), kept_.end(), brighterStar);
+        kept_.push_back(key);
+        std::push_heap(kept_.begin(), kept_.end(), Brighter{});
+        stars_.push_back(std::move(star));
         return;
     }
     ++leftOut_;
-    if (capacity_ > 0 && brighterStar(star, kept_.front())) {
-        std::pop_heap(kept_.begin(), kept_.end(), brighterStar);
-        kept_.back() = std::move(star);
-        std::push_heap(kept_.begin(), kept_.end(), brighterStar);
+    if (capacity_ > 0 && Brighter{}(key, kept_.front())) {
+        // The faintest gives its place to the star.
+        std::pop_heap(kept_.begin(), kept_.end(), Brighter{});
+        const std::uint32_t slot = kept_.back().slot;
+        stars_[slot] = std::move(star);
+        kept_.back() = {key.hasMagnitude, key.magnitude, slot};
+        std::push_heap(kept_.begin(), kept_.end(), Brighter{});
     }
 }
 
 std::vector<CatalogueStar> FieldStars::takeStars() {
-    std::vector<CatalogueStar> out = std::move(kept_);
+    // The heap's order, the target's after it, then brightest first with
+    // equals in that order.
+    std::vector<Key> order = std::move(kept_);
     kept_.clear();
-    for (CatalogueStar& s : atTarget_) {
-        out.push_back(std::move(s));
-    }
+    order.insert(order.end(), atTarget_.begin(), atTarget_.end());
     atTarget_.clear();
-    std::stable_sort(out.begin(), out.end(), brighterStar);
+    std::stable_sort(order.begin(), order.end(), Brighter{});
+    std::vector<CatalogueStar> out;
+    out.reserve(order.size());
+    for (const Key& k : order) {
+        out.push_back(std::move(stars_[k.slot]));
+    }
+    std::vector<CatalogueStar>().swap(stars_);
     return out;
 }
 

@@ -29,12 +29,41 @@ class FieldStars : public StarSink {
     std::size_t leftOut() const { return leftOut_; }
 
   private:
+    // What the order of the stars looks at, and where the star is kept: the
+    // heap and the sort move these, never the records.
+    struct Key {
+        bool hasMagnitude = false;
+        double magnitude = 0.0;
+        std::uint32_t slot = 0;  // in stars_
+    };
+    struct Brighter {
+        bool operator()(const Key& a, const Key& b) const {
+            if (a.hasMagnitude != b.hasMagnitude) {
+                return a.hasMagnitude;
+            }
+            return a.hasMagnitude && a.magnitude < b.magnitude;
+        }
+    };
+
+    // Whether a star is certainly inside the square and certainly not at the
+    // target's place, told from its place without projecting it; false says
+    // nothing.
+    bool certainlyKeptPlace(const CatalogueStar& star) const;
+    // A star of the field kept while it is among the brightest capacity.
+    void keep(CatalogueStar& star);
+
+    TangentPlane plane_;
     SkyPoint centre_;
     double reach_ = 0.0;  // tangent-plane half side with the margin
+    // Bounds for certainlyKeptPlace (radians): sin^2 of half the distance
+    // within which every point is inside, and the most cos dec cos dec0 there.
+    double insideBound_ = 0.0;
+    double cosProduct_ = 0.0;
     std::size_t capacity_ = 0;
     std::int32_t targetHip_ = 0;
-    std::vector<CatalogueStar> kept_;  // a heap, the faintest on top
-    std::vector<CatalogueStar> atTarget_;
+    std::vector<CatalogueStar> stars_;  // the field's and the target's, as they came
+    std::vector<Key> kept_;             // a heap of the field's, the faintest on top
+    std::vector<Key> atTarget_;
     std::size_t leftOut_ = 0;
 };
 

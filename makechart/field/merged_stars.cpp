@@ -69,13 +69,19 @@ MergeResult mergeSources(std::vector<SourceStars> lists) {
             continue;
         }
         // The stars so far in declination order, so that each record of the
-        // list compares only those within reach.
-        std::vector<std::size_t> order(out.size());
+        // list compares only those within reach: their declinations beside
+        // their numbers, so that the sort and the searches stay in a small
+        // array.
+        struct ByDec {
+            double dec = 0.0;
+            std::size_t star = 0;
+        };
+        std::vector<ByDec> order(out.size());
         for (std::size_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
+            order[i] = {out[i].decDeg, i};
         }
         std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return out[a].decDeg < out[b].decDeg; });
+                  [](const ByDec& a, const ByDec& b) { return a.dec < b.dec; });
         // Every pair of a record of the list and a star so far that may be one
         // star; the pairs nearest in magnitude (then in place) join first, so
         // that a fainter neighbour never takes the star's place.
@@ -88,11 +94,14 @@ MergeResult mergeSources(std::vector<SourceStars> lists) {
         std::vector<Pair> pairs;
         for (std::size_t r = 0; r < list.stars.size(); ++r) {
             const CatalogueStar& s = list.stars[r];
-            auto it =
-                std::lower_bound(order.begin(), order.end(), s.decDeg - reachDeg,
-                                 [&](std::size_t k, double dec) { return out[k].decDeg < dec; });
-            for (; it != order.end() && out[*it].decDeg <= s.decDeg + reachDeg; ++it) {
-                const std::size_t k = *it;
+            auto it = std::lower_bound(order.begin(), order.end(), s.decDeg - reachDeg,
+                                       [](const ByDec& k, double dec) { return k.dec < dec; });
+            for (; it != order.end() && it->dec <= s.decDeg + reachDeg; ++it) {
+                const std::size_t k = it->star;
+                if (apartInRightAscension(out[k].raDeg, out[k].decDeg, s.raDeg, s.decDeg,
+                                          kMatchArcsec)) {
+                    continue;
+                }
                 const double sep = separationArcsec(out[k].raDeg, out[k].decDeg, s.raDeg, s.decDeg);
                 if (sep >= kMatchArcsec) {
                     continue;
@@ -114,6 +123,7 @@ MergeResult mergeSources(std::vector<SourceStars> lists) {
             }
             return a.record < b.record;
         });
+        const std::size_t mergedBefore = result.merged;
         std::vector<bool> starJoined(out.size(), false);
         std::vector<bool> recordJoined(list.stars.size(), false);
         for (const Pair& p : pairs) {
@@ -125,14 +135,11 @@ MergeResult mergeSources(std::vector<SourceStars> lists) {
             recordJoined[p.record] = true;
             ++result.merged;
         }
-        std::vector<CatalogueStar> added;
+        out.reserve(out.size() + list.stars.size() - result.merged + mergedBefore);
         for (std::size_t r = 0; r < list.stars.size(); ++r) {
             if (!recordJoined[r]) {
-                added.push_back(std::move(list.stars[r]));
+                out.push_back(std::move(list.stars[r]));
             }
-        }
-        for (CatalogueStar& s : added) {
-            out.push_back(std::move(s));
         }
     }
     return result;

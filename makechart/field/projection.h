@@ -3,6 +3,7 @@
 // the chart units and tick spacing.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "makechart/catalogues/catalogue_source.h"
@@ -24,6 +25,45 @@ SkyPoint chartPosition(const CatalogueStar& star, ChartEpoch epoch);
 // Standard coordinates of a point about the centre, in radians: xi grows to the
 // east, eta to the north. False when the point is 90 degrees or more away.
 bool standardCoordinates(SkyPoint point, SkyPoint centre, double& xi, double& eta);
+
+// The same projection about one centre for many points: the centre's sines
+// and cosines worked out once, each point's the same arithmetic as above, to
+// the last bit.
+class TangentPlane {
+  public:
+    explicit TangentPlane(SkyPoint centre);
+    bool project(SkyPoint point, double& xi, double& eta) const;
+
+  private:
+    double ra0_ = 0.0;  // radians
+    double sinDec0_ = 0.0;
+    double cosDec0_ = 1.0;
+};
+
+// A test far cheaper than the projection for points certainly outside the
+// square |xi|, |eta| <= tan(halfRad) about a centre: the square's corners are
+// its farthest points, and a point farther from the centre in declination, or
+// in right ascension along the parallels of the band the corners reach, is
+// farther than they are. False says nothing.
+class SquareReach {
+  public:
+    SquareReach(SkyPoint centre, double halfRad);
+    bool beyond(SkyPoint point) const {
+        if (!(std::fabs(point.decDeg - centre_.decDeg) <= decReach_)) {
+            return !std::isnan(point.decDeg);
+        }
+        double d = std::fabs(point.raDeg - centre_.raDeg);
+        if (d > 180.0) {
+            d = 360.0 - d;  // below 0 (RAs beyond a circle apart): not decided here
+        }
+        return d > raReach_;
+    }
+
+  private:
+    SkyPoint centre_;
+    double decReach_ = 0.0;  // degrees
+    double raReach_ = 0.0;   // degrees; 360 where right ascension decides nothing
+};
 
 // Chart units are tenths of an arcsecond in the tangent plane.
 constexpr double kUnitsPerArcmin = 600.0;

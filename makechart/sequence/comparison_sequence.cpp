@@ -178,10 +178,8 @@ std::uint8_t KnownVariables::indexedCode(std::int32_t hip) const {
     for (const auto& index : tables_) {
         const auto [first, last] = index->linesOf(hip);
         for (const HipLineIndex::Line* l = first; l != last; ++l) {
-            const std::string_view rest = index->bytes(*l, std::string_view::npos);
-            const std::size_t end = rest.find('\n');
-            const bool ended = end != std::string_view::npos;
-            std::string_view text = rest.substr(0, std::min(ended ? end : rest.size(), kKeptLineBytes));
+            const auto [start, ended] = index->lineStart(*l, kKeptLineBytes);
+            std::string_view text = start;
             if (ended && !text.empty() && text.back() == '\r') {
                 text.remove_suffix(1);
             }
@@ -280,11 +278,80 @@ struct View {
     std::vector<chart::ScreenPoint> at;  // dot centres by position
     std::vector<int> radius;
     std::vector<bool> drawn;
-    // The star's position and its dot, in order of the dot's left side, and
-    // the widest dot: a label's search runs over the dots that can reach it.
+    // The star's position and its dot, for each star drawn.
     std::vector<std::pair<int, Box>> dots;
-    int widest = 0;
+    // The dots by the cells of kCellPixels square they touch, from the
+    // top left of the dots: a label's search runs over its own cells' dots.
+    int originX = 0;
+    int originY = 0;
+    int columns = 0;
+    int rows = 0;
+    std::vector<int> cellStart;  // rows * columns + 1 entries into cellDots
+    std::vector<int> cellDots;   // indices into dots
 };
+
+constexpr int kCellShift = 4;  // cells of 16 pixels
+
+// The cells of a box in a view's grid, clamped to it; none when it is empty.
+struct CellSpan {
+    int x0 = 0;
+    int x1 = -1;
+    int y0 = 0;
+    int y1 = -1;
+};
+CellSpan cellsOf(const View& v, const Box& b) {
+    CellSpan c;
+    if (v.columns == 0 || b.right <= b.left || b.bottom <= b.top) {
+        return c;
+    }
+    c.x0 = std::max(0, (b.left - v.originX) >> kCellShift);
+    c.x1 = std::min(v.columns - 1, (b.right - 1 - v.originX) >> kCellShift);
+    c.y0 = std::max(0, (b.top - v.originY) >> kCellShift);
+    c.y1 = std::min(v.rows - 1, (b.bottom - 1 - v.originY) >> kCellShift);
+    return c;
+}
+
+void makeGrid(View& v) {
+    if (v.dots.empty()) {
+        return;
+    }
+    int right = v.dots.front().second.right;
+    int bottom = v.dots.front().second.bottom;
+    v.originX = v.dots.front().second.left;
+    v.originY = v.dots.front().second.top;
+    for (const auto& [position, box] : v.dots) {
+        v.originX = std::min(v.originX, box.left);
+        v.originY = std::min(v.originY, box.top);
+        right = std::max(right, box.right);
+        bottom = std::max(bottom, box.bottom);
+    }
+    v.columns = ((right - 1 - v.originX) >> kCellShift) + 1;
+    v.rows = ((bottom - 1 - v.originY) >> kCellShift) + 1;
+    v.cellStart.assign(static_cast<std::size_t>(v.columns) * static_cast<std::size_t>(v.rows) + 1,
+                       0);
+    const auto forCells = [&v](const Box& box, auto each) {
+        const CellSpan c = cellsOf(v, box);
+        for (int y = c.y0; y <= c.y1; ++y) {
+            for (int x = c.x0; x <= c.x1; ++x) {
+                each(static_cast<std::size_t>(y) * static_cast<std::size_t>(v.columns) +
+                     static_cast<std::size_t>(x));
+            }
+        }
+    };
+    for (const auto& dot : v.dots) {
+        forCells(dot.second, [&v](std::size_t cell) { ++v.cellStart[cell + 1]; });
+    }
+    for (std::size_t k = 1; k < v.cellStart.size(); ++k) {
+        v.cellStart[k] += v.cellStart[k - 1];
+    }
+    v.cellDots.resize(static_cast<std::size_t>(v.cellStart.back()));
+    std::vector<int> fill(v.cellStart.begin(), v.cellStart.end() - 1);
+    for (std::size_t d = 0; d < v.dots.size(); ++d) {
+        forCells(v.dots[d].second, [&](std::size_t cell) {
+            v.cellDots[static_cast<std::size_t>(fill[cell]++)] = static_cast<int>(d);
+        });
+    }
+}
 
 struct Candidate {
     int position = 0;
@@ -314,12 +381,7 @@ View viewOf(const chart::ChartModel& table, int variablePosition, std::int16_t f
                 {i, Box{v.at[k].x - r, v.at[k].y - r, v.at[k].x + r + 1, v.at[k].y + r + 1}});
         }
     }
-    for (const auto& dot : v.dots) {
-        v.widest = std::max(v.widest, dot.second.right - dot.second.left);
-    }
-    std::sort(v.dots.begin(), v.dots.end(), [](const auto& a, const auto& b) {
-        return a.second.left < b.second.left;
-    });
+    makeGrid(v);
     return v;
 }
 
@@ -342,18 +404,110 @@ LabelState stateOf(const View& view, int i, const Box& label) {
           label.top > kLabelTopMin && label.top < kLabelTopMax)) {
         return LabelState::hidden;
     }
-    // A dot overlapping the label starts left of its right side, and less than
-    // the widest dot left of its left side.
-    const auto first = std::upper_bound(
-        view.dots.begin(), view.dots.end(), label.left - view.widest,
-        [](int left, const std::pair<int, Box>& dot) { return left < dot.second.left; });
-    for (auto it = first; it != view.dots.end() && it->second.left < label.right; ++it) {
-        if (it->first != i && overlap(label, it->second)) {
-            return LabelState::covered;
+    // A dot overlapping the label shares one of its cells.
+    const CellSpan c = cellsOf(view, label);
+    for (int y = c.y0; y <= c.y1; ++y) {
+        for (int x = c.x0; x <= c.x1; ++x) {
+            const std::size_t cell =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(view.columns) +
+                static_cast<std::size_t>(x);
+            for (int k = view.cellStart[cell]; k < view.cellStart[cell + 1]; ++k) {
+                const auto& dot = view.dots[static_cast<std::size_t>(view.cellDots[k])];
+                if (dot.first != i && overlap(label, dot.second)) {
+                    return LabelState::covered;
+                }
+            }
         }
     }
     return label.right > kFrameRight ? LabelState::crossing : LabelState::clear;
 }
+
+class NeighbourGrid {
+  public:
+    explicit NeighbourGrid(const chart::ChartModel& table) {
+        const int n = table.starCount;
+        std::vector<Neighbour> all;
+        for (int j = 1; j <= n; ++j) {
+            const chart::StarRecord& o = table.stars[static_cast<std::size_t>(j)];
+            if (o.mag >= 2) {
+                all.push_back({o.x, o.y, o.mag, j});
+            }
+        }
+        if (all.empty()) {
+            return;
+        }
+        long long maxX = all.front().x;
+        long long maxY = all.front().y;
+        x0_ = maxX;
+        y0_ = maxY;
+        for (const Neighbour& o : all) {
+            x0_ = std::min(x0_, o.x);
+            y0_ = std::min(y0_, o.y);
+            maxX = std::max(maxX, o.x);
+            maxY = std::max(maxY, o.y);
+        }
+        const auto side = static_cast<long long>(std::ceil(std::sqrt(static_cast<double>(all.size()))));
+        cell_ = std::max({kNeighbourUnits, (maxX - x0_) / side + 1, (maxY - y0_) / side + 1});
+        columns_ = (maxX - x0_) / cell_ + 1;
+        rows_ = (maxY - y0_) / cell_ + 1;
+        start_.assign(static_cast<std::size_t>(columns_ * rows_) + 1, 0);
+        for (const Neighbour& o : all) {
+            ++start_[cellOf(o.x, o.y) + 1];
+        }
+        for (std::size_t k = 1; k < start_.size(); ++k) {
+            start_[k] += start_[k - 1];
+        }
+        entries_.resize(all.size());
+        std::vector<int> fill(start_.begin(), start_.end() - 1);
+        for (const Neighbour& o : all) {
+            entries_[static_cast<std::size_t>(fill[cellOf(o.x, o.y)]++)] = o;
+        }
+    }
+
+    // Some other star within kNeighbourUnits of star i (at s) is brighter
+    // than it plus kNeighbourTenths.
+    bool crowds(const chart::StarRecord& s, int i) const {
+        if (entries_.empty()) {
+            return false;
+        }
+        const long long cx = (s.x - x0_) / cell_;
+        const long long cy = (s.y - y0_) / cell_;
+        for (long long y = std::max(0LL, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y) {
+            for (long long x = std::max(0LL, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) {
+                const auto c = static_cast<std::size_t>(y * columns_ + x);
+                for (int k = start_[c]; k < start_[c + 1]; ++k) {
+                    const Neighbour& o = entries_[static_cast<std::size_t>(k)];
+                    const long long dx = o.x - s.x;
+                    const long long dy = o.y - s.y;
+                    if (o.position != i && o.mag < s.mag + kNeighbourTenths &&
+                        dx * dx + dy * dy <= kNeighbourUnits * kNeighbourUnits) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    struct Neighbour {
+        long long x = 0;
+        long long y = 0;
+        int mag = 0;
+        int position = 0;
+    };
+    std::size_t cellOf(long long x, long long y) const {
+        return static_cast<std::size_t>((y - y0_) / cell_ * columns_ + (x - x0_) / cell_);
+    }
+
+    long long x0_ = 0;
+    long long y0_ = 0;
+    long long cell_ = 1;
+    long long columns_ = 0;
+    long long rows_ = 0;
+    std::vector<int> start_;
+    std::vector<Neighbour> entries_;
+};
 
 std::string tenthsText(double magnitude) {
     char text[16];
@@ -412,24 +566,11 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
     // Letters run to AA, BB... after the 23rd.
     const std::size_t letterLength = (request.most - 1) / 23 + 1;
 
-    // The stars that can crowd another (a magnitude of 0.2 or brighter), in
-    // order of x: a star's neighbours within kNeighbourUnits are looked for
-    // among those within as much in x.
-    struct Neighbour {
-        long long x;
-        long long y;
-        int mag;
-        int position;
-    };
-    std::vector<Neighbour> byX;
-    for (int j = 1; j <= n; ++j) {
-        const chart::StarRecord& o = table.stars[static_cast<std::size_t>(j)];
-        if (o.mag >= 2) {
-            byX.push_back({o.x, o.y, o.mag, j});
-        }
-    }
-    std::sort(byX.begin(), byX.end(),
-              [](const Neighbour& a, const Neighbour& b) { return a.x < b.x; });
+    // The stars that can crowd another (a magnitude of 0.2 or brighter), by
+    // the cells of a grid about as many as they are, each cell at least
+    // kNeighbourUnits square: a star's neighbours within kNeighbourUnits are
+    // looked for in its own cell and the eight round it.
+    const NeighbourGrid neighbours(table);
 
     std::vector<Candidate> candidates;
     bool inSpan = false;
@@ -447,17 +588,7 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
             continue;
         }
         // No neighbour within 30" brighter than the star plus 2 magnitudes.
-        bool crowded = false;
-        const auto from = std::lower_bound(
-            byX.begin(), byX.end(), static_cast<long long>(s.x) - kNeighbourUnits,
-            [](const Neighbour& o, long long x) { return o.x < x; });
-        for (auto o = from; o != byX.end() && o->x <= s.x + kNeighbourUnits && !crowded; ++o) {
-            const long long dx = o->x - s.x;
-            const long long dy = o->y - s.y;
-            crowded = o->position != i && o->mag < s.mag + kNeighbourTenths &&
-                      dx * dx + dy * dy <= kNeighbourUnits * kNeighbourUnits;
-        }
-        if (crowded) {
+        if (neighbours.crowds(s, i)) {
             continue;
         }
         constant = true;

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <initializer_list>
+#include <numeric>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -33,18 +36,42 @@ std::string oneLine(const std::string& text) {
     return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
-// A legend on one line, without the padding that would shift its fields.
-std::string cleanLegend(const std::string& legend) {
-    const std::string out = oneLine(legend);
-    // Runs of spaces inside stay harmless (the legend is the rest of the line),
-    // but one space reads better.
-    std::string single;
-    for (char c : out) {
-        if (!(c == ' ' && !single.empty() && single.back() == ' ')) {
-            single += c;
+// A star line's legend after a space, on one line and without the padding
+// that would shift its fields: control characters as spaces, none at its ends
+// and one for a run of them inside (the legend is the rest of the line, so a
+// run would be harmless, but one reads better). Nothing for an empty legend.
+void appendLegend(std::string& t, const std::string& legend) {
+    bool started = false;
+    bool space = false;
+    for (char c : legend) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) {
+            c = ' ';
         }
+        if (c == ' ') {
+            space = started;
+            continue;
+        }
+        if (!started || space) {
+            t += ' ';
+        }
+        started = true;
+        space = false;
+        t += c;
     }
-    return single;
+}
+
+// Numbers in decimal, a space between them.
+void appendNumbers(std::string& t, std::initializer_list<int> numbers) {
+    char text[16];
+    bool first = true;
+    for (const int v : numbers) {
+        if (!first) {
+            t += ' ';
+        }
+        first = false;
+        const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+        t.append(text, end);
+    }
 }
 
 bool brighterFirst(const ChartStar& a, const ChartStar& b) {
@@ -68,7 +95,21 @@ std::int16_t magnitudeTenths(const ChartStar& star) {
 }
 
 std::size_t keepBrightest(std::vector<ChartStar>& stars) {
-    std::stable_sort(stars.begin(), stars.end(), brighterFirst);
+    // Stars already in order (kept once before) stay as they are; others are
+    // ordered by their numbers, each then moved once.
+    if (!std::is_sorted(stars.begin(), stars.end(), brighterFirst)) {
+        std::vector<std::size_t> order(stars.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&stars](std::size_t a, std::size_t b) {
+            return brighterFirst(stars[a], stars[b]);
+        });
+        std::vector<ChartStar> sorted;
+        sorted.reserve(stars.size());
+        for (const std::size_t k : order) {
+            sorted.push_back(std::move(stars[k]));
+        }
+        stars = std::move(sorted);
+    }
     if (stars.size() <= kMostStars) {
         return 0;
     }
@@ -88,76 +129,65 @@ ChartText makeChartText(Chart chart) {
     std::vector<ChartStar>& stars = chart.stars;
     result.starsLeftOut = chart.starsLeftOutBefore + keepBrightest(stars);
     const auto count = static_cast<std::int16_t>(stars.size());
+    const auto n = static_cast<std::size_t>(count);
 
-    // skyplot's own ordering, run on the star table it will build from these
-    // lines; each star carries its index in the legend to follow it.
-    std::vector<std::size_t> order(stars.size());
-    {
-        chart::ChartModel state;
-        chart::createStarTable(state, count);
-        for (int i = 1; i <= count; ++i) {
-            const ChartStar& s = stars[static_cast<std::size_t>(i - 1)];
-            chart::StarRecord record;
-            record.x = s.point.x;
-            record.y = s.point.y;
-            record.mag = magnitudeTenths(s);
-            record.code = static_cast<std::int16_t>(s.source);
-            chart::storeStar(state, i, record, std::to_string(record.mag), std::to_string(i - 1));
-        }
-        if (count > 1) {
-            chart::orderStars(state);
-        }
-        for (int i = 1; i <= count; ++i) {
-            order[static_cast<std::size_t>(i - 1)] =
-                std::stoul(state.starLegend[static_cast<std::size_t>(i)]);
-        }
+    // skyplot's own ordering, worked out on the magnitudes alone: the lines
+    // are written in the order skyplot gives these stars, so the file reads
+    // brightest first. Reading the lines, skyplot orders them once more, and
+    // that may move stars of equal magnitude: the second ordering, of the
+    // written lines' magnitudes, gives the table skyplot holds, where the
+    // variable's position is its @n.
+    std::vector<std::int16_t> key(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        key[i + 1] = magnitudeTenths(stars[i]);
     }
-    // Written in that order, so the file reads brightest first; the variable's
-    // position in the ordered table is its @n. Ordering the written lines again
-    // may move stars of equal magnitude, so the lines are ordered once more to
-    // find where skyplot will hold the variable.
-    std::vector<ChartStar> written;
+    const std::vector<int> lineOrder = chart::orderedPositions(key);  // line p: stars[at - 1]
+    std::vector<std::int16_t> lineKey(n + 1, 0);
+    for (std::size_t p = 1; p <= n; ++p) {
+        lineKey[p] = key[static_cast<std::size_t>(lineOrder[p])];
+    }
+    const std::vector<int> tableOrder = chart::orderedPositions(lineKey);  // position i: line at
+    const auto written = [&](std::size_t line) -> const ChartStar& {  // line from 1
+        return stars[static_cast<std::size_t>(lineOrder[line]) - 1];
+    };
+    const auto held = [&](std::size_t position) -> const ChartStar& {  // position from 1
+        return written(static_cast<std::size_t>(tableOrder[position]));
+    };
     std::vector<std::string> letters;  // by table position, 1 to count
-    written.reserve(stars.size());
-    for (std::size_t k : order) {
-        written.push_back(stars[k]);
-    }
     {
-        chart::ChartModel state;
-        chart::createStarTable(state, count);
-        for (int i = 1; i <= count; ++i) {
-            const ChartStar& s = written[static_cast<std::size_t>(i - 1)];
-            chart::StarRecord record{s.point.x, s.point.y, magnitudeTenths(s),
-                                     static_cast<std::int16_t>(s.source)};
-            chart::storeStar(state, i, record, std::to_string(record.mag), std::to_string(i - 1));
-        }
-        if (count > 1) {
-            chart::orderStars(state);
-        }
-        std::vector<SequenceStar> sequenceStars(static_cast<std::size_t>(count));
-        for (int i = 1; i <= count; ++i) {
-            const std::size_t k = std::stoul(state.starLegend[static_cast<std::size_t>(i)]);
-            if (written[k].isVariable) {
-                result.variablePosition = i;
+        std::vector<SequenceStar> sequenceStars(n);
+        for (std::size_t i = 1; i <= n; ++i) {
+            const ChartStar& s = held(i);
+            if (s.isVariable) {
+                result.variablePosition = static_cast<int>(i);
             }
-            sequenceStars[static_cast<std::size_t>(i - 1)] = {magnitudeTenths(written[k]),
-                                                              written[k].variation};
+            sequenceStars[i - 1] = {key[static_cast<std::size_t>(
+                                        lineOrder[static_cast<std::size_t>(tableOrder[i])])],
+                                    s.variation};
         }
         // The comparison stars, chosen on the table and home view skyplot will
         // make of these lines.
         if (count > 1 && chart.sequence.most > 0) {
+            chart::ChartModel state;
+            state.keptTexts = {false, false, false};
+            chart::createStarTable(state, count);
+            for (std::size_t i = 1; i <= n; ++i) {
+                const ChartStar& s = held(i);
+                const chart::StarRecord record{s.point.x, s.point.y, sequenceStars[i - 1].mag,
+                                               static_cast<std::int16_t>(s.source)};
+                chart::storeStar(state, static_cast<int>(i), record, {}, {});
+            }
             chart::computeHomeView(state);
             ComparisonChoice choice =
                 chooseComparisons(state, sequenceStars, result.variablePosition, chart.sequence);
             result.noSequence = noSequenceReason(choice);
             letters = std::move(choice.fields);
-            for (int i = 1; i <= count; ++i) {
-                const std::string& label = letters[static_cast<std::size_t>(i)];
+            for (std::size_t i = 1; i <= n; ++i) {
+                const std::string& label = letters[i];
                 if (label.empty()) {
                     continue;
                 }
-                const ChartStar& s =
-                    written[std::stoul(state.starLegend[static_cast<std::size_t>(i)])];
+                const ChartStar& s = held(i);
                 chart::PhotometryRow row;
                 row.label = label;
                 row.raDeg = s.raDeg;
@@ -203,19 +233,17 @@ ChartText makeChartText(Chart chart) {
     const std::size_t frameAt = t.size();
     t += oneLine(chart.frameLine) + "\r\n";
     t += oneLine(chart.scaleLine) + "\r\n";
-    for (const ChartStar& s : written) {
-        std::snprintf(line, sizeof line, "%d %d %d %d", s.point.x, s.point.y, magnitudeTenths(s),
-                      static_cast<int>(s.source));
-        t += line;
-        const std::string legend = cleanLegend(s.legend);
-        if (!legend.empty()) {
-            t += " " + legend;
-        }
+    t.reserve(t.size() + 48 * n + 2 * n + 64);
+    for (std::size_t p = 1; p <= n; ++p) {
+        const ChartStar& s = written(p);
+        appendNumbers(t, {s.point.x, s.point.y, key[static_cast<std::size_t>(lineOrder[p])],
+                          static_cast<int>(s.source)});
+        appendLegend(t, s.legend);
         t += "\r\n";
     }
     // Placed right after the star lines (it has no spaces, so it ends them).
     t += "reletter=";
-    for (std::size_t i = 1; i <= written.size(); ++i) {
+    for (std::size_t i = 1; i <= n; ++i) {
         if (i < letters.size() && !letters[i].empty()) {
             t += letters[i];
             ++result.comparisons;
@@ -234,7 +262,7 @@ ChartText makeChartText(Chart chart) {
     for (const chart::PhotometryRow& row : result.photometry) {
         t += chart::formatPhotometryLine(row) + "\r\n";
     }
-    result.starsWritten = written.size();
+    result.starsWritten = n;
     const std::size_t frameEnd = t.find('\n', frameAt);
     if (t.find(kChartIdPlaceholder, frameAt) < frameEnd) {
         t = withChartId(std::move(t));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "chart/chart_file.h"
 #include "makechart/make_chart.h"
@@ -292,6 +293,69 @@ TEST(ChartFile, AtMost32767StarsTheBrightestAndTheVariable) {
     ASSERT_EQ(l.state.variableStar, t.variablePosition);
     EXPECT_EQ(l.state.starLegend.at(static_cast<std::size_t>(l.state.variableStar)), "V");
     EXPECT_EQ(l.state.magFaintest, 140);
+}
+
+// Stars of equal magnitude are where skyplot puts them once it has read the
+// lines: over the cap, with stars of no magnitude, the variable inside a group
+// of equals, each comparison letter and photometry row on its own star.
+TEST(ChartFile, TiesInMagnitudeOverTheCapKeepEachLabelOnItsStar) {
+    TempFolder folder("ties");
+    Chart chart;
+    chart.fieldArcmin = 60.0;
+    chart.tickArcmin = 5;
+    const auto star = [&chart](int id, int x, int y, std::optional<double> magnitude) {
+        ChartStar s;
+        s.point = {x, y};
+        s.hasMagnitude = magnitude.has_value();
+        s.magnitude = magnitude.value_or(0.0);
+        s.legend = "S" + std::to_string(id);
+        s.raDeg = id;  // tells the photometry rows' stars apart
+        chart.stars.push_back(s);
+    };
+    // The candidates, six to a magnitude, spread over the field.
+    int id = 0;
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 6; ++col, ++id) {
+            star(id, 2000 + col * 6000, 2000 + row * 6000, 9.0 + 0.5 * (id % 6));
+        }
+    }
+    // Faint stars of two magnitudes and of none, huddled in a corner, past
+    // the cap.
+    for (int i = 0; i < 32767; ++i, ++id) {
+        star(id, 100 + i % 40, 100 + i / 40 % 40,
+             i % 7 == 0 ? std::nullopt : std::optional<double>(i % 2 == 0 ? 14.0 : 14.5));
+    }
+    ChartStar& variable = chart.stars[14];  // magnitude 10.0, the third of six
+    variable.isVariable = true;
+    variable.legend = "V";
+    chart.sequence.most = 8;
+    chart.sequence.labels = LabelStyle::letters;
+    chart.sequence.maximum = 9.0;
+    chart.sequence.minimum = 11.5;
+    chart.sequence.depth = 15.0;
+    const ChartText t = makeChartText(chart);
+    EXPECT_EQ(t.starsWritten, 32767u);
+    EXPECT_EQ(t.starsLeftOut, 36u);
+    ASSERT_GE(t.comparisons, 4u) << t.noSequence;
+    ASSERT_EQ(t.photometry.size(), t.comparisons);
+    const auto p = folder.path() / "TIES.CHT";
+    writeChartFile(p, t.text, false);
+    Loaded l(p);
+    ASSERT_EQ(l.count, 32767);
+    ASSERT_EQ(l.state.variableStar, t.variablePosition);
+    EXPECT_EQ(l.state.starLegend.at(static_cast<std::size_t>(l.state.variableStar)), "V");
+    for (const chart::PhotometryRow& row : t.photometry) {
+        int found = 0;
+        for (int i = 1; i <= l.count; ++i) {
+            if (l.state.starLetter[static_cast<std::size_t>(i)] == row.label) {
+                EXPECT_EQ(l.state.starLegend[static_cast<std::size_t>(i)],
+                          "S" + std::to_string(static_cast<int>(row.raDeg)))
+                    << row.label;
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 1) << row.label;
+    }
 }
 
 TEST(ChartFile, HeadingsStayHeadings) {

@@ -105,6 +105,26 @@ TEST(HipIndex, ACacheThatCannotBeWrittenOrIsDamagedCostsOnlyTheScan) {
     EXPECT_EQ(flat(lookUpCrossIds(table, wanted, cache)), scanned);
 }
 
+// A table cut short after its index was opened (a package upgrade during a
+// night's list) is read where it still is: the lines gone are not found and
+// the rest of the table is scanned, with no fault from reading past its end.
+TEST(HipIndex, ATableCutShortUnderAnOpenIndexIsScannedAsItIsNow) {
+    TempFolder folder("hip-index-cut");
+    // Long comments put each star's line on pages of its own.
+    const std::string pad = "#" + std::string(9000, 'x') + "\n";
+    const std::string kept = "# HIP\t\tSAO\tHD\tHR\n" + pad + "7\t\t100\t200\t\n";
+    const auto table =
+        folder.write("cross-id.dat", kept + pad + "3\tA\t31\t32\t33\n" + pad + "2\t\t20\t21\t\n");
+    const auto cache = folder.path() / "cache";
+    HipLineIndex::open(table, cache);  // the cache made
+    const auto index = HipLineIndex::open(table, cache);
+    ASSERT_TRUE(index->fromCache());
+    std::filesystem::resize_file(table, kept.size());
+    const auto ids = flat(lookUpCrossIds(table, {2, 3, 7}, index.get()));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids[0], std::make_tuple(7, std::string(), 100, 200, 0));
+}
+
 TEST(HipIndex, ABadLineFoundThroughTheIndexIsNamedWithItsNumber) {
     TempFolder folder("hip-index-bad");
     const auto table =

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "makechart/catalogues/geodesic_grid.h"
 #include "makechart/catalogues/variable_table.h"
 #include "makechart/field/angles.h"
 #include "support/installed_stars.h"
@@ -181,6 +182,46 @@ TEST(StellariumCatalogue, DamagedAndForeignFilesRefusedByName) {
     // A damaged file in the user's folder stops the catalogue from opening.
     folder.write("stars_0_0v0_8.cat", good.substr(0, good.size() - 28));
     EXPECT_THROW(StellariumCatalogue(installedStars(), folder.path()), DataError);
+}
+
+// One descent finds at every level the zones the level's own search finds:
+// at the poles, on the faces' edges and corners, small and wide cones.
+TEST(GeodesicGrid, ZonesOfEveryLevelInOneDescentAreEachLevelsOwn) {
+    const double places[][2] = {{0.0, 90.0},  {180.0, -90.0}, {6.00792, 38.57704}, {0.0, 0.0},
+                                {72.0, 26.57}, {359.99, -0.01}, {123.4, -58.3}, {300.0, 10.0}};
+    for (const auto& place : places) {
+        for (const double radiusDeg : {0.05, 0.92, 3.0, 25.0}) {
+            const Vec3 target = unitVector(place[0], place[1]);
+            const double radius = radiusDeg * M_PI / 180.0;
+            const auto each = zonesNearEachLevel(kMaxZoneLevel, target, radius);
+            ASSERT_EQ(each.size(), static_cast<std::size_t>(kMaxZoneLevel) + 1);
+            for (int level = 0; level <= kMaxZoneLevel; ++level) {
+                EXPECT_EQ(each[static_cast<std::size_t>(level)], zonesNear(level, target, radius))
+                    << place[0] << " " << place[1] << " " << radiusDeg << " level " << level;
+            }
+        }
+    }
+}
+
+// Only names of the zone files' form are opened: stars_, the catalogue's
+// number (up to three digits), one digit of record type, v, the version's two
+// numbers and .cat, nothing before or after.
+TEST(StellariumCatalogue, OpensOnlyFilesNamedAsZoneFiles) {
+    REQUIRE_INSTALLED_STARS();
+    TempFolder folder("zone-names");
+    const std::string good = fileBytes(installedStars() / "stars_0_0v0_8.cat");
+    for (const char* name :
+         {"stars_0_0v0_8.cat", "stars_005_0v0_8.cat", "stars_1_0v0_8.cat~", "stars_1_0v0_8.cat.bak",
+          "xstars_2_0v0_8.cat", "stars_3_00v0_8.cat", "stars_4_0v_8.cat", "stars_1234_0v0_8.cat",
+          "stars_6_0v0_8.CAT", "stars_7_0v0_8x.cat", "stars__0v0_8.cat", "stars_9_0v0_8cat"}) {
+        folder.write(name, good);
+    }
+    StellariumCatalogue catalogue(folder.path(), "");
+    std::vector<std::string> opened;
+    for (const StarZoneFile& f : catalogue.files()) {
+        opened.push_back(f.path().filename().string());
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"stars_0_0v0_8.cat", "stars_005_0v0_8.cat"}));
 }
 
 // The faint star files (6-byte records without motion) are not in Debian's

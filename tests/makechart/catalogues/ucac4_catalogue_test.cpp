@@ -188,6 +188,70 @@ TEST(Ucac4Catalogue, RefusesWhatIsNotTheCatalogue) {
     }
 }
 
+// The reader fills one star for every record it hands on: a sink that takes
+// the star away (as the field's collector does) must still get from each
+// record only what that record holds, and the limit holds to the
+// millimagnitude.
+TEST(Ucac4Catalogue, EachStarHoldsOnlyItsOwnRecordAndTheLimitToTheMillimagnitude) {
+    struct Moving : StarSink {
+        std::vector<CatalogueStar> stars;
+        void take(CatalogueStar& s) override { stars.push_back(std::move(s)); }
+    };
+    TempFolder folder("ucac4");
+    // One zone, in RA order: each record after one that has what it lacks.
+    testing::writeUcac4(folder.path(),
+                        {// APASS B and V, a motion from the supplement.
+                         {325.600, 43.59, 13.0, 14.1, 13.5, 4100.0, -3200.0, true},
+                         // No magnitude at all, no motion.
+                         {325.601, 43.59, 0.0},
+                         // UCAC magnitude alone, its own small motion.
+                         {325.602, 43.59, 14.0, {}, {}, 2.5, -1.5},
+                         // APASS V without B.
+                         {325.603, 43.59, 12.0, {}, 12.3},
+                         // Just past the limit of 14.000 below.
+                         {325.604, 43.59, 14.001}});
+    Ucac4Catalogue catalogue(folder.path());
+    Moving sink;
+    catalogue.readCone(325.602, 43.59, 0.05, 14.0, sink);
+    ASSERT_EQ(sink.stars.size(), 4u);
+    const std::vector<CatalogueStar>& got = sink.stars;
+    EXPECT_DOUBLE_EQ(got[0].magnitude, 13.5);
+    EXPECT_EQ(got[0].photometrySource, "APASS");
+    ASSERT_TRUE(got[0].colourBV.has_value());
+    EXPECT_NEAR(*got[0].colourBV, 0.6, 1e-9);
+    EXPECT_NEAR(got[0].pmRaMas, 4100.0, 1e-9);
+    EXPECT_FALSE(got[1].hasMagnitude);
+    EXPECT_EQ(got[1].photometrySource, "");
+    EXPECT_FALSE(got[1].colourBV.has_value());
+    EXPECT_EQ(got[1].pmRaMas, 0.0);
+    EXPECT_EQ(got[1].pmDecMas, 0.0);
+    EXPECT_DOUBLE_EQ(got[2].magnitude, 14.0);  // at the limit: kept
+    EXPECT_EQ(got[2].photometrySource, "UCAC4");
+    EXPECT_FALSE(got[2].colourBV.has_value());
+    EXPECT_NEAR(got[2].pmRaMas, 2.5, 1e-9);
+    EXPECT_NEAR(got[2].pmDecMas, -1.5, 1e-9);
+    EXPECT_DOUBLE_EQ(got[3].magnitude, 12.3);
+    EXPECT_EQ(got[3].photometrySource, "APASS");
+    EXPECT_FALSE(got[3].colourBV.has_value());
+    for (const CatalogueStar& s : got) {
+        EXPECT_EQ(s.hip, 0);
+        EXPECT_TRUE(s.identifier.empty());
+        EXPECT_EQ(s.source, StarSource::catalogue);
+    }
+    // Limits between whole millimagnitudes, and one that is not a number
+    // (nothing left out).
+    const struct {
+        double limit;
+        std::size_t stars;
+    } limits[] = {{13.9995, 3}, {14.0005, 4}, {14.001, 5}, {std::nan(""), 5}};
+    for (const auto& l : limits) {
+        SCOPED_TRACE(l.limit);
+        Moving more;
+        catalogue.readCone(325.602, 43.59, 0.05, l.limit, more);
+        EXPECT_EQ(more.stars.size(), l.stars);
+    }
+}
+
 TEST(Ucac4Catalogue, ZoneOfDeclination) {
     EXPECT_EQ(ucac4Zone(-90.0), 1);
     EXPECT_EQ(ucac4Zone(-89.81), 1);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+
+#include "makechart/field/duplicate_stars.h"
 
 namespace makechart {
 namespace {
@@ -111,6 +114,41 @@ TEST(MergedStars, PhotometryRanks) {
     EXPECT_LT(photometryRank(star(0, 0, 12.0, "gaia_dr3.csv")),
               photometryRank(star(0, 0, 12.0, "UCAC4")));
     EXPECT_LT(photometryRank(star(0, 0, 12.0, "UCAC4")), photometryRank(star(0, 0, {}, "")));
+}
+
+// Two records of one declination whose great-circle separation is sep: the
+// second's right ascension, wrapped into [0, 360).
+double raAtSeparation(double ra, double dec, double sepArcsec) {
+    const double half = sepArcsec / 2.0 / 3600.0 * M_PI / 180.0;
+    const double dRa = 2.0 * std::asin(std::sin(half) / std::cos(dec * M_PI / 180.0));
+    return std::fmod(ra + dRa * 180.0 / M_PI + 360.0, 360.0);
+}
+
+TEST(MergedStars, MatchRadiiHoldEverywhereOnTheSky) {
+    // Just inside and just outside each radius, along a parallel (where a
+    // degree of right ascension is ever less sky towards the poles) and
+    // across 0h.
+    struct Case {
+        double ra;
+        double dec;
+    };
+    const Case places[] = {{120.0, 0.0},   {120.0, 60.0},     {120.0, -88.99}, {120.0, 89.0},
+                           {120.0, 89.5},  {120.0, -89.999},  {359.9999, 30.0}, {359.99, 88.9}};
+    for (const Case& c : places) {
+        SCOPED_TRACE(testing::Message() << c.ra << " " << c.dec);
+        for (const auto& [sep, one] : {std::pair{1.98, true}, std::pair{2.02, false}}) {
+            SourceStars a{"Stellarium", {star(c.ra, c.dec, 12.0, "Stellarium")}};
+            SourceStars b{"UCAC4", {star(raAtSeparation(c.ra, c.dec, sep), c.dec, 12.3, "APASS")}};
+            const MergeResult m = mergeSources({a, b});
+            EXPECT_EQ(m.stars.size(), one ? 1u : 2u) << sep << "\"";
+        }
+        for (const auto& [sep, one] : {std::pair{0.48, true}, std::pair{0.52, false}}) {
+            std::vector<CatalogueStar> stars = {
+                star(c.ra, c.dec, 12.0, "Stellarium"),
+                star(raAtSeparation(c.ra, c.dec, sep), c.dec, 12.2, "Stellarium")};
+            EXPECT_EQ(mergeDuplicates(stars), one ? 1u : 0u) << sep << "\"";
+        }
+    }
 }
 
 }  // namespace

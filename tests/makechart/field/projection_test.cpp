@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "makechart/catalogues/geodesic_grid.h"
 #include "makechart/field/angles.h"
@@ -81,6 +84,49 @@ TEST(Projection, StandardCoordinatesAreEastAndNorth) {
     EXPECT_NEAR(xi, 0.0, 1e-12);
     EXPECT_NEAR(eta, -std::tan(M_PI / 180.0), 1e-12);  // one degree south
     EXPECT_FALSE(standardCoordinates({190.0, 0.0}, centre, xi, eta));
+}
+
+// One field's plane gives what the projection gives, to the last bit (the
+// chart's units round these numbers); the cheap test of a square's reach
+// only ever leaves points the projection puts outside the square. Centres
+// all over the sky, the poles and 0h among them, points near and far.
+TEST(Projection, OneFieldsPlaneAndItsSquaresReach) {
+    std::mt19937_64 random(2026);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const SkyPoint centres[] = {{0.0, 0.0},     {359.999, 43.6}, {120.0, 88.9},
+                                {200.0, -89.7}, {45.0, 90.0},    {325.68, 43.59}};
+    std::size_t left = 0;
+    for (int k = 0; k < 200; ++k) {
+        const SkyPoint centre = k < 6 ? centres[k]
+                                      : SkyPoint{360.0 * unit(random),
+                                                 std::asin(2.0 * unit(random) - 1.0) * 180 / M_PI};
+        const double half = (0.02 + 2.0 * unit(random)) * M_PI / 180.0;
+        const TangentPlane plane(centre);
+        const SquareReach reach(centre, half);
+        for (int i = 0; i < 500; ++i) {
+            const double spread = i % 2 ? 4.0 : 180.0;
+            SkyPoint p{std::fmod(centre.raDeg + spread * (2 * unit(random) - 1) + 720.0, 360.0),
+                       std::clamp(centre.decDeg + spread / 2 * (2 * unit(random) - 1), -90.0, 90.0)};
+            double xi = 0.0;
+            double eta = 0.0;
+            double xiPlane = 0.0;
+            double etaPlane = 0.0;
+            const bool projected = standardCoordinates(p, centre, xi, eta);
+            ASSERT_EQ(plane.project(p, xiPlane, etaPlane), projected);
+            if (projected) {
+                ASSERT_EQ(std::memcmp(&xi, &xiPlane, sizeof xi), 0);
+                ASSERT_EQ(std::memcmp(&eta, &etaPlane, sizeof eta), 0);
+            }
+            if (reach.beyond(p)) {
+                ++left;
+                ASSERT_TRUE(!projected || std::fabs(xi) > std::tan(half) ||
+                            std::fabs(eta) > std::tan(half))
+                    << p.raDeg << " " << p.decDeg << " about " << centre.raDeg << " "
+                    << centre.decDeg;
+            }
+        }
+    }
+    EXPECT_GT(left, 50000u);  // the test leaves most points far away
 }
 
 TEST(Projection, EastIsLeftAndNorthIsUp) {

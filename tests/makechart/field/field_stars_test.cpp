@@ -1,0 +1,157 @@
+// The stars a field keeps while a source is read: at most so many of the
+// brightest, whole records however often the faintest gives way, equal
+// magnitudes included, the target's always, and none beyond the field.
+#include "makechart/field/field_stars.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace makechart {
+namespace {
+
+constexpr double kRa = 325.68;
+constexpr double kDec = 43.59;
+constexpr double kHalfField = 15.0 / 60.0 * M_PI / 180.0;  // a 30' field
+
+// A record whose number (in its motion) tells its magnitude, its name and its
+// place, so that a record put together from two shows.
+CatalogueStar numbered(int n, std::optional<double> magnitude) {
+    CatalogueStar s;
+    s.raDeg = kRa + 0.001 * (n % 100 + 1) / std::cos(kDec * M_PI / 180.0);
+    s.decDeg = kDec - 0.001 * (n % 100 + 1);
+    s.pmDecMas = n;
+    s.hasMagnitude = magnitude.has_value();
+    s.magnitude = magnitude.value_or(0.0);
+    s.identifier = "star " + std::to_string(n);
+    s.photometrySource = n % 2 ? "APASS" : "UCAC4";
+    return s;
+}
+
+void expectWhole(const CatalogueStar& s) {
+    const int n = static_cast<int>(s.pmDecMas);
+    EXPECT_EQ(s.identifier, "star " + std::to_string(n));
+    EXPECT_EQ(s.photometrySource, n % 2 ? "APASS" : "UCAC4");
+    EXPECT_DOUBLE_EQ(s.decDeg, kDec - 0.001 * (n % 100 + 1));
+}
+
+TEST(FieldStars, TheBrightestWholeRecordsUpToTheCapacity) {
+    struct Case {
+        const char* what;
+        std::size_t capacity;
+        int stars;
+    };
+    const Case cases[] = {
+        {"room for all", 500, 200},
+        {"a tenth kept, equal magnitudes at the cut", 20, 200},
+        {"one", 1, 50},
+        {"none", 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldStars field({kRa, kDec}, kHalfField, c.capacity, 0);
+        std::vector<double> given;
+        for (int n = 1; n <= c.stars; ++n) {
+            // Magnitudes in half magnitudes, in an order that makes the
+            // faintest give way again and again; every seventh without one.
+            const std::optional<double> m =
+                n % 7 == 0 ? std::nullopt : std::optional<double>(8.0 + 0.5 * ((n * 37) % 13));
+            CatalogueStar s = numbered(n, m);
+            given.push_back(m.value_or(99.0));
+            field.take(s);
+        }
+        const std::size_t kept = std::min<std::size_t>(c.capacity, given.size());
+        EXPECT_EQ(field.leftOut(), given.size() - kept);
+        const std::vector<CatalogueStar> got = field.takeStars();
+        ASSERT_EQ(got.size(), kept);
+        std::sort(given.begin(), given.end());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            expectWhole(got[i]);
+            EXPECT_DOUBLE_EQ(got[i].hasMagnitude ? got[i].magnitude : 99.0, given[i]) << i;
+        }
+        EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), brighterStar));
+        EXPECT_TRUE(field.takeStars().empty());
+    }
+}
+
+TEST(FieldStars, TheTargetAlwaysAndNothingBeyondTheField) {
+    FieldStars field({kRa, kDec}, kHalfField, 3, 106900);
+    for (int n = 1; n <= 10; ++n) {
+        CatalogueStar s = numbered(n, 9.0 + n * 0.01);
+        field.take(s);
+    }
+    // Fainter than all, kept: the target's Hipparcos star, and a star 1"
+    // from its place (which may be the target).
+    CatalogueStar hip = numbered(50, 14.0);
+    hip.hip = 106900;
+    field.take(hip);
+    CatalogueStar near = numbered(0, 15.0);
+    near.raDeg = kRa;
+    near.decDeg = kDec + 1.0 / 3600.0;
+    field.take(near);
+    // Beyond the field and its margin of 0.2 degrees: left, and not counted
+    // as left out.
+    CatalogueStar far = numbered(60, 5.0);
+    far.decDeg = kDec + 0.5;  // 0.45 degrees is the edge
+    field.take(far);
+    EXPECT_EQ(field.leftOut(), 7u);
+    const std::vector<CatalogueStar> got = field.takeStars();
+    ASSERT_EQ(got.size(), 5u);
+    std::vector<int> numbers;
+    for (const CatalogueStar& s : got) {
+        numbers.push_back(static_cast<int>(s.pmDecMas));
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 50, 0}));
+    EXPECT_EQ(got[3].hip, 106900);
+}
+
+// The place of standard coordinates (radians) about a centre.
+SkyPoint placeAt(SkyPoint centre, double xi, double eta) {
+    const double dec0 = centre.decDeg * M_PI / 180.0;
+    const double denom = std::cos(dec0) - eta * std::sin(dec0);
+    const double ra = centre.raDeg + std::atan2(xi, denom) * 180.0 / M_PI;
+    const double dec = std::atan2(std::sin(dec0) + eta * std::cos(dec0), std::hypot(xi, denom));
+    return {std::fmod(ra + 360.0, 360.0), dec * 180.0 / M_PI};
+}
+
+TEST(FieldStars, TheEdgesOfTheFieldAndOfTheTargetsPlaceHoldEverywhere) {
+    // Just inside and just outside the square (the 30' field and its margin
+    // of 0.2 degrees) along each axis and at a corner, and just inside and
+    // outside 3" of the target's place, which keeps a star however full the
+    // field is; centres across 0h and near the poles among them.
+    const double edge = std::tan((15.0 / 60.0 + 0.2) * M_PI / 180.0);
+    const double hair = 1e-7;
+    const double arcsec = M_PI / 180.0 / 3600.0;
+    const struct {
+        double xi;
+        double eta;
+        std::size_t capacity;
+        bool kept;
+    } cases[] = {
+        {0.0, edge - hair, 10, true},         {0.0, edge + hair, 10, false},
+        {-(edge - hair), 0.0, 10, true},      {-(edge + hair), 0.0, 10, false},
+        {edge - hair, -(edge - hair), 10, true}, {edge + hair, edge - hair, 10, false},
+        {2.99 * arcsec, 0.0, 0, true},        {0.0, -2.99 * arcsec, 0, true},
+        {-3.01 * arcsec, 0.0, 0, false},      {0.0, -3.01 * arcsec, 0, false},
+        {2.1 * arcsec, 2.1 * arcsec, 0, true}, {2.15 * arcsec, 2.15 * arcsec, 0, false},
+    };
+    const SkyPoint centres[] = {{325.68, 43.59}, {0.001, -20.0}, {359.999, 0.0},
+                                {10.0, 88.9},    {200.0, -89.3}, {45.0, 89.8}};
+    for (const SkyPoint& centre : centres) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << centre.raDeg << " " << centre.decDeg << ": " << c.xi
+                                            << " " << c.eta);
+            FieldStars field(centre, kHalfField, c.capacity, 0);
+            CatalogueStar s = numbered(1, 12.0);
+            const SkyPoint p = placeAt(centre, c.xi, c.eta);
+            s.raDeg = p.raDeg;
+            s.decDeg = p.decDeg;
+            field.take(s);
+            EXPECT_EQ(field.takeStars().size(), c.kept ? 1u : 0u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace makechart
