@@ -2,7 +2,9 @@
 // scripted headless machine for tests.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
@@ -13,12 +15,39 @@ namespace display {
 // followed by the scan code of an extended key.
 using KeyQueue = std::deque<std::uint8_t>;
 
-// One page ready for presentation: colour indices and the 16-entry palette (0xRRGGBB).
+// The box of a page drawn into since a backend last took note of the page
+// (pixels, edges inclusive; empty when top > bottom). A backend that keeps
+// what it showed compares only this box of a page it knows, and then empties it.
+struct PageChanges {
+    std::uint64_t page = 0;  // the page's identity, never shared by two pages
+    int top = INT_MAX;
+    int bottom = INT_MIN;
+    int left = INT_MAX;
+    int right = INT_MIN;
+
+    bool empty() const { return top > bottom || left > right; }
+    void add(int l, int t, int r, int b) {
+        left = std::min(left, l);
+        top = std::min(top, t);
+        right = std::max(right, r);
+        bottom = std::max(bottom, b);
+    }
+    void clear() {
+        top = INT_MAX;
+        bottom = INT_MIN;
+        left = INT_MAX;
+        right = INT_MIN;
+    }
+};
+
+// One page ready for presentation: colour indices and the 16-entry palette
+// (0xRRGGBB), and where known what was drawn into it since a backend last took note.
 struct Frame {
     const std::uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
     const std::array<std::uint32_t, 16>* palette = nullptr;
+    PageChanges* changes = nullptr;
 };
 
 // Thrown when the user closes the window: the program ends at once, writing nothing.

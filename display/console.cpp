@@ -38,6 +38,7 @@ void Display::paintCell(int row, int column, char ch, int colour) {
     const std::uint8_t* glyph = cellHeight_ == 14 ? kConsoleFont14[code] : kConsoleFont16[code];
     int x0 = (column - 1) * 8;
     int y0 = (row - 1) * cellHeight_;
+    touch(x0, y0, x0 + 7, y0 + cellHeight_ - 1);
     std::uint8_t* px = drawn();
     for (int r = 0; r < cellHeight_; ++r) {
         std::uint8_t bits = glyph[r];
@@ -54,6 +55,7 @@ void Display::clearRows(int top, int bottom) {
         for (int col = 1; col <= 80; ++col) {
             grid[static_cast<std::size_t>((row - 1) * 80 + (col - 1))] = {' ', 7};
         }
+        touch(0, (row - 1) * cellHeight_, width_ - 1, row * cellHeight_ - 1);
         std::memset(drawn() + (row - 1) * cellHeight_ * width_, 0,
                     static_cast<std::size_t>(cellHeight_ * width_));
     }
@@ -63,6 +65,7 @@ void Display::scrollWindow() {
     auto& grid = cells(drawnPage_);
     std::uint8_t* px = drawn();
     const std::size_t rowBytes = static_cast<std::size_t>(cellHeight_ * width_);
+    touch(0, (windowTop_ - 1) * cellHeight_, width_ - 1, windowBottom_ * cellHeight_ - 1);
     for (int row = windowTop_; row < windowBottom_; ++row) {
         std::copy_n(grid.begin() + row * 80, 80, grid.begin() + (row - 1) * 80);
         std::memmove(px + (row - 1) * rowBytes, px + row * rowBytes, rowBytes);
@@ -156,6 +159,7 @@ void Display::clearScreen() {
         clearScreen(1);
         return;
     } else {
+        touchAll();
         std::fill(pages_[static_cast<std::size_t>(drawnPage_)].begin(),
                   pages_[static_cast<std::size_t>(drawnPage_)].end(), 0);
         for (auto& c : cells(drawnPage_)) {
@@ -171,10 +175,29 @@ void Display::clearScreen(int which) {
         clearScreen();
         return;
     }
-    std::uint8_t* px = drawn();
-    for (int y = viewport_.y1; y <= viewport_.y2; ++y) {
-        std::memset(px + y * width_ + viewport_.x1, 0,
-                    static_cast<std::size_t>(viewport_.x2 - viewport_.x1 + 1));
+    // Where the viewport was cleared before, only what was drawn since is
+    // cleared again: the rest holds 0 already.
+    PageTrack& track = tracks_[static_cast<std::size_t>(drawnPage_)];
+    Rect area = viewport_;
+    const Rect& before = track.clearedArea;
+    if (track.cleared && before.x1 == area.x1 && before.y1 == area.y1 && before.x2 == area.x2 &&
+        before.y2 == area.y2) {
+        const PageChanges& drawnSince = track.sinceClear;
+        area = {std::max(area.x1, drawnSince.left), std::max(area.y1, drawnSince.top),
+                std::min(area.x2, drawnSince.right), std::min(area.y2, drawnSince.bottom)};
+    }
+    if (area.x1 <= area.x2 && area.y1 <= area.y2) {
+        touch(area.x1, area.y1, area.x2, area.y2);
+        std::uint8_t* px = drawn();
+        for (int y = area.y1; y <= area.y2; ++y) {
+            std::memset(px + y * width_ + area.x1, 0,
+                        static_cast<std::size_t>(area.x2 - area.x1 + 1));
+        }
+    }
+    if (track.tracked) {
+        track.cleared = true;
+        track.clearedArea = viewport_;
+        track.sinceClear.clear();
     }
     // Text cells that lay wholly inside the viewport are gone with their pixels.
     auto& grid = cells(drawnPage_);

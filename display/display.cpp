@@ -3,6 +3,7 @@
 #include "display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "base/numbers.h"
@@ -18,6 +19,10 @@ constexpr std::array<std::uint32_t, 16> kDefaultPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
+
+// Page identities, unique in the process: a backend may see the pages of
+// several displays one after another.
+std::atomic<std::uint64_t> lastPageIdentity{0};
 
 }  // namespace
 
@@ -68,6 +73,11 @@ void Display::setScreenMode(ScreenMode mode) {
     pages_.resize(static_cast<std::size_t>(pageCount));
     for (std::vector<std::uint8_t>& page : pages_) {
         page.assign(static_cast<std::size_t>(width_ * height_), 0);
+    }
+    tracks_.assign(static_cast<std::size_t>(pageCount), PageTrack{});
+    for (PageTrack& t : tracks_) {
+        t.changes.page = ++lastPageIdentity;
+        t.changes.add(0, 0, width_ - 1, height_ - 1);
     }
     cells_.resize(static_cast<std::size_t>(pageCount));
     for (std::vector<TextCell>& grid : cells_) {
@@ -130,6 +140,9 @@ void Display::copyPage(int from, int to) {
         return;
     }
     pages_[static_cast<std::size_t>(to)] = pages_[static_cast<std::size_t>(from)];
+    PageTrack& t = tracks_[static_cast<std::size_t>(to)];
+    t.changes.add(0, 0, width_ - 1, height_ - 1);
+    t.cleared = false;
     cells_[static_cast<std::size_t>(to)] = cells_[static_cast<std::size_t>(from)];
 }
 

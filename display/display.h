@@ -157,6 +157,8 @@ class Display {
         // Read once: the stores through a byte pointer would have them read again.
         const std::ptrdiff_t width = width_;
         const int height = image.height;
+        touch(static_cast<int>(left), static_cast<int>(top),
+              static_cast<int>(left) + image.width - 1, static_cast<int>(top) + height - 1);
         std::uint8_t* line = drawn() + static_cast<std::ptrdiff_t>(top) * width + left;
         const std::uint8_t* source = image.pixels.data();
         for (int row = 0; row < height; ++row) {
@@ -225,14 +227,23 @@ class Display {
     int drawnPage() const { return drawnPage_; }
     int shownPage() const { return shownPage_; }
     const std::vector<std::uint8_t>& page(int index) const { return pages_.at(index); }
-    std::vector<std::uint8_t>& pageForTest(int index) { return pages_.at(index); }
+    // Pixels written through it are not tracked: the page is compared and
+    // cleared whole from then on, until the next screen mode.
+    std::vector<std::uint8_t>& pageForTest(int index) {
+        untrack(static_cast<std::size_t>(index));
+        return pages_.at(index);
+    }
     // The drawn page's pixels, rows top first, for an export that reads and
     // marks every pixel of the whole screen; null unless the viewport is the
     // whole screen (every coordinate is then the page's own).
     std::uint8_t* wholeDrawnPage() {
         const bool whole = viewport_.x1 == 0 && viewport_.y1 == 0 && viewport_.x2 == width_ - 1 &&
                            viewport_.y2 == height_ - 1;
-        return whole ? drawn() : nullptr;
+        if (!whole) {
+            return nullptr;
+        }
+        untrack(static_cast<std::size_t>(drawnPage_));
+        return drawn();
     }
     const TextCell& cell(int row, int column, int pageIndex = -1) const;
     // The text of one row (columns 1 to 80), as characters.
@@ -245,6 +256,29 @@ class Display {
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     };
 
+    // What is known of a page's pixels without reading them.
+    struct PageTrack {
+        PageChanges changes;   // drawn since the backend last took note
+        bool tracked = true;   // false once its pixels were handed out for writing
+        // Set by a clear of the viewport: inside clearedArea, every pixel
+        // outside the box drawn since is 0.
+        bool cleared = false;
+        Rect clearedArea;
+        PageChanges sinceClear;
+    };
+
+    // Notes that the drawn page's pixels in the box (absolute, inclusive) may have changed.
+    void touch(int left, int top, int right, int bottom) {
+        PageTrack& t = tracks_[static_cast<std::size_t>(drawnPage_)];
+        t.changes.add(left, top, right, bottom);
+        t.sinceClear.add(left, top, right, bottom);
+    }
+    void touchAll() { touch(0, 0, width_ - 1, height_ - 1); }
+    void untrack(std::size_t index) {
+        PageTrack& t = tracks_.at(index);
+        t.tracked = false;
+        t.cleared = false;
+    }
     std::uint8_t* drawn() { return pages_[drawnPage_].data(); }
     const std::uint8_t* drawn() const { return pages_[drawnPage_].data(); }
     void plotAbs(int x, int y, int colour);  // absolute screen pixel, clipped to the viewport
@@ -264,7 +298,7 @@ class Display {
     // (or a pump is due at once).
     void pumpIfDue(std::uint64_t nowUs);
     void presentAt(std::uint64_t nowUs, bool force);
-    Frame shownFrame() const;  // the shown page as the backend gets it
+    Frame shownFrame();  // the shown page as the backend gets it
     std::string takeKeystroke();
     std::vector<TextCell>& cells(int pageIndex) { return cells_.at(pageIndex); }
 
@@ -276,6 +310,7 @@ class Display {
     int cellHeight_ = 16;
     std::vector<std::vector<std::uint8_t>> pages_;
     std::vector<std::vector<TextCell>> cells_;
+    std::vector<PageTrack> tracks_;  // one per page
     int drawnPage_ = 0;
     int shownPage_ = 0;
     std::array<std::uint32_t, 16> palette_{};

@@ -218,6 +218,7 @@ bool Display::putImage(double x, double y, std::span<const std::uint8_t> block, 
         top + h - 1 > viewport_.y2) {
         return false;
     }
+    touch(left, top, left + w - 1, top + h - 1);
     std::uint8_t* px = drawn();
     const std::uint8_t* planes = block.data() + 4;
     switch (action) {
@@ -256,6 +257,7 @@ bool Display::putPixels(int x, int y, const PixelImage& image, PutAction action)
     std::uint8_t* px = drawn();
     const int l = static_cast<int>(left);
     const int t = static_cast<int>(top);
+    touch(l, t, l + w - 1, t + h - 1);
     switch (action) {
         case PutAction::Or:
             putDecodedRows<PutAction::Or>(px, width_, width_, l, t, image);

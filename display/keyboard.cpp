@@ -113,8 +113,13 @@ void Display::present(bool force) {
     presentAt(backend_->ticksUs(), force);
 }
 
-Frame Display::shownFrame() const {
+Frame Display::shownFrame() {
     Frame frame;
+    PageTrack& t = tracks_[static_cast<std::size_t>(shownPage_)];
+    if (!t.tracked) {
+        t.changes.add(0, 0, width_ - 1, height_ - 1);
+    }
+    frame.changes = &t.changes;
     frame.pixels = pages_[static_cast<std::size_t>(shownPage_)].data();
     frame.width = width_;
     frame.height = height_;

@@ -29,6 +29,7 @@ void Display::plotAbs(int x, int y, int colour) {
     if (x < viewport_.x1 || x > viewport_.x2 || y < viewport_.y1 || y > viewport_.y2) {
         return;
     }
+    touch(x, y, x, y);
     drawn()[y * width_ + x] = static_cast<std::uint8_t>(colour);
 }
 
@@ -117,6 +118,9 @@ void Display::drawLine(double x1, double y1, double x2, double y2, int colour, L
             int right = std::min(std::max(ax, bx), viewport_.x2);
             int top = std::max(std::min(ay, by), viewport_.y1);
             int bottom = std::min(std::max(ay, by), viewport_.y2);
+            if (left <= right && top <= bottom) {
+                touch(left, top, right, bottom);
+            }
             for (int y = top; y <= bottom; ++y) {
                 if (left <= right) {
                     std::memset(drawn() + y * width_ + left, c,
@@ -142,6 +146,8 @@ void Display::fillBoxes(int x, int y, std::span<const Box> boxes, int colour) {
         if (left > right || top > bottom) {
             continue;
         }
+        touch(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+              static_cast<int>(bottom));
         const auto count = static_cast<std::size_t>(right - left + 1);
         std::uint8_t* at = drawn() + top * width_ + left;
         for (long long row = top; row <= bottom; ++row, at += width_) {
@@ -241,6 +247,7 @@ void Display::fillToOwnColour(std::uint8_t* px, int sx, int sy, std::uint8_t col
         const int right =
             stop == nullptr ? rightEnd : static_cast<int>(static_cast<std::uint8_t*>(
                                                               const_cast<void*>(stop)) - px) - 1;
+        touch(left - row, cy, right - row, cy);
         std::memset(px + left, colour, static_cast<std::size_t>(right - left + 1));
         for (const int ny : {cy - 1, cy + 1}) {
             if (ny < clip.y1 || ny > clip.y2) {
@@ -334,6 +341,7 @@ bool Display::fillArea(double x, double y, int colour, int border, const Rect* l
             fillRuns_.push_back(left);
             fillRuns_.push_back(right - left + 1);
         } else {
+            touch(left - row, cy, right - row, cy);
             std::fill(px + left, px + right + 1, static_cast<std::uint8_t>(fill));
         }
         std::fill(stamp + left, stamp + right + 1, gen);
@@ -363,6 +371,8 @@ bool Display::fillArea(double x, double y, int colour, int border, const Rect* l
         }
     }
     for (std::size_t r = 0; r + 1 < fillRuns_.size(); r += 2) {
+        const int y = fillRuns_[r] / w;
+        touch(fillRuns_[r] - y * w, y, fillRuns_[r] - y * w + fillRuns_[r + 1] - 1, y);
         std::fill_n(px + fillRuns_[r], fillRuns_[r + 1], static_cast<std::uint8_t>(fill));
     }
     return true;

@@ -149,14 +149,20 @@ bool SdlBackend::surfaceLaidOut(const SDL_Surface* target) const {
            frameHeight_ == laidOutFrameHeight_;
 }
 
-void SdlBackend::paintSurface(const std::uint8_t* next, bool send) {
+void SdlBackend::paintSurface(const std::uint8_t* next, bool send, PageChanges* changes) {
     // With a next frame the kept one is what the surface shows now.
     const std::uint8_t* previous = next != nullptr ? shownPixels_.data() : nullptr;
-    // Where the frame is not painted by changes, it is kept whole at once.
+    // Where the frame is not painted by changes, it is kept whole at once: the
+    // kept frame is then its page's pixels, and of other pages nothing is known.
     const auto keepWhole = [&] {
         if (next != nullptr) {
             std::copy(next, next + shownPixels_.size(), shownPixels_.begin());
             next = nullptr;
+            knownPages_.clear();
+            if (changes != nullptr) {
+                knownPages_.push_back({changes->page, {}});
+                changes->clear();
+            }
         }
         previous = nullptr;
     };
@@ -200,7 +206,63 @@ void SdlBackend::paintSurface(const std::uint8_t* next, bool send) {
     int bottom = 0;
     int leftmost = area_.w;
     int rightmost = 0;
-    for (int y = 0; y < frameHeight_; ++y) {
+    // The frame's rows and columns compared: of a page whose pixels the kept
+    // frame showed, only the box drawn since and the box the kept frame
+    // changed in since; otherwise all.
+    int firstRow = 0;
+    int endRow = frameHeight_;
+    std::size_t firstColumn = 0;
+    std::size_t endColumn = width;
+    if (previous != nullptr) {
+        const auto known = std::find_if(knownPages_.begin(), knownPages_.end(), [&](const KnownPage& k) {
+            return changes != nullptr && k.page == changes->page;
+        });
+        if (known != knownPages_.end()) {
+            PageChanges box = known->differs;
+            if (!changes->empty()) {
+                box.add(changes->left, changes->top, changes->right, changes->bottom);
+            }
+            if (box.empty()) {
+                endRow = 0;
+            } else {
+                firstRow = std::clamp(box.top, 0, frameHeight_);
+                endRow = std::clamp(box.bottom + 1, firstRow, frameHeight_);
+                // Whole words of 8, as the rows are compared.
+                firstColumn = static_cast<std::size_t>(std::clamp(box.left, 0, frameWidth_)) & ~std::size_t{7};
+                endColumn = std::min(width, (static_cast<std::size_t>(std::clamp(box.right + 1, 0, frameWidth_)) + 7) & ~std::size_t{7});
+                if (firstColumn >= endColumn) {
+                    endRow = 0;
+                }
+            }
+        }
+        // The kept frame changes at most in the box compared: what other
+        // pages it may differ from grows by it; from this page, nothing.
+        PageChanges compared;
+        if (endRow > firstRow) {
+            compared.add(static_cast<int>(firstColumn), firstRow, static_cast<int>(endColumn) - 1,
+                         endRow - 1);
+        }
+        bool listed = false;
+        for (KnownPage& k : knownPages_) {
+            if (changes != nullptr && k.page == changes->page) {
+                k.differs.clear();
+                listed = true;
+            } else if (!compared.empty()) {
+                k.differs.add(compared.left, compared.top, compared.right, compared.bottom);
+            }
+        }
+        if (changes != nullptr) {
+            if (!listed) {
+                // A few pages are enough: a program shows one or two in turn.
+                if (knownPages_.size() >= 4) {
+                    knownPages_.erase(knownPages_.begin());
+                }
+                knownPages_.push_back({changes->page, {}});
+            }
+            changes->clear();
+        }
+    }
+    for (int y = firstRow; y < endRow; ++y) {
         const int rowFrom = firstRow_[static_cast<std::size_t>(y)];
         const int rowTo = firstRow_[static_cast<std::size_t>(y) + 1];
         if (rowFrom >= rowTo) {
@@ -212,20 +274,25 @@ void SdlBackend::paintSurface(const std::uint8_t* next, bool send) {
         std::size_t left = 0;
         std::size_t right = width;
         Uint32* out = areaRow(rowFrom);
+        const std::size_t span = endColumn - firstColumn;
         if (previous != nullptr && area_.w == frameWidth_) {
             std::tie(left, right) =
-                paintChangedWords(src, previous + rowStart, width, out, colours);
+                paintChangedWords(src + firstColumn, previous + rowStart + firstColumn, span,
+                                  out + firstColumn, colours);
             if (left >= right) {
                 continue;
             }
+            left += firstColumn;
+            right += firstColumn;
         } else {
             if (previous != nullptr) {
-                const std::uint8_t* old = previous + rowStart;
-                left = firstDifference(src, old, width);
-                if (left == width) {
+                const std::uint8_t* old = previous + rowStart + firstColumn;
+                left = firstDifference(src + firstColumn, old, span);
+                if (left == span) {
                     continue;
                 }
-                right = endOfDifference(src, old, left, width);
+                right = endOfDifference(src + firstColumn, old, left, span) + firstColumn;
+                left += firstColumn;
             }
             const int from = firstColumn_[left];
             const int to = firstColumn_[right];

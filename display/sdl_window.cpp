@@ -315,6 +315,7 @@ bool SdlBackend::ensureTexture(int width, int height) {
     textureWidth_ = width;
     textureHeight_ = height;
     shownPixels_.clear();
+    knownPages_.clear();
     return true;
 }
 
@@ -335,7 +336,7 @@ void SdlBackend::prepare(const Frame& frame) {
     // Painted into the surface now, sent to the window when presented: the
     // window goes on showing the frame before until then.
     if (surfaceLaidOut(SDL_GetWindowSurface(window_))) {
-        paintSurface(frame.pixels, false);
+        paintSurface(frame.pixels, false, frame.changes);
         prepared_ = frame.pixels;
     }
 }
@@ -382,6 +383,7 @@ void SdlBackend::present(const Frame& frame, bool force) {
         frameToArgb(frame, static_cast<std::uint32_t*>(target),
                     static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
         SDL_UnlockTexture(texture_);
+        knownPages_.clear();
         shownPixels_.assign(frame.pixels, frame.pixels + count);
         shownPalette_ = *frame.palette;
         frameWidth_ = frame.width;
@@ -392,13 +394,18 @@ void SdlBackend::present(const Frame& frame, bool force) {
     // The window surface keeps what it showed: of a frame like the last one
     // only the changed part is painted (and copied into the frame kept).
     if (sameFrame) {
-        paintSurface(frame.pixels);
+        paintSurface(frame.pixels, true, frame.changes);
         return;
     }
     shownPixels_.assign(frame.pixels, frame.pixels + count);
     shownPalette_ = *frame.palette;
     frameWidth_ = frame.width;
     frameHeight_ = frame.height;
+    knownPages_.clear();
+    if (frame.changes != nullptr) {
+        knownPages_.push_back({frame.changes->page, {}});
+        frame.changes->clear();
+    }
     paintSurface(nullptr);
 }
 

@@ -66,7 +66,10 @@ class SdlBackend : public Backend {
     // Paints the kept frame whole (next null), or of next, a frame of the same
     // size and palette, what differs from the kept frame, which it then holds.
     // Without send, the box painted is kept to be sent with the next one.
-    void paintSurface(const std::uint8_t* next, bool send = true);
+    // The changes of next's page, where given, narrow the comparison to the
+    // box that may differ (and are emptied).
+    void paintSurface(const std::uint8_t* next, bool send = true,
+                      PageChanges* changes = nullptr);
     // Whether the window's surface is the one the frame was laid out for.
     bool surfaceLaidOut(const SDL_Surface* target) const;
     // A frame of the size and palette of the one kept.
@@ -101,6 +104,13 @@ class SdlBackend : public Backend {
     // The frame last shown, so an unchanged frame is not converted again.
     std::vector<std::uint8_t> shownPixels_;
     std::array<std::uint32_t, 16> shownPalette_{};
+    // Pages whose pixels the kept frame showed, each with the box where the
+    // kept frame may now differ from what the page held when last noted.
+    struct KnownPage {
+        std::uint64_t page = 0;
+        PageChanges differs;
+    };
+    std::vector<KnownPage> knownPages_;
     // The frame prepared and not yet presented, and the surface's box painted
     // and not yet sent to the window (empty when w is 0).
     const std::uint8_t* prepared_ = nullptr;
