@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
+#include <vector>
 
 namespace display {
 
@@ -15,28 +16,48 @@ namespace display {
 // followed by the scan code of an extended key.
 using KeyQueue = std::deque<std::uint8_t>;
 
-// The box of a page drawn into since a backend last took note of the page
-// (pixels, edges inclusive; empty when top > bottom). A backend that keeps
-// what it showed compares only this box of a page it knows, and then empties it.
+// What of a page was drawn into since a backend last took note of the page:
+// per row a bit for each 64 columns (the last bit standing for all columns
+// beyond). A backend that keeps what it showed compares only the marked parts
+// of a page it knows, and then clears the marks.
 struct PageChanges {
+    static constexpr int kTileShift = 6;
     std::uint64_t page = 0;  // the page's identity, never shared by two pages
-    int top = INT_MAX;
+    std::vector<std::uint32_t> rows;
+    int top = INT_MAX;  // the first and last row marked
     int bottom = INT_MIN;
-    int left = INT_MAX;
-    int right = INT_MIN;
 
-    bool empty() const { return top > bottom || left > right; }
-    void add(int l, int t, int r, int b) {
-        left = std::min(left, l);
+    bool empty() const { return top > bottom; }
+    static std::uint32_t tiles(int left, int right) {
+        const int lo = std::clamp(left >> kTileShift, 0, 31);
+        const int hi = std::clamp(right >> kTileShift, lo, 31);
+        return ((2u << hi) - 1u) & ~((1u << lo) - 1u);
+    }
+    // Marks the box of columns left..right and rows t..b (inclusive).
+    void add(int left, int t, int right, int b) { addTiles(tiles(left, right), t, b); }
+    void addTiles(std::uint32_t mask, int t, int b) {
+        t = std::max(t, 0);
+        b = std::min(b, static_cast<int>(rows.size()) - 1);
+        if (t > b || mask == 0) {
+            return;
+        }
+        for (int y = t; y <= b; ++y) {
+            rows[static_cast<std::size_t>(y)] |= mask;
+        }
         top = std::min(top, t);
-        right = std::max(right, r);
         bottom = std::max(bottom, b);
     }
     void clear() {
+        if (!empty()) {
+            std::fill(rows.begin() + top, rows.begin() + bottom + 1, 0u);
+        }
         top = INT_MAX;
         bottom = INT_MIN;
-        left = INT_MAX;
-        right = INT_MIN;
+    }
+    void reset(int height) {
+        rows.assign(static_cast<std::size_t>(std::max(height, 0)), 0u);
+        top = INT_MAX;
+        bottom = INT_MIN;
     }
 };
 

@@ -176,27 +176,41 @@ void Display::clearScreen(int which) {
         return;
     }
     // Where the viewport was cleared before, only what was drawn since is
-    // cleared again: the rest holds 0 already.
+    // cleared again, row by row: the rest holds 0 already.
     PageTrack& track = tracks_[static_cast<std::size_t>(drawnPage_)];
-    Rect area = viewport_;
     const Rect& before = track.clearedArea;
-    if (track.cleared && before.x1 == area.x1 && before.y1 == area.y1 && before.x2 == area.x2 &&
-        before.y2 == area.y2) {
+    const Rect v = viewport_;
+    std::uint8_t* px = drawn();
+    const auto clearSpan = [&](int y, int left, int right) {
+        left = std::max(left, v.x1);
+        right = std::min(right, v.x2);
+        if (left <= right) {
+            touch(left, y, right, y);
+            std::memset(px + y * width_ + left, 0, static_cast<std::size_t>(right - left + 1));
+        }
+    };
+    if (track.cleared && before.x1 == v.x1 && before.y1 == v.y1 && before.x2 == v.x2 &&
+        before.y2 == v.y2) {
         const PageChanges& drawnSince = track.sinceClear;
-        area = {std::max(area.x1, drawnSince.left), std::max(area.y1, drawnSince.top),
-                std::min(area.x2, drawnSince.right), std::min(area.y2, drawnSince.bottom)};
-    }
-    if (area.x1 <= area.x2 && area.y1 <= area.y2) {
-        touch(area.x1, area.y1, area.x2, area.y2);
-        std::uint8_t* px = drawn();
-        for (int y = area.y1; y <= area.y2; ++y) {
-            std::memset(px + y * width_ + area.x1, 0,
-                        static_cast<std::size_t>(area.x2 - area.x1 + 1));
+        const int last = std::min(v.y2, drawnSince.bottom);
+        for (int y = std::max(v.y1, drawnSince.top); y <= last; ++y) {
+            const std::uint32_t mask = drawnSince.rows[static_cast<std::size_t>(y)];
+            if (mask == 0) {
+                continue;
+            }
+            const int lo = __builtin_ctz(mask);
+            const int hi = 31 - __builtin_clz(mask);
+            clearSpan(y, lo << PageChanges::kTileShift,
+                      hi == 31 ? v.x2 : ((hi + 1) << PageChanges::kTileShift) - 1);
+        }
+    } else {
+        for (int y = v.y1; y <= v.y2; ++y) {
+            clearSpan(y, v.x1, v.x2);
         }
     }
     if (track.tracked) {
         track.cleared = true;
-        track.clearedArea = viewport_;
+        track.clearedArea = v;
         track.sinceClear.clear();
     }
     // Text cells that lay wholly inside the viewport are gone with their pixels.

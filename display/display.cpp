@@ -77,7 +77,9 @@ void Display::setScreenMode(ScreenMode mode) {
     tracks_.assign(static_cast<std::size_t>(pageCount), PageTrack{});
     for (PageTrack& t : tracks_) {
         t.changes.page = ++lastPageIdentity;
+        t.changes.reset(height_);
         t.changes.add(0, 0, width_ - 1, height_ - 1);
+        t.sinceClear.reset(height_);
     }
     cells_.resize(static_cast<std::size_t>(pageCount));
     for (std::vector<TextCell>& grid : cells_) {

@@ -52,19 +52,24 @@ std::size_t endOfDifference(const std::uint8_t* a, const std::uint8_t* b, std::s
 // Sixteen bytes compared at once where the processor can (GCC's vectors).
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 
-// Of a row as wide as the area: compared with the row shown in blocks of 64
-// bytes, then in words of 8, only the changed words are converted (the pixels
+// Of a row as wide as the area: of the blocks of 64 bytes marked in tiles,
+// compared with the row shown block by block, then in words of 8, only the changed words are converted (the pixels
 // in between still show what they showed). Returns the span of those words,
 // empty when the row did not change.
 std::pair<std::size_t, std::size_t> paintChangedWords(const std::uint8_t* src,
                                                       const std::uint8_t* old,
                                                       std::size_t width, Uint32* out,
-                                                      const std::array<Uint32, 16>& colours) {
-    constexpr std::size_t kBlock = 64;
+                                                      const std::array<Uint32, 16>& colours,
+                                                      std::uint32_t tiles) {
+    constexpr std::size_t kBlock = std::size_t{1} << PageChanges::kTileShift;
     std::size_t left = width;
     std::size_t right = 0;
     std::size_t x = 0;
     for (; x + kBlock <= width; x += kBlock) {
+        // A block of columns not drawn into since is known to be the same.
+        if ((tiles & (1u << std::min<std::size_t>(x / kBlock, 31))) == 0) {
+            continue;
+        }
         Bytes16 differs{};
         for (std::size_t k = x; k < x + kBlock; k += 16) {
             Bytes16 now;
@@ -161,6 +166,7 @@ void SdlBackend::paintSurface(const std::uint8_t* next, bool send, PageChanges* 
             knownPages_.clear();
             if (changes != nullptr) {
                 knownPages_.push_back({changes->page, {}});
+                knownPages_.back().differs.reset(frameHeight_);
                 changes->clear();
             }
         }
@@ -206,63 +212,71 @@ void SdlBackend::paintSurface(const std::uint8_t* next, bool send, PageChanges* 
     int bottom = 0;
     int leftmost = area_.w;
     int rightmost = 0;
-    // The frame's rows and columns compared: of a page whose pixels the kept
-    // frame showed, only the box drawn since and the box the kept frame
-    // changed in since; otherwise all.
-    int firstRow = 0;
-    int endRow = frameHeight_;
-    std::size_t firstColumn = 0;
-    std::size_t endColumn = width;
-    if (previous != nullptr) {
-        const auto known = std::find_if(knownPages_.begin(), knownPages_.end(), [&](const KnownPage& k) {
-            return changes != nullptr && k.page == changes->page;
-        });
-        if (known != knownPages_.end()) {
-            PageChanges box = known->differs;
-            if (!changes->empty()) {
-                box.add(changes->left, changes->top, changes->right, changes->bottom);
-            }
-            if (box.empty()) {
-                endRow = 0;
-            } else {
-                firstRow = std::clamp(box.top, 0, frameHeight_);
-                endRow = std::clamp(box.bottom + 1, firstRow, frameHeight_);
-                // Whole words of 8, as the rows are compared.
-                firstColumn = static_cast<std::size_t>(std::clamp(box.left, 0, frameWidth_)) & ~std::size_t{7};
-                endColumn = std::min(width, (static_cast<std::size_t>(std::clamp(box.right + 1, 0, frameWidth_)) + 7) & ~std::size_t{7});
-                if (firstColumn >= endColumn) {
-                    endRow = 0;
-                }
-            }
-        }
-        // The kept frame changes at most in the box compared: what other
-        // pages it may differ from grows by it; from this page, nothing.
-        PageChanges compared;
-        if (endRow > firstRow) {
-            compared.add(static_cast<int>(firstColumn), firstRow, static_cast<int>(endColumn) - 1,
-                         endRow - 1);
-        }
-        bool listed = false;
+    // What is compared: of a page whose pixels the kept frame showed, only
+    // the parts drawn since and the parts where the kept frame changed since
+    // (a bit per 64 columns of each row); otherwise all.
+    const std::vector<std::uint32_t>* drawnRows = nullptr;
+    const std::vector<std::uint32_t>* differRows = nullptr;
+    if (previous != nullptr && changes != nullptr &&
+        changes->rows.size() == static_cast<std::size_t>(frameHeight_)) {
         for (KnownPage& k : knownPages_) {
-            if (changes != nullptr && k.page == changes->page) {
-                k.differs.clear();
-                listed = true;
-            } else if (!compared.empty()) {
-                k.differs.add(compared.left, compared.top, compared.right, compared.bottom);
+            if (k.page == changes->page && k.differs.rows.size() == changes->rows.size()) {
+                drawnRows = &changes->rows;
+                differRows = &k.differs.rows;
             }
-        }
-        if (changes != nullptr) {
-            if (!listed) {
-                // A few pages are enough: a program shows one or two in turn.
-                if (knownPages_.size() >= 4) {
-                    knownPages_.erase(knownPages_.begin());
-                }
-                knownPages_.push_back({changes->page, {}});
-            }
-            changes->clear();
         }
     }
-    for (int y = firstRow; y < endRow; ++y) {
+    const auto rowTiles = [&](int y) -> std::uint32_t {
+        if (drawnRows == nullptr) {
+            return ~0u;
+        }
+        return (*drawnRows)[static_cast<std::size_t>(y)] | (*differRows)[static_cast<std::size_t>(y)];
+    };
+    // Per row, the tiles where the kept frame changed.
+    changedTiles_.assign(static_cast<std::size_t>(frameHeight_), 0u);
+    // What the kept frame may differ from in other pages grows by what changed
+    // in it; from this page, nothing.
+    const auto noteCompared = [&] {
+        if (previous == nullptr) {
+            return;
+        }
+        if (changes == nullptr) {
+            knownPages_.clear();
+            return;
+        }
+        KnownPage* self = nullptr;
+        for (KnownPage& k : knownPages_) {
+            if (k.page == changes->page) {
+                self = &k;
+            }
+        }
+        for (KnownPage& k : knownPages_) {
+            if (&k == self) {
+                continue;
+            }
+            if (k.differs.rows.size() != static_cast<std::size_t>(frameHeight_)) {
+                k.differs.reset(frameHeight_);
+            }
+            for (int y = 0; y < frameHeight_; ++y) {
+                k.differs.addTiles(changedTiles_[static_cast<std::size_t>(y)], y, y);
+            }
+        }
+        if (self == nullptr) {
+            // A few pages are enough: a program shows one or two in turn.
+            if (knownPages_.size() >= 4) {
+                knownPages_.erase(knownPages_.begin());
+            }
+            knownPages_.push_back({changes->page, {}});
+            self = &knownPages_.back();
+        }
+        self->differs.reset(frameHeight_);
+        changes->clear();
+    };
+    for (int y = 0; y < frameHeight_; ++y) {
+        const std::uint32_t tiles = rowTiles(y);
+        if (tiles == 0) {
+            continue;
+        }
         const int rowFrom = firstRow_[static_cast<std::size_t>(y)];
         const int rowTo = firstRow_[static_cast<std::size_t>(y) + 1];
         if (rowFrom >= rowTo) {
@@ -274,16 +288,21 @@ void SdlBackend::paintSurface(const std::uint8_t* next, bool send, PageChanges* 
         std::size_t left = 0;
         std::size_t right = width;
         Uint32* out = areaRow(rowFrom);
+        // The columns of the marked tiles, lowest to highest.
+        const std::size_t firstColumn =
+            std::min(width, static_cast<std::size_t>(__builtin_ctz(tiles)) << PageChanges::kTileShift);
+        const int highTile = 31 - __builtin_clz(tiles);
+        const std::size_t endColumn =
+            highTile == 31 ? width
+                           : std::min(width, static_cast<std::size_t>(highTile + 1)
+                                                 << PageChanges::kTileShift);
         const std::size_t span = endColumn - firstColumn;
         if (previous != nullptr && area_.w == frameWidth_) {
-            std::tie(left, right) =
-                paintChangedWords(src + firstColumn, previous + rowStart + firstColumn, span,
-                                  out + firstColumn, colours);
+            std::tie(left, right) = paintChangedWords(src, previous + rowStart, width, out,
+                                                      colours, tiles);
             if (left >= right) {
                 continue;
             }
-            left += firstColumn;
-            right += firstColumn;
         } else {
             if (previous != nullptr) {
                 const std::uint8_t* old = previous + rowStart + firstColumn;
@@ -312,6 +331,8 @@ void SdlBackend::paintSurface(const std::uint8_t* next, bool send, PageChanges* 
             std::memcpy(areaRow(row) + from, out + from,
                         static_cast<std::size_t>(to - from) * sizeof(Uint32));
         }
+        changedTiles_[static_cast<std::size_t>(y)] =
+            PageChanges::tiles(static_cast<int>(left), static_cast<int>(right) - 1);
         top = std::min(top, rowFrom);
         bottom = std::max(bottom, rowTo);
         leftmost = std::min(leftmost, from);
@@ -320,6 +341,7 @@ void SdlBackend::paintSurface(const std::uint8_t* next, bool send, PageChanges* 
             std::memcpy(shownPixels_.data() + rowStart + left, src + left, right - left);
         }
     }
+    noteCompared();
     if (SDL_MUSTLOCK(target)) {
         SDL_UnlockSurface(target);
     }

@@ -404,6 +404,7 @@ void SdlBackend::present(const Frame& frame, bool force) {
     knownPages_.clear();
     if (frame.changes != nullptr) {
         knownPages_.push_back({frame.changes->page, {}});
+        knownPages_.back().differs.reset(frameHeight_);
         frame.changes->clear();
     }
     paintSurface(nullptr);

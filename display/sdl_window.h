@@ -111,6 +111,7 @@ class SdlBackend : public Backend {
         PageChanges differs;
     };
     std::vector<KnownPage> knownPages_;
+    std::vector<std::uint32_t> changedTiles_;  // scratch of paintSurface
     // The frame prepared and not yet presented, and the surface's box painted
     // and not yet sent to the window (empty when w is 0).
     const std::uint8_t* prepared_ = nullptr;

@@ -124,4 +124,66 @@ TEST(WindowSurface, ShowsEveryFrameWholePreparedOrNotAndAcrossAResize) {
     }
 }
 
+// The same through the display, which tells the window what each page had
+// drawn into it: the window compares only that, and every frame still shows
+// whole, through the kinds of system, outbursts, field lines, resizes and a
+// screen mode changed under it.
+TEST(WindowSurface, FramesOfTheDisplayShowWholeWhereOnlyTheirDrawnPartsAreCompared) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::unique_ptr<display::Backend> window;
+    try {
+        window = display::makeSdlBackend("display frames");
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << "no offscreen window: " << error.what();
+    }
+    SDL_Window* sdlWindow = windowTitled("display frames");
+    ASSERT_NE(sdlWindow, nullptr);
+    if (SDL_GetRenderer(sdlWindow) != nullptr) {
+        GTEST_SKIP() << "the window draws through a renderer, not its surface";
+    }
+    display::Display screen(*window);
+    accretor::AccretorState state;
+    accretor::startModel(state);
+    accretor::startDemoScreen(screen, state);
+    for (int n = 0; n < 400; ++n) {
+        if (n % 50 == 0) {
+            state.systemType = static_cast<std::int16_t>((n / 50) % 5);
+            state.showBaryLines = (n / 50) % 2 != 0;
+        }
+        if (n == 20 || n == 260) {
+            accretor::forceOutsideIn(state);
+        }
+        if (n == 120 || n == 300) {
+            SDL_SetWindowSize(sdlWindow, n == 120 ? 800 : 700, n == 120 ? 600 : 420);
+        }
+        if (n == 200) {
+            // Another mode and back: new pages, the window's notes of the old ones void.
+            screen.setScreenMode(display::ScreenMode::Chart);
+            screen.drawLine(0, 0, 639, 479, 12);
+            screen.present(true);
+            accretor::startDemoScreen(screen, state);
+        }
+        accretor::beginFrame(screen, state);
+        accretor::drawFrame(screen, state);
+        accretor::advancePhases(state);
+        accretor::updatePanel(screen, state);
+        std::swap(state.activePage, state.shownPage);
+        screen.setPages(state.activePage, state.shownPage);
+        // Through the animation's path (prepared, then shown) and the plain one.
+        if (n % 4 == 3) {
+            screen.present(true);
+        } else {
+            screen.presentFrame();
+        }
+        display::Frame frame;
+        frame.pixels = screen.page(state.shownPage).data();
+        frame.width = screen.width();
+        frame.height = screen.height();
+        frame.palette = &screen.palette();
+        const std::string wrong = firstWrongPixel(sdlWindow, frame);
+        ASSERT_EQ(wrong, "") << "frame " << n;
+    }
+}
+
 }  // namespace
