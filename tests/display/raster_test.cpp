@@ -362,3 +362,102 @@ TEST(FillOwnColour, PaintsWhatTheFillThatFindsItsAreaFirstPaints) {
         ASSERT_EQ(fast.display.page(0), found.display.page(0)) << "picture " << picture;
     }
 }
+
+namespace {
+
+// A viewport cleared again clears only what was drawn since: over many random
+// drawing calls of every kind, viewports changed, pages swapped and copied, a
+// display clearing that way keeps the very pixels of one whose pages are
+// cleared whole (pages handed out for writing are no longer tracked).
+TEST(ViewportClear, ClearingOnlyWhatWasDrawnLeavesThePixelsOfAWholeClear) {
+    canvas::Screen tracked(ScreenMode::Demo);
+    canvas::Screen whole(ScreenMode::Demo);
+    whole.display.pageForTest(0);
+    whole.display.pageForTest(1);
+    std::mt19937 random(32);
+    const auto any = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    const std::vector<std::uint8_t> glyph = [] {
+        std::vector<std::uint8_t> block(display::imageBlockSize(8, 8), 0);
+        block[0] = 8;
+        block[2] = 8;
+        for (std::size_t i = 4; i < block.size(); ++i) {
+            block[i] = static_cast<std::uint8_t>(0x5A ^ i);
+        }
+        return block;
+    }();
+    for (int step = 0; step < 4000; ++step) {
+        const int op = any(0, 12);
+        const int x1 = any(-40, 660);
+        const int y1 = any(-40, 380);
+        const int x2 = any(-40, 660);
+        const int y2 = any(-40, 380);
+        const int colour = any(0, 15);
+        const int row = any(1, 25);
+        for (display::Display* d : {&tracked.display, &whole.display}) {
+            switch (op) {
+                case 0:
+                    if (x1 % 3 == 0) {
+                        d->setViewport(140, 0, 639, 349);
+                    } else if (x1 % 3 == 1) {
+                        d->setViewport(x1, y1, x2, y2);
+                    } else {
+                        d->resetViewport();
+                    }
+                    break;
+                case 1:
+                    d->setPages(x1 & 1, y1 & 1);
+                    break;
+                case 2:
+                case 3:
+                    d->drawLine(x1 / 4, y1 / 4, x2 / 4, y2 / 4, colour,
+                                static_cast<LineKind>(x2 % 3 < 0 ? 0 : x2 % 3));
+                    break;
+                case 4: {
+                    const display::Box boxes[] = {{0, y2 % 20, 0, x2 % 30}, {-3, 4, 5, -6}};
+                    d->fillBoxes(x1, y1, boxes, colour);
+                    break;
+                }
+                case 5:
+                    d->drawCircle(x1 / 2, y1 / 2, std::abs(x2) / 12.0, colour, 0.7);
+                    d->floodFill(x1 / 2, y1 / 2, colour);
+                    break;
+                case 6:
+                    d->drawCircle(x1, y1, std::abs(y2) / 10.0, 14, 1.3);
+                    d->floodFill(x1, y1, colour, 14);
+                    d->floodFillWithin(x1, y1, colour, 14, {y1 - 40, y1 + 40, x1 - 40, x1 + 40});
+                    break;
+                case 7:
+                    d->setPixel(x1, y1, colour);
+                    break;
+                case 8:
+                    d->moveCursor(row, 1 + std::abs(x1) % 75);
+                    d->setTextColor(colour);
+                    d->printText("stars", (y2 & 1) != 0);
+                    break;
+                case 9:
+                    d->putImage(x1, y1, glyph,
+                                static_cast<display::PutAction>(std::abs(y2) % 5));
+                    break;
+                case 10:
+                case 11:
+                    d->clearScreen(1);
+                    break;
+                case 12:
+                    if (x1 % 7 == 0) {
+                        d->copyPage(y1 & 1, x2 & 1);
+                    } else {
+                        d->clearScreen(1);
+                    }
+                    break;
+            }
+        }
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_EQ(tracked.display.page(page), whole.display.page(page))
+                << "page " << page << " after step " << step << " (call " << op << ")";
+        }
+    }
+}
+
+}  // namespace
