@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "makechart/catalogues/sky_cone.h"
 
@@ -22,6 +23,19 @@ constexpr std::size_t kMostAtTarget = 64;
 constexpr std::size_t kFirstRoom = 8192;
 
 }  // namespace
+
+std::uint64_t brightnessRank(bool hasMagnitude, double magnitude) {
+    if (!hasMagnitude) {
+        return ~std::uint64_t{0};  // after every magnitude, all equal
+    }
+    // The bits of a double ordered as unsigned numbers: negatives with all
+    // bits turned, the others with the sign bit set; -0 as 0.
+    const double m = magnitude == 0.0 ? 0.0 : magnitude;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &m, sizeof bits);
+    constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+    return (bits & kSign) != 0 ? ~bits : bits | kSign;
+}
 
 bool brighterStar(const CatalogueStar& a, const CatalogueStar& b) {
     if (a.hasMagnitude != b.hasMagnitude) {
@@ -131,11 +145,32 @@ std::vector<CatalogueStar> FieldStars::takeStars() {
     kept_.clear();
     order.insert(order.end(), atTarget_.begin(), atTarget_.end());
     atTarget_.clear();
-    std::stable_sort(order.begin(), order.end(), Brighter{});
     std::vector<CatalogueStar> out;
     out.reserve(order.size());
-    for (const Key& k : order) {
-        out.push_back(std::move(stars_[k.slot]));
+    // The order as one number a star, its place in the list after it: a
+    // plain sort of these gives the stable order, and compares faster. A
+    // magnitude that is not a number has no place in that order.
+    std::vector<RankedSlot> ranked;
+    ranked.reserve(order.size());
+    bool numbers = true;
+    for (std::size_t i = 0; i < order.size() && numbers; ++i) {
+        const Key& k = order[i];
+        numbers = !(k.hasMagnitude && std::isnan(k.magnitude));
+        ranked.push_back({brightnessRank(k.hasMagnitude, k.magnitude),
+                          static_cast<std::uint32_t>(i), k.slot});
+    }
+    if (numbers) {
+        std::sort(ranked.begin(), ranked.end(), [](const RankedSlot& a, const RankedSlot& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.at < b.at;
+        });
+        for (const RankedSlot& r : ranked) {
+            out.push_back(std::move(stars_[r.slot]));
+        }
+    } else {
+        std::stable_sort(order.begin(), order.end(), Brighter{});
+        for (const Key& k : order) {
+            out.push_back(std::move(stars_[k.slot]));
+        }
     }
     std::vector<CatalogueStar>().swap(stars_);
     return out;

@@ -36,6 +36,13 @@ class FieldStars : public StarSink {
         double magnitude = 0.0;
         std::uint32_t slot = 0;  // in stars_
     };
+    // A key with its order as one number (brightnessRank), its place in the
+    // list to sort.
+    struct RankedSlot {
+        std::uint64_t rank = 0;
+        std::uint32_t at = 0;
+        std::uint32_t slot = 0;
+    };
     struct Brighter {
         bool operator()(const Key& a, const Key& b) const {
             if (a.hasMagnitude != b.hasMagnitude) {
@@ -66,6 +73,11 @@ class FieldStars : public StarSink {
     std::vector<Key> atTarget_;
     std::size_t leftOut_ = 0;
 };
+
+// The order of brighterStar as one number: a smaller number is brighter, equal
+// numbers are equal in that order. For magnitudes that are numbers (NaN has
+// no place in it); +inf comes before the stars without a magnitude.
+std::uint64_t brightnessRank(bool hasMagnitude, double magnitude);
 
 // The order the chart gives stars: with a magnitude before without, brighter
 // first.

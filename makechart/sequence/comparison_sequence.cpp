@@ -209,6 +209,9 @@ Variation KnownVariables::variationOf(const CatalogueStar& star) const {
     if (code > 0) {
         v = static_cast<Variation>(code - 1);
     }
+    if (places_.empty()) {
+        return v;
+    }
     const Vec3 u = unitVector(star.raDeg, star.decDeg);
     const double cosNear = std::cos(kSameStarArcsec / 3600.0 * M_PI / 180.0);
     for (const Place& p : places_) {
