@@ -47,6 +47,7 @@ bool brighterStar(const CatalogueStar& a, const CatalogueStar& b) {
 FieldStars::FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacity,
                        std::int32_t targetHip)
     : plane_(centre),
+      outside_(centre, std::min(halfFieldRad + kMarginRad, 1.5)),
       centre_(centre),
       reach_(std::tan(std::min(halfFieldRad + kMarginRad, 1.5))),
       capacity_(capacity),
@@ -65,6 +66,7 @@ FieldStars::FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacit
     cosProduct_ = std::cos(std::max(0.0, std::fabs(dec0) - inner)) * std::cos(dec0) * (1.0 + 1e-9);
     if (!(std::fabs(centre.decDeg) <= 90.0 && std::fabs(centre.raDeg) <= 720.0)) {
         insideBound_ = -1.0;  // never certain
+        placeValid_ = false;
     }
 }
 
@@ -97,6 +99,11 @@ void FieldStars::take(CatalogueStar& star) {
     const bool isTarget = targetHip_ > 0 && star.hip == targetHip_;
     if (!isTarget && certainlyKeptPlace(star)) {
         keep(star);
+        return;
+    }
+    // Most of the cone's stars beyond the square are told so without
+    // projecting them.
+    if (!isTarget && placeValid_ && outside_.beyond({star.raDeg, star.decDeg})) {
         return;
     }
     double xi = 0.0;

@@ -60,12 +60,14 @@ class FieldStars : public StarSink {
     void keep(CatalogueStar& star);
 
     TangentPlane plane_;
+    SquareReach outside_;  // the square with the margin
     SkyPoint centre_;
     double reach_ = 0.0;  // tangent-plane half side with the margin
     // Bounds for certainlyKeptPlace (radians): sin^2 of half the distance
     // within which every point is inside, and the most cos dec cos dec0 there.
     double insideBound_ = 0.0;
     double cosProduct_ = 0.0;
+    bool placeValid_ = true;  // the centre a place on the sky: outside_ may decide
     std::size_t capacity_ = 0;
     std::int32_t targetHip_ = 0;
     std::vector<CatalogueStar> stars_;  // the field's and the target's, as they came
