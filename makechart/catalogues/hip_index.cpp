@@ -285,17 +285,8 @@ std::string_view HipLineIndex::tableBytes(std::uint32_t offset, std::size_t coun
     if (!fromCache_) {
         return std::string_view(wholeTable_).substr(offset, count);
     }
-    const std::uint32_t chunk = offset / kChunkBytes;
-    const std::size_t within = offset % kChunkBytes;
-    if (within + count <= kChunkBytes) {
-        auto at = chunks_.find(chunk);
-        if (at == chunks_.end()) {
-            std::string bytes(kChunkBytes, '\0');
-            bytes.resize(readAt(tableFd_, bytes.data(), bytes.size(),
-                                std::uint64_t{chunk} * kChunkBytes));
-            at = chunks_.emplace(chunk, std::move(bytes)).first;
-        }
-        return std::string_view(at->second).substr(std::min(within, at->second.size()), count);
+    if (offset % kChunkBytes + count <= kChunkBytes) {
+        return chunkBytes(offset, count);
     }
     auto bytes = std::make_unique<std::string>(count, '\0');
     bytes->resize(readAt(tableFd_, bytes->data(), bytes->size(), offset));
@@ -303,8 +294,34 @@ std::string_view HipLineIndex::tableBytes(std::uint32_t offset, std::size_t coun
     return *longReads_.back();
 }
 
+std::string_view HipLineIndex::chunkBytes(std::uint32_t offset, std::size_t count) const {
+    const std::uint32_t chunk = offset / kChunkBytes;
+    const std::size_t within = offset % kChunkBytes;
+    auto at = chunks_.find(chunk);
+    if (at == chunks_.end()) {
+        std::string bytes(kChunkBytes, '\0');
+        bytes.resize(
+            readAt(tableFd_, bytes.data(), bytes.size(), std::uint64_t{chunk} * kChunkBytes));
+        at = chunks_.emplace(chunk, std::move(bytes)).first;
+    }
+    return std::string_view(at->second).substr(std::min(within, at->second.size()), count);
+}
+
+std::string_view HipLineIndex::lineBytes(std::uint32_t offset, std::size_t count) const {
+    // Most lines end in the piece where they start: that piece alone is read
+    // then, not the longest line's bytes across the next piece's start.
+    if (fromCache_ && offset < tableBytes_) {
+        const std::string_view near =
+            chunkBytes(offset, std::min(count, tableBytes_ - offset));
+        if (near.find('\n') != std::string_view::npos) {
+            return near;
+        }
+    }
+    return tableBytes(offset, count);
+}
+
 std::string_view HipLineIndex::text(const Line& line, std::size_t limit) const {
-    const std::string_view from = tableBytes(line.offset, limit + 1);
+    const std::string_view from = lineBytes(line.offset, limit + 1);
     const std::size_t end = from.find('\n');
     std::size_t length = end == std::string_view::npos ? from.size() : end;
     if (length <= limit && length > 0 && from[length - 1] == '\r') {
@@ -314,7 +331,7 @@ std::string_view HipLineIndex::text(const Line& line, std::size_t limit) const {
 }
 
 HipLineIndex::Start HipLineIndex::lineStart(const Line& line, std::size_t keep) const {
-    const std::string_view from = tableBytes(line.offset, keep + 1);
+    const std::string_view from = lineBytes(line.offset, keep + 1);
     const std::size_t end = from.find('\n');
     Start start;
     start.text = from.substr(0, std::min(end, keep));

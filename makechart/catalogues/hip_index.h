@@ -65,6 +65,11 @@ class HipLineIndex {
     // count bytes of the table from offset (fewer where it ends), read once
     // and kept while the index lives.
     std::string_view tableBytes(std::uint32_t offset, std::size_t count) const;
+    // The bytes from offset to the end of its 4 KB piece, at most count.
+    std::string_view chunkBytes(std::uint32_t offset, std::size_t count) const;
+    // A line's bytes from offset: up to count, or fewer when a line end is
+    // among them (all its text is then there).
+    std::string_view lineBytes(std::uint32_t offset, std::size_t count) const;
 
     int tableFd_ = -1;
     std::size_t tableBytes_ = 0;

@@ -553,12 +553,12 @@ StellariumCatalogue::StellariumCatalogue(const std::filesystem::path& installedD
     // One file per catalogue number; the user's folder wins.
     std::map<int, std::filesystem::path> chosen;
     for (const std::filesystem::path& dir : {installedDir, userDir}) {
-        std::error_code ec;
-        if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
+        if (dir.empty()) {
             continue;
         }
         // The zone files' names in name order: of two names of one number
-        // the later counts.
+        // the later counts. A missing folder, or a file of that name, lists
+        // nothing.
         std::vector<std::string> names;
         if (DIR* listing = ::opendir(dir.c_str())) {
             while (const dirent* entry = ::readdir(listing)) {
@@ -599,7 +599,14 @@ void StellariumCatalogue::openHipTables() {
         crossIdIndex_ = HipLineIndex::open(installedDir_ / "cross-id.dat", indexCache_);
         motionIndex_ = HipLineIndex::open(installedDir_ / "hip_pm.dat", indexCache_);
     }
-    componentLetters_ = readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
+}
+
+const std::vector<std::string>& StellariumCatalogue::componentLetters() {
+    if (!lettersRead_) {
+        lettersRead_ = true;
+        componentLetters_ = readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
+    }
+    return componentLetters_;
 }
 
 void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
@@ -615,8 +622,6 @@ void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
     openHipTables();
     const std::vector<CrossIds> crossIds =
         lookUpCrossIds(installedDir_ / "cross-id.dat", hips, crossIdIndex_.get());
-    // Without the letters file every component takes the first line's names.
-    const std::vector<std::string>& letters = componentLetters_;
     const std::vector<ProperMotion> motions =
         lookUpHipMotions(installedDir_ / "hip_pm.dat", hips, motionIndex_.get());
     const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
@@ -624,11 +629,18 @@ void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
         if (star.hip <= 0) {
             continue;
         }
+        // Of a star's lines, its component's; without the letters file every
+        // component takes the first line's names. The letters are read only
+        // for a star of more than one line.
         const CrossIds* ids = nullptr;
         for (auto it = std::lower_bound(crossIds.begin(), crossIds.end(), star.hip, byHip);
              it != crossIds.end() && it->hip == star.hip; ++it) {
-            if (ids == nullptr ||
-                (star.component < letters.size() && it->component == letters[star.component])) {
+            if (ids == nullptr) {
+                ids = &*it;
+                continue;
+            }
+            const std::vector<std::string>& letters = componentLetters();
+            if (star.component < letters.size() && it->component == letters[star.component]) {
                 ids = &*it;
             }
         }

@@ -126,9 +126,11 @@ class StellariumCatalogue : public CatalogueSource {
     const ZoneLevel& grid(int level);
 
   private:
-    // The Hipparcos tables' indexes and the component letters, opened at the
-    // first naming and kept for the catalogue's life.
+    // The Hipparcos tables' indexes, opened at the first naming, and the
+    // component letters, read when a star first has lines of two components;
+    // both kept for the catalogue's life.
     void openHipTables();
+    const std::vector<std::string>& componentLetters();
 
     std::filesystem::path installedDir_;
     std::filesystem::path indexCache_;
@@ -136,6 +138,7 @@ class StellariumCatalogue : public CatalogueSource {
     std::unique_ptr<HipLineIndex> crossIdIndex_;
     std::unique_ptr<HipLineIndex> motionIndex_;
     std::vector<std::string> componentLetters_;
+    bool lettersRead_ = false;
     std::vector<StarZoneFile> files_;
     std::vector<ZoneLevel> grids_;  // by level, made when first needed
 };
