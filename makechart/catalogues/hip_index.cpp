@@ -250,20 +250,8 @@ std::pair<const HipLineIndex::Line*, const HipLineIndex::Line*> HipLineIndex::li
     } else {
         auto at = buckets_.find(static_cast<std::uint32_t>(b));
         if (at == buckets_.end()) {
-            // The bucket's lines, kept only when each is of the bucket and in
-            // order: a damaged cache finds no lines there.
-            std::vector<Line> lines(bucketStart_[b + 1] - bucketStart_[b]);
-            const std::size_t want = lines.size() * sizeof(Line);
-            bool sound = readAt(cacheFd_, lines.data(), want,
-                                kLinesAt + std::uint64_t{bucketStart_[b]} * sizeof(Line)) == want;
-            for (std::size_t i = 0; sound && i < lines.size(); ++i) {
-                sound = lines[i].hip > 0 && bucketOf(lines[i].hip) == b &&
-                        (i == 0 || lines[i - 1].hip <= lines[i].hip);
-            }
-            if (!sound) {
-                lines.clear();
-            }
-            at = buckets_.emplace(static_cast<std::uint32_t>(b), std::move(lines)).first;
+            readBuckets(b, b);
+            at = buckets_.find(static_cast<std::uint32_t>(b));
         }
         begin = at->second.data();
         end = begin + at->second.size();
@@ -275,6 +263,85 @@ std::pair<const HipLineIndex::Line*, const HipLineIndex::Line*> HipLineIndex::li
         ++last;
     }
     return {first, last};
+}
+
+void HipLineIndex::readBuckets(std::size_t firstBucket, std::size_t lastBucket) const {
+    // The buckets lie one after another in the cache: one read for them all.
+    const std::size_t from = bucketStart_[firstBucket];
+    std::vector<Line> all(bucketStart_[lastBucket + 1] - from);
+    const std::size_t got =
+        readAt(cacheFd_, all.data(), all.size() * sizeof(Line),
+               kLinesAt + std::uint64_t{from} * sizeof(Line)) /
+        sizeof(Line);
+    for (std::size_t b = firstBucket; b <= lastBucket; ++b) {
+        // A bucket's lines, kept only when they were all read and each is of
+        // the bucket and in order: a damaged cache finds no lines there.
+        const std::size_t begin = bucketStart_[b] - from;
+        const std::size_t end = bucketStart_[b + 1] - from;
+        bool sound = end <= got;
+        for (std::size_t i = begin; sound && i < end; ++i) {
+            sound = all[i].hip > 0 && bucketOf(all[i].hip) == b &&
+                    (i == begin || all[i - 1].hip <= all[i].hip);
+        }
+        std::vector<Line> lines;
+        if (sound) {
+            lines.assign(all.begin() + static_cast<std::ptrdiff_t>(begin),
+                         all.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        buckets_.emplace(static_cast<std::uint32_t>(b), std::move(lines));
+    }
+}
+
+void HipLineIndex::prepare(const std::vector<std::int32_t>& hips) const {
+    if (!fromCache_) {
+        return;
+    }
+    // The buckets not read yet, each run of neighbours in one read.
+    std::vector<std::size_t> wanted;
+    for (const std::int32_t hip : hips) {
+        if (hip > 0 && hip <= kLastHip &&
+            buckets_.find(static_cast<std::uint32_t>(bucketOf(hip))) == buckets_.end()) {
+            wanted.push_back(bucketOf(hip));
+        }
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    for (std::size_t i = 0; i < wanted.size();) {
+        std::size_t j = i;
+        while (j + 1 < wanted.size() && wanted[j + 1] == wanted[j] + 1) {
+            ++j;
+        }
+        readBuckets(wanted[i], wanted[j]);
+        i = j + 1;
+    }
+    // The pieces of the table where the numbers' lines start, not read yet;
+    // runs of them a piece apart or less read at once.
+    std::vector<std::uint32_t> pieces;
+    for (const std::int32_t hip : hips) {
+        const auto [first, last] = linesOf(hip);
+        for (const Line* l = first; l != last; ++l) {
+            if (l->offset < tableBytes_ && chunks_.find(l->offset / kChunkBytes) == chunks_.end()) {
+                pieces.push_back(l->offset / kChunkBytes);
+            }
+        }
+    }
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    std::string run;
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::size_t j = i;
+        while (j + 1 < pieces.size() && pieces[j + 1] <= pieces[j] + 2) {
+            ++j;
+        }
+        run.resize((pieces[j] - pieces[i] + 1) * kChunkBytes);
+        run.resize(readAt(tableFd_, run.data(), run.size(),
+                          std::uint64_t{pieces[i]} * kChunkBytes));
+        for (std::uint32_t c = pieces[i]; c <= pieces[j]; ++c) {
+            const std::size_t at = std::size_t{c - pieces[i]} * kChunkBytes;
+            chunks_.emplace(c, run.substr(std::min(at, run.size()), kChunkBytes));
+        }
+        i = j + 1;
+    }
 }
 
 std::string_view HipLineIndex::tableBytes(std::uint32_t offset, std::size_t count) const {

@@ -151,6 +151,7 @@ void forHipLines(const std::filesystem::path& path, const std::vector<std::int32
         };
         std::vector<Found> lines;
         bool sound = true;
+        index->prepare(wanted);
         for (std::int32_t hip : wanted) {
             const auto [first, last] = index->linesOf(hip);
             char digits[16];
