@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -51,6 +52,14 @@ struct PackedBits {
     std::uint64_t high = 0;  // bits 64 and up
 
     PackedBits(const unsigned char* record, std::size_t bytes) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The record's bytes copied as they lie: one load, not one a byte.
+            std::memcpy(&low, record, std::min<std::size_t>(bytes, 8));
+            if (bytes > 8) {
+                std::memcpy(&high, record + 8, bytes - 8);
+            }
+            return;
+        }
         for (std::size_t i = 0; i < bytes && i < 8; ++i) {
             low |= static_cast<std::uint64_t>(record[i]) << (8 * i);
         }
@@ -129,6 +138,35 @@ std::optional<ZoneFileName> zoneFileName(std::string_view name) {
     return parts;
 }
 
+// The magnitude of each step of a file's scale. The package's files share a
+// few scales: each is worked out once in a thread and kept (it depends on the
+// three numbers alone).
+const std::array<double, 256>& magnitudeScale(int magMin, int magRange, int magSteps) {
+    struct Scale {
+        std::array<int, 3> key;
+        std::array<double, 256> magnitudes;
+    };
+    constexpr std::size_t kKeptScales = 8;
+    thread_local std::vector<Scale> kept;
+    const std::array<int, 3> key{magMin, magRange, magSteps};
+    for (const Scale& s : kept) {
+        if (s.key == key) {
+            return s.magnitudes;
+        }
+    }
+    if (kept.size() == kKeptScales) {
+        kept.erase(kept.begin());
+    }
+    kept.reserve(kKeptScales);
+    Scale& scale = kept.emplace_back();
+    scale.key = key;
+    for (std::size_t step = 0; step < scale.magnitudes.size(); ++step) {
+        scale.magnitudes[step] =
+            (magMin + static_cast<double>(step) * magRange / magSteps) / 1000.0;
+    }
+    return scale.magnitudes;
+}
+
 }  // namespace
 
 // Outside when dot(v, target) < cosRadius |v|. Away from the cone's edge the
@@ -154,7 +192,8 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
     const std::uint64_t fileBytes = in.size();
     // The header and, for the levels the package's files use, the zone table
     // in one read.
-    std::array<unsigned char, 8192> head{};
+    // Only the bytes read are looked at: the buffer is not cleared.
+    std::array<unsigned char, 8192> head;
     const std::size_t headBytes = in.readAt(head.data(), head.size(), 0);
     const unsigned char* const header = head.data();
     if (headBytes < kHeaderBytes) {
@@ -205,10 +244,7 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
     magMin_ = magMinNegative ? -static_cast<int>(magMinSize) : static_cast<int>(magMinSize);
     magRange_ = static_cast<int>(magRange);
     magSteps_ = static_cast<int>(magSteps);
-    for (std::size_t step = 0; step < magnitudes_.size(); ++step) {
-        magnitudes_[step] =
-            (magMin_ + static_cast<double>(step) * magRange_ / magSteps_) / 1000.0;
-    }
+    magnitudes_ = magnitudeScale(magMin_, magRange_, magSteps_);
 
     const auto zones = static_cast<std::size_t>(zoneCount(level_));
     std::vector<unsigned char> table(4 * zones);
