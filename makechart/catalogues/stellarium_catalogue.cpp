@@ -191,10 +191,17 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
     const InputFile& in = *file_;
     const std::uint64_t fileBytes = in.size();
     // The header and, for the levels the package's files use, the zone table
-    // in one read.
+    // in one read. The package's catalogue N is of zone level N: its file is
+    // read that far (any other level's table is read after the header).
     // Only the bytes read are looked at: the buffer is not cleared.
     std::array<unsigned char, 8192> head;
-    const std::size_t headBytes = in.readAt(head.data(), head.size(), 0);
+    const std::string name = path.filename().string();
+    const std::optional<ZoneFileName> m = zoneFileName(name);
+    std::size_t headWanted = head.size();
+    if (m && m->catalogue.size() == 1 && m->catalogue[0] <= '3') {
+        headWanted = kHeaderBytes + 4 * static_cast<std::size_t>(zoneCount(m->catalogue[0] - '0'));
+    }
+    const std::size_t headBytes = in.readAt(head.data(), headWanted, 0);
     const unsigned char* const header = head.data();
     if (headBytes < kHeaderBytes) {
         refuse(path, "too short for a star catalogue header");
@@ -219,8 +226,6 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
                          std::to_string(minor) + " (expected 0.x)");
     }
     // The name repeats the type and version: a renamed or mixed-up file shows.
-    const std::string name = path.filename().string();
-    const std::optional<ZoneFileName> m = zoneFileName(name);
     if (m && (m->type != std::to_string(type) || m->major != std::to_string(major) ||
               m->minor != std::to_string(minor))) {
         refuse(path, "header says type " + std::to_string(type) + " version " +
@@ -327,12 +332,14 @@ std::size_t StarZoneFile::recordBytes() const {
 }
 
 template <typename Each>
-void StarZoneFile::forEachRecord(long long first, long long count, Each each) const {
+void StarZoneFile::forEachRecord(long long first, long long count, Each each,
+                                 const unsigned char* read) const {
     const auto bytes = static_cast<long long>(recordBytes());
-    if (records_) {
-        const unsigned char* data = records_->data() + dataOffset_;
+    if (records_ || read != nullptr) {
+        const unsigned char* data =
+            read != nullptr ? read : records_->data() + dataOffset_ + first * bytes;
         for (long long i = 0; i < count; ++i) {
-            if (!each(data + (first + i) * bytes, first + i)) {
+            if (!each(data + i * bytes, first + i)) {
                 return;
             }
         }
@@ -458,9 +465,42 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
     });
 }
 
+void StarZoneFile::readZones(const std::vector<std::size_t>& zones, double largest,
+                             const Cone& cone,
+                             const std::function<void(CatalogueStar&)>& each) const {
+    const auto bytes = static_cast<long long>(recordBytes());
+    std::vector<unsigned char> run;
+    for (std::size_t i = 0; i < zones.size();) {
+        // A run of zones that follow each other in the file, up to a block
+        // of records, is read at once; a zone alone reads itself.
+        const long long first = zoneStarts_.at(zones[i]);
+        std::size_t j = i + 1;
+        while (j < zones.size() && zones[j] == zones[j - 1] + 1 &&
+               (zoneStarts_.at(zones[j] + 1) - first) * bytes <=
+                   static_cast<long long>(kBlockBytes)) {
+            ++j;
+        }
+        const unsigned char* read = nullptr;
+        if (j > i + 1 && !records_) {
+            run.resize(static_cast<std::size_t>((zoneStarts_.at(zones[j - 1] + 1) - first) * bytes));
+            // Cut short, the run is read zone by zone, as a zone alone is.
+            if (file_->readAt(run.data(), run.size(),
+                              static_cast<std::uint64_t>(dataOffset_ + first * bytes)) ==
+                run.size()) {
+                read = run.data();
+            }
+        }
+        for (; i < j; ++i) {
+            const std::size_t z = zones[i];
+            readZone(z, zoneGeometry(level_, z), largest, cone, each,
+                     read == nullptr ? nullptr : read + (zoneStarts_.at(z) - first) * bytes);
+        }
+    }
+}
+
 void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double largest,
-                            const Cone& cone,
-                            const std::function<void(CatalogueStar&)>& each) const {
+                            const Cone& cone, const std::function<void(CatalogueStar&)>& each,
+                            const unsigned char* read) const {
     const long long first = zoneStarts_.at(zone);
     const long long count = zoneStarts_.at(zone + 1) - first;
     const double scale = largest / largestPosition(type_);
@@ -533,7 +573,7 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
                 each(star);
             }
             return true;
-        });
+        }, read);
     };
     if (type_ == 0) {
         scan.template operator()<0>();
@@ -709,12 +749,11 @@ void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg
         }
         const double largest = largestOffset(file.level());
         const StarZoneFile::Cone cone{target, cosRadius, faintestMag};
-        for (std::size_t z : zones[static_cast<std::size_t>(file.level())]) {
-            file.readZone(z, zoneGeometry(file.level(), z), largest, cone, [&](CatalogueStar& s) {
-                correctPosition(s);
-                sink.take(s);
-            });
-        }
+        file.readZones(zones[static_cast<std::size_t>(file.level())], largest, cone,
+                       [&](CatalogueStar& s) {
+                           correctPosition(s);
+                           sink.take(s);
+                       });
     }
 }
 
