@@ -56,29 +56,14 @@ void drawSpinLines(display::Display& screen, AccretorState& state, int length, i
     }
 }
 
-// The disc of ten rings, outermost first. Each fill starts just inside its
-// ring's left end and is bounded by its own colour only, so a ring whose colour
-// differs from the ring outside it repaints its interior (down to the hole of a
-// truncated disc, drawn in the same colour) and a ring of the same colour adds nothing.
-void drawDisc(display::Display& screen, const AccretorState& state) {
-    const int type = state.systemType;
-    const int divisions = 3 * type + 12;
-    const int px = state.primaryPoint.x;
-    const int py = state.primaryPoint.y;
-    const double aspect =
-        static_cast<double>(state.cosIncl) * static_cast<double>(state.aspectRatio);
-    const int hole =
-        num::roundToInt16(static_cast<double>((3 * type + 2) * state.discRadius) / divisions);
-    for (int j = 0; j < 10; ++j) {
-        const int colour = state.ringColour[static_cast<std::size_t>(j)];
-        const int r =
-            num::roundToInt16(static_cast<double>(state.discRadius * (divisions - j)) / divisions);
-        screen.drawCircle(px, py, r, colour, aspect);
-        if (type > 0) {
-            screen.drawCircle(px, py, hole, colour, aspect);
-        }
-        screen.floodFill(px - r + 1, py, colour);
-    }
+// The disc of ten rings, outermost first (disc.h).
+void drawDisc(display::Display& screen, AccretorState& state) {
+    DiscShape shape;
+    shape.systemType = state.systemType;
+    shape.discRadius = state.discRadius;
+    shape.aspect = static_cast<double>(state.cosIncl) * static_cast<double>(state.aspectRatio);
+    shape.ringColour = state.ringColour;
+    state.discStamp.draw(screen, shape, state.primaryPoint.x, state.primaryPoint.y);
 }
 
 void drawAccretion(display::Display& screen, AccretorState& state) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "disc.h"
+
 namespace accretor {
 
 // The single-precision value of 3.141593 (3.14159298), not the nearest single to pi.
@@ -95,6 +97,9 @@ struct AccretorState {
 
     // Field lines of the frame drawn last, in drawing order.
     std::vector<FieldLineRecord> fieldLineLog;
+
+    // The disc's pixels for its current shape, painted without its fills.
+    DiscStamp discStamp;
 };
 
 // Fills the tables, sets the start values and computes the sizes.

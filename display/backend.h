@@ -34,6 +34,12 @@ class Backend {
     // of an animation; an unforced present may skip a frame identical to the one shown.
     virtual void present(const Frame& frame, bool force) = 0;
 
+    // An animation's next frame, handed over as soon as it is finished, before
+    // the wait for its turn: a backend may prepare it while its pixels are
+    // still fresh in the processor's caches, and present() of the same frame
+    // then only shows it. Nothing draws into the frame in between.
+    virtual void prepare(const Frame& frame) { static_cast<void>(frame); }
+
     // Moves host keystrokes into the queue. Returns false when the user asked to quit.
     virtual bool pumpKeys(KeyQueue& keys) = 0;
 

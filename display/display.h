@@ -178,6 +178,8 @@ class Display {
     void setPalette(int index, int value);
     void setViewport(double x1, double y1, double x2, double y2);
     void resetViewport();
+    // The viewport's edges in screen pixels.
+    Box viewportEdges() const { return {viewport_.y1, viewport_.y2, viewport_.x1, viewport_.x2}; }
     void setPages(int drawn, int shown);
     void copyPage(int from, int to);
 
@@ -262,6 +264,7 @@ class Display {
     // (or a pump is due at once).
     void pumpIfDue(std::uint64_t nowUs);
     void presentAt(std::uint64_t nowUs, bool force);
+    Frame shownFrame() const;  // the shown page as the backend gets it
     std::string takeKeystroke();
     std::vector<TextCell>& cells(int pageIndex) { return cells_.at(pageIndex); }
 

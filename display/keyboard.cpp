@@ -113,16 +113,20 @@ void Display::present(bool force) {
     presentAt(backend_->ticksUs(), force);
 }
 
-void Display::presentAt(std::uint64_t nowUs, bool force) {
-    if (!force && presented_ && nowUs - lastPresentUs_ < backend_->presentIntervalUs()) {
-        return;
-    }
+Frame Display::shownFrame() const {
     Frame frame;
     frame.pixels = pages_[static_cast<std::size_t>(shownPage_)].data();
     frame.width = width_;
     frame.height = height_;
     frame.palette = &palette_;
-    backend_->present(frame, force);
+    return frame;
+}
+
+void Display::presentAt(std::uint64_t nowUs, bool force) {
+    if (!force && presented_ && nowUs - lastPresentUs_ < backend_->presentIntervalUs()) {
+        return;
+    }
+    backend_->present(shownFrame(), force);
     presented_ = true;
     lastPresentUs_ = nowUs;
 }
@@ -134,6 +138,9 @@ void Display::presentFrame() {
         // The wait for the window is at most one frame interval: one sleep,
         // then the host's events when they are due.
         const std::uint64_t due = lastFrameUs_ + interval;
+        if (now < due) {
+            backend_->prepare(shownFrame());
+        }
         while (now < due) {
             backend_->sleepUs(
                 static_cast<std::int64_t>(std::min(due - now, std::max(kNapUs, interval))));

@@ -4,6 +4,8 @@
 // around them.
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "sdl_window.h"
 
@@ -47,6 +49,60 @@ std::size_t endOfDifference(const std::uint8_t* a, const std::uint8_t* b, std::s
     }
     return end;
 }
+// Sixteen bytes compared at once where the processor can (GCC's vectors).
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// Of a row as wide as the area: compared with the row shown in blocks of 64
+// bytes, then in words of 8, only the changed words are converted (the pixels
+// in between still show what they showed). Returns the span of those words,
+// empty when the row did not change.
+std::pair<std::size_t, std::size_t> paintChangedWords(const std::uint8_t* src,
+                                                      const std::uint8_t* old,
+                                                      std::size_t width, Uint32* out,
+                                                      const std::array<Uint32, 16>& colours) {
+    constexpr std::size_t kBlock = 64;
+    std::size_t left = width;
+    std::size_t right = 0;
+    std::size_t x = 0;
+    for (; x + kBlock <= width; x += kBlock) {
+        Bytes16 differs{};
+        for (std::size_t k = x; k < x + kBlock; k += 16) {
+            Bytes16 now;
+            Bytes16 before;
+            std::memcpy(&now, src + k, 16);
+            std::memcpy(&before, old + k, 16);
+            differs |= now ^ before;
+        }
+        std::uint64_t halves[2] = {0, 0};
+        std::memcpy(halves, &differs, 16);
+        if ((halves[0] | halves[1]) == 0) {
+            continue;
+        }
+        for (std::size_t k = x; k < x + kBlock; k += 8) {
+            std::uint64_t now = 0;
+            std::uint64_t before = 0;
+            std::memcpy(&now, src + k, 8);
+            std::memcpy(&before, old + k, 8);
+            if (now == before) {
+                continue;
+            }
+            for (std::size_t i = k; i < k + 8; ++i) {
+                out[i] = colours[src[i] & 15u];
+            }
+            left = std::min(left, k);
+            right = k + 8;
+        }
+    }
+    for (; x < width; ++x) {
+        if (src[x] != old[x]) {
+            out[x] = colours[src[x] & 15u];
+            left = std::min(left, x);
+            right = x + 1;
+        }
+    }
+    return {left, right};
+}
+
 }  // namespace
 
 void SdlBackend::layoutSurface(const SDL_Surface* target, int width, int height) {
@@ -87,7 +143,13 @@ void SdlBackend::layoutSurface(const SDL_Surface* target, int width, int height)
     mapping(area_.w, width, &sourceColumn_, firstColumn_);
     mapping(area_.h, height, nullptr, firstRow_);
 }
-void SdlBackend::paintSurface(const std::uint8_t* next) {
+bool SdlBackend::surfaceLaidOut(const SDL_Surface* target) const {
+    return target != nullptr && target == laidOutFor_ && target->w == laidOutWidth_ &&
+           target->h == laidOutHeight_ && frameWidth_ == laidOutFrameWidth_ &&
+           frameHeight_ == laidOutFrameHeight_;
+}
+
+void SdlBackend::paintSurface(const std::uint8_t* next, bool send) {
     // With a next frame the kept one is what the surface shows now.
     const std::uint8_t* previous = next != nullptr ? shownPixels_.data() : nullptr;
     // Where the frame is not painted by changes, it is kept whole at once.
@@ -102,14 +164,14 @@ void SdlBackend::paintSurface(const std::uint8_t* next) {
     if (target == nullptr || target->format->BytesPerPixel != 4 || frameWidth_ <= 0 ||
         frameHeight_ <= 0 || shownPixels_.empty()) {
         keepWhole();
+        unsent_ = {0, 0, 0, 0};
         if (target != nullptr) {
             SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
             SDL_UpdateWindowSurface(window_);
         }
         return;
     }
-    if (target != laidOutFor_ || target->w != laidOutWidth_ || target->h != laidOutHeight_ ||
-        frameWidth_ != laidOutFrameWidth_ || frameHeight_ != laidOutFrameHeight_) {
+    if (!surfaceLaidOut(target)) {
         layoutSurface(target, frameWidth_, frameHeight_);
         keepWhole();
     }
@@ -149,46 +211,36 @@ void SdlBackend::paintSurface(const std::uint8_t* next) {
         // Only the span of the row that changed since the frame shown before.
         std::size_t left = 0;
         std::size_t right = width;
-        const std::uint8_t* old = nullptr;
-        if (previous != nullptr) {
-            old = previous + rowStart;
-            left = firstDifference(src, old, width);
-            if (left == width) {
+        Uint32* out = areaRow(rowFrom);
+        if (previous != nullptr && area_.w == frameWidth_) {
+            std::tie(left, right) =
+                paintChangedWords(src, previous + rowStart, width, out, colours);
+            if (left >= right) {
                 continue;
             }
-            right = endOfDifference(src, old, left, width);
+        } else {
+            if (previous != nullptr) {
+                const std::uint8_t* old = previous + rowStart;
+                left = firstDifference(src, old, width);
+                if (left == width) {
+                    continue;
+                }
+                right = endOfDifference(src, old, left, width);
+            }
+            const int from = firstColumn_[left];
+            const int to = firstColumn_[right];
+            if (area_.w == frameWidth_) {
+                for (int x = from; x < to; ++x) {
+                    out[x] = colours[src[x] & 15u];
+                }
+            } else {
+                for (int x = from; x < to; ++x) {
+                    out[x] = colours[src[sourceColumn_[static_cast<std::size_t>(x)]] & 15u];
+                }
+            }
         }
         const int from = firstColumn_[left];
         const int to = firstColumn_[right];
-        Uint32* out = areaRow(rowFrom);
-        if (area_.w == frameWidth_ && old != nullptr) {
-            // Within the span, eight pixels at a time, only those that changed:
-            // the pixels in between still show what they showed.
-            int x = from;
-            for (; x + 8 <= to; x += 8) {
-                std::uint64_t now = 0;
-                std::uint64_t before = 0;
-                std::memcpy(&now, src + x, 8);
-                std::memcpy(&before, old + x, 8);
-                if (now == before) {
-                    continue;
-                }
-                for (int k = x; k < x + 8; ++k) {
-                    out[k] = colours[src[k] & 15u];
-                }
-            }
-            for (; x < to; ++x) {
-                out[x] = colours[src[x] & 15u];
-            }
-        } else if (area_.w == frameWidth_) {
-            for (int x = from; x < to; ++x) {
-                out[x] = colours[src[x] & 15u];
-            }
-        } else {
-            for (int x = from; x < to; ++x) {
-                out[x] = colours[src[sourceColumn_[static_cast<std::size_t>(x)]] & 15u];
-            }
-        }
         for (int row = rowFrom + 1; row < rowTo; ++row) {
             std::memcpy(areaRow(row) + from, out + from,
                         static_cast<std::size_t>(to - from) * sizeof(Uint32));
@@ -205,11 +257,20 @@ void SdlBackend::paintSurface(const std::uint8_t* next) {
         SDL_UnlockSurface(target);
     }
     if (previous == nullptr) {
+        unsent_ = {0, 0, 0, 0};
         SDL_UpdateWindowSurface(window_);
-    } else if (bottom > top && rightmost > leftmost) {
-        const SDL_Rect changed{area_.x + leftmost, area_.y + top, rightmost - leftmost,
-                               bottom - top};
-        SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+        return;
+    }
+    if (bottom > top && rightmost > leftmost) {
+        SDL_Rect changed{area_.x + leftmost, area_.y + top, rightmost - leftmost, bottom - top};
+        if (unsent_.w > 0) {
+            SDL_UnionRect(&unsent_, &changed, &changed);
+        }
+        unsent_ = changed;
+    }
+    if (send && unsent_.w > 0) {
+        SDL_UpdateWindowSurfaceRects(window_, &unsent_, 1);
+        unsent_ = {0, 0, 0, 0};
     }
 }
 

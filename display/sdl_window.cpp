@@ -318,6 +318,28 @@ bool SdlBackend::ensureTexture(int width, int height) {
     return true;
 }
 
+bool SdlBackend::likeKeptFrame(const Frame& frame) const {
+    const std::size_t count =
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+    return frame.width == frameWidth_ && frame.height == frameHeight_ &&
+           shownPixels_.size() == count && shownPalette_ == *frame.palette;
+}
+
+void SdlBackend::prepare(const Frame& frame) {
+    const HostLibraryCalls hostCalls;
+    prepared_ = nullptr;
+    if (renderer_ != nullptr || frame.pixels == nullptr || frame.palette == nullptr ||
+        frame.width <= 0 || frame.height <= 0 || !likeKeptFrame(frame)) {
+        return;
+    }
+    // Painted into the surface now, sent to the window when presented: the
+    // window goes on showing the frame before until then.
+    if (surfaceLaidOut(SDL_GetWindowSurface(window_))) {
+        paintSurface(frame.pixels, false);
+        prepared_ = frame.pixels;
+    }
+}
+
 void SdlBackend::present(const Frame& frame, bool force) {
     const HostLibraryCalls hostCalls;
     if (frame.pixels == nullptr || frame.palette == nullptr || frame.width <= 0 ||
@@ -326,11 +348,26 @@ void SdlBackend::present(const Frame& frame, bool force) {
     }
     const std::size_t count =
         static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-    const bool sameFrame = frame.width == frameWidth_ && frame.height == frameHeight_ &&
-                           shownPixels_.size() == count && shownPalette_ == *frame.palette;
+    const bool sameFrame = likeKeptFrame(frame);
+    // The frame prepared is in the surface already: only the box painted is
+    // sent, or the whole frame where the surface changed meanwhile (a resize).
+    const bool wasPrepared = prepared_ != nullptr && prepared_ == frame.pixels && sameFrame;
+    prepared_ = nullptr;
+    if (wasPrepared && renderer_ == nullptr) {
+        if (surfaceLaidOut(SDL_GetWindowSurface(window_))) {
+            if (unsent_.w > 0) {
+                SDL_UpdateWindowSurfaceRects(window_, &unsent_, 1);
+                unsent_ = {0, 0, 0, 0};
+            }
+        } else {
+            paintSurface(nullptr);
+        }
+        return;
+    }
     // A program waiting for a key presents the same page over and over; showing
-    // it again would only cost time.
-    if (!force && sameFrame && std::memcmp(shownPixels_.data(), frame.pixels, count) == 0) {
+    // it again would only cost time (once what was painted has been sent).
+    if (!force && sameFrame && unsent_.w == 0 &&
+        std::memcmp(shownPixels_.data(), frame.pixels, count) == 0) {
         return;
     }
     if (renderer_ != nullptr) {

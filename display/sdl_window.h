@@ -49,6 +49,7 @@ class SdlBackend : public Backend {
     SdlBackend& operator=(const SdlBackend&) = delete;
 
     void present(const Frame& frame, bool force) override;
+    void prepare(const Frame& frame) override;
     bool pumpKeys(KeyQueue& keys) override;
     void waitForInput(int timeout_ms) override;
     std::uint64_t presentIntervalUs() override { return kPresentIntervalUs; }
@@ -64,7 +65,12 @@ class SdlBackend : public Backend {
     void redraw();
     // Paints the kept frame whole (next null), or of next, a frame of the same
     // size and palette, what differs from the kept frame, which it then holds.
-    void paintSurface(const std::uint8_t* next);
+    // Without send, the box painted is kept to be sent with the next one.
+    void paintSurface(const std::uint8_t* next, bool send = true);
+    // Whether the window's surface is the one the frame was laid out for.
+    bool surfaceLaidOut(const SDL_Surface* target) const;
+    // A frame of the size and palette of the one kept.
+    bool likeKeptFrame(const Frame& frame) const;
     void layoutSurface(const SDL_Surface* target, int width, int height);
     void measureRefresh();
     bool ensureTexture(int width, int height);
@@ -95,6 +101,10 @@ class SdlBackend : public Backend {
     // The frame last shown, so an unchanged frame is not converted again.
     std::vector<std::uint8_t> shownPixels_;
     std::array<std::uint32_t, 16> shownPalette_{};
+    // The frame prepared and not yet presented, and the surface's box painted
+    // and not yet sent to the window (empty when w is 0).
+    const std::uint8_t* prepared_ = nullptr;
+    SDL_Rect unsent_{0, 0, 0, 0};
     bool quit_ = false;
     // Set by a key pressed with Left Alt: the text it would type is dropped.
     bool altHeld_ = false;

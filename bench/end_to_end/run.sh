@@ -75,7 +75,7 @@ wait \$pid
 for presses in 11 6 0; do
   SDL_AUDIODRIVER=dummy "$accretor" & pid=\$!
   sleep 2
-  window=\$(xdotool search --name '^accretor\$' | head -1)
+  window=\$(xdotool search --sync --onlyvisible --name '^accretor\$' | head -1)
   for _ in \$(seq 1 \$presses); do xdotool key --window "\$window" f; done
   sleep 1
   echo "| accretor at speed \$((11 - presses)) | \$(cpu_share \$pid) % |"

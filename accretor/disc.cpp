@@ -1,0 +1,212 @@
+#include "disc.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/numbers.h"
+#include "display/headless.h"
+
+namespace accretor {
+
+namespace {
+
+// The scratch page, and the disc's centre on it: a disc reaching no further
+// than kScratchReach from its centre is drawn there whole, with a margin.
+constexpr int kScratchCentreX = 320;
+constexpr int kScratchCentreY = 240;
+constexpr int kScratchReach = 236;
+
+int ringRadius(const DiscShape& shape, int j) {
+    const int divisions = 3 * shape.systemType + 12;
+    return num::roundToInt16(static_cast<double>(shape.discRadius * (divisions - j)) / divisions);
+}
+
+int holeRadius(const DiscShape& shape) {
+    const int type = shape.systemType;
+    const int divisions = 3 * type + 12;
+    return num::roundToInt16(static_cast<double>((3 * type + 2) * shape.discRadius) / divisions);
+}
+
+void include(display::Box& box, int x, int y, bool first) {
+    if (first) {
+        box = {y, y, x, x};
+        return;
+    }
+    box.top = std::min(box.top, y);
+    box.bottom = std::max(box.bottom, y);
+    box.left = std::min(box.left, x);
+    box.right = std::max(box.right, x);
+}
+
+}  // namespace
+
+// Each fill starts just inside its ring's left end and is bounded by its own
+// colour only, so a ring whose colour differs from the ring outside it repaints
+// its interior (down to the hole of a truncated disc, drawn in the same colour)
+// and a ring of the same colour adds nothing.
+void drawDiscRings(display::Display& screen, const DiscShape& shape, int px, int py) {
+    const int hole = holeRadius(shape);
+    for (int j = 0; j < 10; ++j) {
+        const int colour = shape.ringColour[static_cast<std::size_t>(j)];
+        const int r = ringRadius(shape, j);
+        screen.drawCircle(px, py, r, colour, shape.aspect);
+        if (shape.systemType > 0) {
+            screen.drawCircle(px, py, hole, colour, shape.aspect);
+        }
+        screen.floodFill(px - r + 1, py, colour);
+    }
+}
+
+DiscStamp::DiscStamp() = default;
+DiscStamp::~DiscStamp() = default;
+
+// A copy starts without runs: they are made again at its first disc.
+DiscStamp::DiscStamp(const DiscStamp&) : DiscStamp() {}
+
+DiscStamp& DiscStamp::operator=(const DiscStamp& other) {
+    if (this != &other) {
+        made_ = false;
+        usable_ = false;
+    }
+    return *this;
+}
+
+void DiscStamp::make(const DiscShape& shape) {
+    made_ = true;
+    usable_ = false;
+    shape_ = shape;
+    for (auto& runs : runs_) {
+        runs.clear();
+    }
+    // Every outline lies within its radius of the centre in both directions
+    // (the aspect shortens one axis), and so does each fill's start point.
+    int reach = std::max(holeRadius(shape), 0);
+    colours_ = 0;
+    for (int j = 0; j < 10; ++j) {
+        const int colour = shape.ringColour[static_cast<std::size_t>(j)];
+        if (colour < 0 || colour > 15) {
+            return;  // a colour that depends on the text colour, or is wrapped
+        }
+        colours_ = static_cast<std::uint16_t>(colours_ | (1u << colour));
+        reach = std::max(reach, ringRadius(shape, j));
+    }
+    if (reach > kScratchReach || shape.discRadius < 0) {
+        return;
+    }
+    // A background of a colour no ring has, so every pixel the disc draws shows.
+    int background = 0;
+    while ((colours_ >> background) & 1u) {
+        ++background;
+    }
+    if (scratch_ == nullptr) {
+        scratchBackend_ = std::make_unique<display::HeadlessBackend>();
+        scratch_ = std::make_unique<display::Display>(*scratchBackend_, display::ScreenMode::Chart);
+    }
+    // The square around the outlines and a frame of two pixels around it.
+    display::Display& page = *scratch_;
+    const int margin = reach + 2;
+    page.drawLine(kScratchCentreX - margin, kScratchCentreY - margin, kScratchCentreX + margin,
+                  kScratchCentreY + margin, background, display::LineKind::FilledBox);
+    drawDiscRings(page, shape, kScratchCentreX, kScratchCentreY);
+    const std::vector<std::uint8_t>& pixels = page.page(page.drawnPage());
+    const auto width = static_cast<std::size_t>(page.width());
+    // A fill that ran out of its outline took the frame around the square
+    // too: its pixels would depend on what lies around the disc.
+    const std::size_t corner = static_cast<std::size_t>(kScratchCentreY - margin) * width +
+                               static_cast<std::size_t>(kScratchCentreX - margin);
+    if (pixels[corner] != background) {
+        return;
+    }
+    bool first = true;
+    for (int j = 0; j < 10; ++j) {
+        include(box_, -ringRadius(shape, j) + 1, 0, first);
+        first = false;
+    }
+    for (int dy = -reach; dy <= reach; ++dy) {
+        const std::uint8_t* row =
+            pixels.data() + static_cast<std::size_t>(kScratchCentreY + dy) * width;
+        int x = kScratchCentreX - reach;
+        const int end = kScratchCentreX + reach;
+        while (x <= end) {
+            const std::uint8_t colour = row[x];
+            if (colour == background) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x + 1 <= end && row[x + 1] == colour) {
+                ++x;
+            }
+            runs_[colour].push_back(
+                {dy, dy, from - kScratchCentreX, x - kScratchCentreX});
+            include(box_, from - kScratchCentreX, dy, false);
+            include(box_, x - kScratchCentreX, dy, false);
+            ++x;
+        }
+    }
+    usable_ = true;
+}
+
+bool DiscStamp::fits(const display::Display& screen, int px, int py) const {
+    const display::Box view = screen.viewportEdges();
+    const long long left = static_cast<long long>(view.left) + px + box_.left;
+    const long long right = static_cast<long long>(view.left) + px + box_.right;
+    const long long top = static_cast<long long>(view.top) + py + box_.top;
+    const long long bottom = static_cast<long long>(view.top) + py + box_.bottom;
+    if (left < view.left || right > view.right || top < view.top || bottom > view.bottom) {
+        return false;
+    }
+    // Bytes of a ring's colour, eight at a time: a word XORed with the colour
+    // repeated has a zero byte where the colour is.
+    std::uint64_t patterns[16];
+    int count = 0;
+    for (int c = 0; c < 16; ++c) {
+        if ((colours_ >> c) & 1u) {
+            patterns[count++] = 0x0101010101010101ull * static_cast<std::uint64_t>(c);
+        }
+    }
+    constexpr std::uint64_t kLow = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const std::uint8_t* page = screen.page(screen.drawnPage()).data();
+    const auto width = static_cast<std::size_t>(screen.width());
+    const auto span = static_cast<std::size_t>(right - left + 1);
+    for (long long y = top; y <= bottom; ++y) {
+        const std::uint8_t* row = page + static_cast<std::size_t>(y) * width +
+                                  static_cast<std::size_t>(left);
+        std::size_t i = 0;
+        for (; i + 8 <= span; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, row + i, 8);
+            for (int k = 0; k < count; ++k) {
+                const std::uint64_t x = word ^ patterns[k];
+                if (((x - kLow) & ~x & kHigh) != 0) {
+                    return false;
+                }
+            }
+        }
+        for (; i < span; ++i) {
+            if (row[i] < 16 && ((colours_ >> row[i]) & 1u) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void DiscStamp::draw(display::Display& screen, const DiscShape& shape, int px, int py) {
+    if (!made_ || !(shape == shape_)) {
+        make(shape);
+    }
+    stamped_ = usable_ && fits(screen, px, py);
+    if (!stamped_) {
+        drawDiscRings(screen, shape, px, py);
+        return;
+    }
+    for (int colour = 0; colour < 16; ++colour) {
+        if (!runs_[static_cast<std::size_t>(colour)].empty()) {
+            screen.fillBoxes(px, py, runs_[static_cast<std::size_t>(colour)], colour);
+        }
+    }
+}
+
+}  // namespace accretor
