@@ -364,6 +364,7 @@ ProjectedField projectField(const Options& o, const FieldRead& field, const Char
     const TangentPlane plane(projected.centre);
     const SquareReach reach(projected.centre, plan.half);
     const double edge = std::tan(plan.half);
+    projected.stars.reserve(std::min(field.stars.size(), kKeptStars));
     for (std::size_t i = 0; i < field.stars.size(); ++i) {
         const CatalogueStar& s = field.stars[i];
         const bool isTarget = i == field.variable;

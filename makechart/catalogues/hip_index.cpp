@@ -250,20 +250,8 @@ std::pair<const HipLineIndex::Line*, const HipLineIndex::Line*> HipLineIndex::li
     } else {
         auto at = buckets_.find(static_cast<std::uint32_t>(b));
         if (at == buckets_.end()) {
-            // The bucket's lines, kept only when each is of the bucket and in
-            // order: a damaged cache finds no lines there.
-            std::vector<Line> lines(bucketStart_[b + 1] - bucketStart_[b]);
-            const std::size_t want = lines.size() * sizeof(Line);
-            bool sound = readAt(cacheFd_, lines.data(), want,
-                                kLinesAt + std::uint64_t{bucketStart_[b]} * sizeof(Line)) == want;
-            for (std::size_t i = 0; sound && i < lines.size(); ++i) {
-                sound = lines[i].hip > 0 && bucketOf(lines[i].hip) == b &&
-                        (i == 0 || lines[i - 1].hip <= lines[i].hip);
-            }
-            if (!sound) {
-                lines.clear();
-            }
-            at = buckets_.emplace(static_cast<std::uint32_t>(b), std::move(lines)).first;
+            readBuckets(b, b);
+            at = buckets_.find(static_cast<std::uint32_t>(b));
         }
         begin = at->second.data();
         end = begin + at->second.size();
@@ -277,6 +265,85 @@ std::pair<const HipLineIndex::Line*, const HipLineIndex::Line*> HipLineIndex::li
     return {first, last};
 }
 
+void HipLineIndex::readBuckets(std::size_t firstBucket, std::size_t lastBucket) const {
+    // The buckets lie one after another in the cache: one read for them all.
+    const std::size_t from = bucketStart_[firstBucket];
+    std::vector<Line> all(bucketStart_[lastBucket + 1] - from);
+    const std::size_t got =
+        readAt(cacheFd_, all.data(), all.size() * sizeof(Line),
+               kLinesAt + std::uint64_t{from} * sizeof(Line)) /
+        sizeof(Line);
+    for (std::size_t b = firstBucket; b <= lastBucket; ++b) {
+        // A bucket's lines, kept only when they were all read and each is of
+        // the bucket and in order: a damaged cache finds no lines there.
+        const std::size_t begin = bucketStart_[b] - from;
+        const std::size_t end = bucketStart_[b + 1] - from;
+        bool sound = end <= got;
+        for (std::size_t i = begin; sound && i < end; ++i) {
+            sound = all[i].hip > 0 && bucketOf(all[i].hip) == b &&
+                    (i == begin || all[i - 1].hip <= all[i].hip);
+        }
+        std::vector<Line> lines;
+        if (sound) {
+            lines.assign(all.begin() + static_cast<std::ptrdiff_t>(begin),
+                         all.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        buckets_.emplace(static_cast<std::uint32_t>(b), std::move(lines));
+    }
+}
+
+void HipLineIndex::prepare(const std::vector<std::int32_t>& hips) const {
+    if (!fromCache_) {
+        return;
+    }
+    // The buckets not read yet, each run of neighbours in one read.
+    std::vector<std::size_t> wanted;
+    for (const std::int32_t hip : hips) {
+        if (hip > 0 && hip <= kLastHip &&
+            buckets_.find(static_cast<std::uint32_t>(bucketOf(hip))) == buckets_.end()) {
+            wanted.push_back(bucketOf(hip));
+        }
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    for (std::size_t i = 0; i < wanted.size();) {
+        std::size_t j = i;
+        while (j + 1 < wanted.size() && wanted[j + 1] == wanted[j] + 1) {
+            ++j;
+        }
+        readBuckets(wanted[i], wanted[j]);
+        i = j + 1;
+    }
+    // The pieces of the table where the numbers' lines start, not read yet;
+    // runs of them a piece apart or less read at once.
+    std::vector<std::uint32_t> pieces;
+    for (const std::int32_t hip : hips) {
+        const auto [first, last] = linesOf(hip);
+        for (const Line* l = first; l != last; ++l) {
+            if (l->offset < tableBytes_ && chunks_.find(l->offset / kChunkBytes) == chunks_.end()) {
+                pieces.push_back(l->offset / kChunkBytes);
+            }
+        }
+    }
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    std::string run;
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::size_t j = i;
+        while (j + 1 < pieces.size() && pieces[j + 1] <= pieces[j] + 2) {
+            ++j;
+        }
+        run.resize((pieces[j] - pieces[i] + 1) * kChunkBytes);
+        run.resize(readAt(tableFd_, run.data(), run.size(),
+                          std::uint64_t{pieces[i]} * kChunkBytes));
+        for (std::uint32_t c = pieces[i]; c <= pieces[j]; ++c) {
+            const std::size_t at = std::size_t{c - pieces[i]} * kChunkBytes;
+            chunks_.emplace(c, run.substr(std::min(at, run.size()), kChunkBytes));
+        }
+        i = j + 1;
+    }
+}
+
 std::string_view HipLineIndex::tableBytes(std::uint32_t offset, std::size_t count) const {
     if (offset >= tableBytes_) {
         return {};
@@ -285,17 +352,8 @@ std::string_view HipLineIndex::tableBytes(std::uint32_t offset, std::size_t coun
     if (!fromCache_) {
         return std::string_view(wholeTable_).substr(offset, count);
     }
-    const std::uint32_t chunk = offset / kChunkBytes;
-    const std::size_t within = offset % kChunkBytes;
-    if (within + count <= kChunkBytes) {
-        auto at = chunks_.find(chunk);
-        if (at == chunks_.end()) {
-            std::string bytes(kChunkBytes, '\0');
-            bytes.resize(readAt(tableFd_, bytes.data(), bytes.size(),
-                                std::uint64_t{chunk} * kChunkBytes));
-            at = chunks_.emplace(chunk, std::move(bytes)).first;
-        }
-        return std::string_view(at->second).substr(std::min(within, at->second.size()), count);
+    if (offset % kChunkBytes + count <= kChunkBytes) {
+        return chunkBytes(offset, count);
     }
     auto bytes = std::make_unique<std::string>(count, '\0');
     bytes->resize(readAt(tableFd_, bytes->data(), bytes->size(), offset));
@@ -303,8 +361,34 @@ std::string_view HipLineIndex::tableBytes(std::uint32_t offset, std::size_t coun
     return *longReads_.back();
 }
 
+std::string_view HipLineIndex::chunkBytes(std::uint32_t offset, std::size_t count) const {
+    const std::uint32_t chunk = offset / kChunkBytes;
+    const std::size_t within = offset % kChunkBytes;
+    auto at = chunks_.find(chunk);
+    if (at == chunks_.end()) {
+        std::string bytes(kChunkBytes, '\0');
+        bytes.resize(
+            readAt(tableFd_, bytes.data(), bytes.size(), std::uint64_t{chunk} * kChunkBytes));
+        at = chunks_.emplace(chunk, std::move(bytes)).first;
+    }
+    return std::string_view(at->second).substr(std::min(within, at->second.size()), count);
+}
+
+std::string_view HipLineIndex::lineBytes(std::uint32_t offset, std::size_t count) const {
+    // Most lines end in the piece where they start: that piece alone is read
+    // then, not the longest line's bytes across the next piece's start.
+    if (fromCache_ && offset < tableBytes_) {
+        const std::string_view near =
+            chunkBytes(offset, std::min(count, tableBytes_ - offset));
+        if (near.find('\n') != std::string_view::npos) {
+            return near;
+        }
+    }
+    return tableBytes(offset, count);
+}
+
 std::string_view HipLineIndex::text(const Line& line, std::size_t limit) const {
-    const std::string_view from = tableBytes(line.offset, limit + 1);
+    const std::string_view from = lineBytes(line.offset, limit + 1);
     const std::size_t end = from.find('\n');
     std::size_t length = end == std::string_view::npos ? from.size() : end;
     if (length <= limit && length > 0 && from[length - 1] == '\r') {
@@ -314,7 +398,7 @@ std::string_view HipLineIndex::text(const Line& line, std::size_t limit) const {
 }
 
 HipLineIndex::Start HipLineIndex::lineStart(const Line& line, std::size_t keep) const {
-    const std::string_view from = tableBytes(line.offset, keep + 1);
+    const std::string_view from = lineBytes(line.offset, keep + 1);
     const std::size_t end = from.find('\n');
     Start start;
     start.text = from.substr(0, std::min(end, keep));

@@ -55,6 +55,10 @@ class HipLineIndex {
         bool ended = false;
     };
     Start lineStart(const Line& line, std::size_t keep) const;
+    // Reads ahead what linesOf and text of these numbers' lines need (their
+    // buckets and the table's pieces where the lines start), each run of
+    // neighbouring pieces in one read. Nothing for an index made by a scan.
+    void prepare(const std::vector<std::int32_t>& hips) const;
     // Lines of the table (for tests and measuring).
     std::size_t size() const;
     // Whether the index came from the cache file rather than a scan.
@@ -65,6 +69,13 @@ class HipLineIndex {
     // count bytes of the table from offset (fewer where it ends), read once
     // and kept while the index lives.
     std::string_view tableBytes(std::uint32_t offset, std::size_t count) const;
+    // Reads the cache's buckets firstBucket to lastBucket in one read.
+    void readBuckets(std::size_t firstBucket, std::size_t lastBucket) const;
+    // The bytes from offset to the end of its 4 KB piece, at most count.
+    std::string_view chunkBytes(std::uint32_t offset, std::size_t count) const;
+    // A line's bytes from offset: up to count, or fewer when a line end is
+    // among them (all its text is then there).
+    std::string_view lineBytes(std::uint32_t offset, std::size_t count) const;
 
     int tableFd_ = -1;
     std::size_t tableBytes_ = 0;

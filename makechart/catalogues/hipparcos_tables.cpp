@@ -151,11 +151,16 @@ void forHipLines(const std::filesystem::path& path, const std::vector<std::int32
         };
         std::vector<Found> lines;
         bool sound = true;
+        index->prepare(wanted);
         for (std::int32_t hip : wanted) {
             const auto [first, last] = index->linesOf(hip);
+            char digits[16];
+            const std::string_view h(
+                digits,
+                static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, hip).ptr -
+                                         digits));
             for (const HipLineIndex::Line* l = first; l != last && sound; ++l) {
                 const std::string_view text = index->text(*l, kLongestLine);
-                const std::string h = std::to_string(hip);
                 sound = text.substr(0, h.size()) == h &&
                         (text.size() == h.size() || text[h.size()] < '0' ||
                          text[h.size()] > '9');

@@ -28,11 +28,10 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
     // Reads of a regular file never wait anyway; the flag is taken off so that
-    // they behave as ordinary reads.
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    // they behave as ordinary reads. Of the flags F_SETFL sets, the file was
+    // opened with O_NONBLOCK alone, so setting none clears just that one
+    // (without asking for them first).
+    ::fcntl(fd_, F_SETFL, 0);
 }
 
 InputFile::~InputFile() {

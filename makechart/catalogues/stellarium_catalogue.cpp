@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -51,6 +52,14 @@ struct PackedBits {
     std::uint64_t high = 0;  // bits 64 and up
 
     PackedBits(const unsigned char* record, std::size_t bytes) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The record's bytes copied as they lie: one load, not one a byte.
+            std::memcpy(&low, record, std::min<std::size_t>(bytes, 8));
+            if (bytes > 8) {
+                std::memcpy(&high, record + 8, bytes - 8);
+            }
+            return;
+        }
         for (std::size_t i = 0; i < bytes && i < 8; ++i) {
             low |= static_cast<std::uint64_t>(record[i]) << (8 * i);
         }
@@ -129,6 +138,35 @@ std::optional<ZoneFileName> zoneFileName(std::string_view name) {
     return parts;
 }
 
+// The magnitude of each step of a file's scale. The package's files share a
+// few scales: each is worked out once in a thread and kept (it depends on the
+// three numbers alone).
+const std::array<double, 256>& magnitudeScale(int magMin, int magRange, int magSteps) {
+    struct Scale {
+        std::array<int, 3> key;
+        std::array<double, 256> magnitudes;
+    };
+    constexpr std::size_t kKeptScales = 8;
+    thread_local std::vector<Scale> kept;
+    const std::array<int, 3> key{magMin, magRange, magSteps};
+    for (const Scale& s : kept) {
+        if (s.key == key) {
+            return s.magnitudes;
+        }
+    }
+    if (kept.size() == kKeptScales) {
+        kept.erase(kept.begin());
+    }
+    kept.reserve(kKeptScales);
+    Scale& scale = kept.emplace_back();
+    scale.key = key;
+    for (std::size_t step = 0; step < scale.magnitudes.size(); ++step) {
+        scale.magnitudes[step] =
+            (magMin + static_cast<double>(step) * magRange / magSteps) / 1000.0;
+    }
+    return scale.magnitudes;
+}
+
 }  // namespace
 
 // Outside when dot(v, target) < cosRadius |v|. Away from the cone's edge the
@@ -153,9 +191,17 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
     const InputFile& in = *file_;
     const std::uint64_t fileBytes = in.size();
     // The header and, for the levels the package's files use, the zone table
-    // in one read.
-    std::array<unsigned char, 8192> head{};
-    const std::size_t headBytes = in.readAt(head.data(), head.size(), 0);
+    // in one read. The package's catalogue N is of zone level N: its file is
+    // read that far (any other level's table is read after the header).
+    // Only the bytes read are looked at: the buffer is not cleared.
+    std::array<unsigned char, 8192> head;
+    const std::string name = path.filename().string();
+    const std::optional<ZoneFileName> m = zoneFileName(name);
+    std::size_t headWanted = head.size();
+    if (m && m->catalogue.size() == 1 && m->catalogue[0] <= '3') {
+        headWanted = kHeaderBytes + 4 * static_cast<std::size_t>(zoneCount(m->catalogue[0] - '0'));
+    }
+    const std::size_t headBytes = in.readAt(head.data(), headWanted, 0);
     const unsigned char* const header = head.data();
     if (headBytes < kHeaderBytes) {
         refuse(path, "too short for a star catalogue header");
@@ -180,8 +226,6 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
                          std::to_string(minor) + " (expected 0.x)");
     }
     // The name repeats the type and version: a renamed or mixed-up file shows.
-    const std::string name = path.filename().string();
-    const std::optional<ZoneFileName> m = zoneFileName(name);
     if (m && (m->type != std::to_string(type) || m->major != std::to_string(major) ||
               m->minor != std::to_string(minor))) {
         refuse(path, "header says type " + std::to_string(type) + " version " +
@@ -205,10 +249,7 @@ StarZoneFile::StarZoneFile(const std::filesystem::path& path)
     magMin_ = magMinNegative ? -static_cast<int>(magMinSize) : static_cast<int>(magMinSize);
     magRange_ = static_cast<int>(magRange);
     magSteps_ = static_cast<int>(magSteps);
-    for (std::size_t step = 0; step < magnitudes_.size(); ++step) {
-        magnitudes_[step] =
-            (magMin_ + static_cast<double>(step) * magRange_ / magSteps_) / 1000.0;
-    }
+    magnitudes_ = magnitudeScale(magMin_, magRange_, magSteps_);
 
     const auto zones = static_cast<std::size_t>(zoneCount(level_));
     std::vector<unsigned char> table(4 * zones);
@@ -291,12 +332,14 @@ std::size_t StarZoneFile::recordBytes() const {
 }
 
 template <typename Each>
-void StarZoneFile::forEachRecord(long long first, long long count, Each each) const {
+void StarZoneFile::forEachRecord(long long first, long long count, Each each,
+                                 const unsigned char* read) const {
     const auto bytes = static_cast<long long>(recordBytes());
-    if (records_) {
-        const unsigned char* data = records_->data() + dataOffset_;
+    if (records_ || read != nullptr) {
+        const unsigned char* data =
+            read != nullptr ? read : records_->data() + dataOffset_ + first * bytes;
         for (long long i = 0; i < count; ++i) {
-            if (!each(data + (first + i) * bytes, first + i)) {
+            if (!each(data + i * bytes, first + i)) {
                 return;
             }
         }
@@ -422,9 +465,42 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
     });
 }
 
+void StarZoneFile::readZones(const std::vector<std::size_t>& zones, double largest,
+                             const Cone& cone,
+                             const std::function<void(CatalogueStar&)>& each) const {
+    const auto bytes = static_cast<long long>(recordBytes());
+    std::vector<unsigned char> run;
+    for (std::size_t i = 0; i < zones.size();) {
+        // A run of zones that follow each other in the file, up to a block
+        // of records, is read at once; a zone alone reads itself.
+        const long long first = zoneStarts_.at(zones[i]);
+        std::size_t j = i + 1;
+        while (j < zones.size() && zones[j] == zones[j - 1] + 1 &&
+               (zoneStarts_.at(zones[j] + 1) - first) * bytes <=
+                   static_cast<long long>(kBlockBytes)) {
+            ++j;
+        }
+        const unsigned char* read = nullptr;
+        if (j > i + 1 && !records_) {
+            run.resize(static_cast<std::size_t>((zoneStarts_.at(zones[j - 1] + 1) - first) * bytes));
+            // Cut short, the run is read zone by zone, as a zone alone is.
+            if (file_->readAt(run.data(), run.size(),
+                              static_cast<std::uint64_t>(dataOffset_ + first * bytes)) ==
+                run.size()) {
+                read = run.data();
+            }
+        }
+        for (; i < j; ++i) {
+            const std::size_t z = zones[i];
+            readZone(z, zoneGeometry(level_, z), largest, cone, each,
+                     read == nullptr ? nullptr : read + (zoneStarts_.at(z) - first) * bytes);
+        }
+    }
+}
+
 void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double largest,
-                            const Cone& cone,
-                            const std::function<void(CatalogueStar&)>& each) const {
+                            const Cone& cone, const std::function<void(CatalogueStar&)>& each,
+                            const unsigned char* read) const {
     const long long first = zoneStarts_.at(zone);
     const long long count = zoneStarts_.at(zone + 1) - first;
     const double scale = largest / largestPosition(type_);
@@ -497,7 +573,7 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
                 each(star);
             }
             return true;
-        });
+        }, read);
     };
     if (type_ == 0) {
         scan.template operator()<0>();
@@ -553,12 +629,12 @@ StellariumCatalogue::StellariumCatalogue(const std::filesystem::path& installedD
     // One file per catalogue number; the user's folder wins.
     std::map<int, std::filesystem::path> chosen;
     for (const std::filesystem::path& dir : {installedDir, userDir}) {
-        std::error_code ec;
-        if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
+        if (dir.empty()) {
             continue;
         }
         // The zone files' names in name order: of two names of one number
-        // the later counts.
+        // the later counts. A missing folder, or a file of that name, lists
+        // nothing.
         std::vector<std::string> names;
         if (DIR* listing = ::opendir(dir.c_str())) {
             while (const dirent* entry = ::readdir(listing)) {
@@ -599,7 +675,14 @@ void StellariumCatalogue::openHipTables() {
         crossIdIndex_ = HipLineIndex::open(installedDir_ / "cross-id.dat", indexCache_);
         motionIndex_ = HipLineIndex::open(installedDir_ / "hip_pm.dat", indexCache_);
     }
-    componentLetters_ = readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
+}
+
+const std::vector<std::string>& StellariumCatalogue::componentLetters() {
+    if (!lettersRead_) {
+        lettersRead_ = true;
+        componentLetters_ = readComponentLetters(installedDir_ / "stars_hip_cids_0v0_0.cat");
+    }
+    return componentLetters_;
 }
 
 void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
@@ -615,8 +698,6 @@ void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
     openHipTables();
     const std::vector<CrossIds> crossIds =
         lookUpCrossIds(installedDir_ / "cross-id.dat", hips, crossIdIndex_.get());
-    // Without the letters file every component takes the first line's names.
-    const std::vector<std::string>& letters = componentLetters_;
     const std::vector<ProperMotion> motions =
         lookUpHipMotions(installedDir_ / "hip_pm.dat", hips, motionIndex_.get());
     const auto byHip = [](const auto& entry, std::int32_t hip) { return entry.hip < hip; };
@@ -624,11 +705,18 @@ void StellariumCatalogue::nameStars(std::vector<CatalogueStar>& stars) {
         if (star.hip <= 0) {
             continue;
         }
+        // Of a star's lines, its component's; without the letters file every
+        // component takes the first line's names. The letters are read only
+        // for a star of more than one line.
         const CrossIds* ids = nullptr;
         for (auto it = std::lower_bound(crossIds.begin(), crossIds.end(), star.hip, byHip);
              it != crossIds.end() && it->hip == star.hip; ++it) {
-            if (ids == nullptr ||
-                (star.component < letters.size() && it->component == letters[star.component])) {
+            if (ids == nullptr) {
+                ids = &*it;
+                continue;
+            }
+            const std::vector<std::string>& letters = componentLetters();
+            if (star.component < letters.size() && it->component == letters[star.component]) {
                 ids = &*it;
             }
         }
@@ -661,12 +749,11 @@ void StellariumCatalogue::readCone(double raDeg, double decDeg, double radiusDeg
         }
         const double largest = largestOffset(file.level());
         const StarZoneFile::Cone cone{target, cosRadius, faintestMag};
-        for (std::size_t z : zones[static_cast<std::size_t>(file.level())]) {
-            file.readZone(z, zoneGeometry(file.level(), z), largest, cone, [&](CatalogueStar& s) {
-                correctPosition(s);
-                sink.take(s);
-            });
-        }
+        file.readZones(zones[static_cast<std::size_t>(file.level())], largest, cone,
+                       [&](CatalogueStar& s) {
+                           correctPosition(s);
+                           sink.take(s);
+                       });
     }
 }
 

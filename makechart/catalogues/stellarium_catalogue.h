@@ -60,9 +60,15 @@ class StarZoneFile {
         double cosRadius = 1.0;
         double faintestMag = 0.0;
     };
-    // Hands each star of one zone inside the cone to each.
+    // Hands each star of one zone inside the cone to each; from read when
+    // given (the zone's records, read already).
     void readZone(std::size_t zone, const Zone& geometry, double largestOffset, const Cone& cone,
-                  const std::function<void(CatalogueStar&)>& each) const;
+                  const std::function<void(CatalogueStar&)>& each,
+                  const unsigned char* read = nullptr) const;
+    // The same for each of a field's zones in turn, neighbouring zones'
+    // records read at once.
+    void readZones(const std::vector<std::size_t>& zones, double largestOffset, const Cone& cone,
+                   const std::function<void(CatalogueStar&)>& each) const;
 
   private:
     static bool outsideCone(const Vec3& v, const Cone& cone);
@@ -71,9 +77,11 @@ class StarZoneFile {
     bool decode(const unsigned char* record, const Zone& zone, double scale, CatalogueStar& star,
                 const Cone* cone = nullptr) const;
     // Calls each(record) for count records from the first one of the file,
-    // reading a block at a time (or from the kept copy of a small file).
+    // reading a block at a time (or from the kept copy of a small file, or
+    // from read: those records, read already).
     template <typename Each>
-    void forEachRecord(long long first, long long count, Each each) const;
+    void forEachRecord(long long first, long long count, Each each,
+                       const unsigned char* read = nullptr) const;
 
     std::filesystem::path path_;
     // Open from the header's reading on: a field's zones are read through it.
@@ -126,9 +134,11 @@ class StellariumCatalogue : public CatalogueSource {
     const ZoneLevel& grid(int level);
 
   private:
-    // The Hipparcos tables' indexes and the component letters, opened at the
-    // first naming and kept for the catalogue's life.
+    // The Hipparcos tables' indexes, opened at the first naming, and the
+    // component letters, read when a star first has lines of two components;
+    // both kept for the catalogue's life.
     void openHipTables();
+    const std::vector<std::string>& componentLetters();
 
     std::filesystem::path installedDir_;
     std::filesystem::path indexCache_;
@@ -136,6 +146,7 @@ class StellariumCatalogue : public CatalogueSource {
     std::unique_ptr<HipLineIndex> crossIdIndex_;
     std::unique_ptr<HipLineIndex> motionIndex_;
     std::vector<std::string> componentLetters_;
+    bool lettersRead_ = false;
     std::vector<StarZoneFile> files_;
     std::vector<ZoneLevel> grids_;  // by level, made when first needed
 };

@@ -271,17 +271,28 @@ bool Ucac4Catalogue::indexedRange(int zone, const ReadOnlyFile& file, std::uint3
     last = static_cast<std::uint64_t>(entry(0, binHi)) + entry(1, binHi);
     // The index must fit the file where it is used: the records before the
     // first bin lie before it, those after the last bin after it.
-    const auto raAt = [&](std::uint64_t record) {
-        unsigned char bytes[4] = {};
-        file.read(record * kUcac4RecordBytes, 4, bytes);
-        return u32(bytes);
-    };
     const std::uint64_t binStart = static_cast<std::uint64_t>(binLo) * kBinMas;
     const std::uint64_t binEnd = static_cast<std::uint64_t>(binHi + 1) * kBinMas;
+    // Whether the records before `at` (0 to count) lie before `bound` and
+    // those from it on at or after it: the two records round it read at once.
+    const auto splits = [&](std::uint64_t at, std::uint64_t bound) {
+        unsigned char bytes[kUcac4RecordBytes + 4] = {};
+        if (at > 0 && at < count) {
+            file.read((at - 1) * kUcac4RecordBytes, sizeof bytes, bytes);
+            return u32(bytes) < bound && u32(bytes + kUcac4RecordBytes) >= bound;
+        }
+        if (at == 0) {
+            if (count == 0) {
+                return true;
+            }
+            file.read(0, 4, bytes);
+            return u32(bytes) >= bound;
+        }
+        file.read((count - 1) * kUcac4RecordBytes, 4, bytes);
+        return u32(bytes) < bound;
+    };
     const bool fits =
-        first <= last && last <= count && (first == 0 || raAt(first - 1) < binStart) &&
-        (first == count || raAt(first) >= binStart) && (last == 0 || raAt(last - 1) < binEnd) &&
-        (last == count || raAt(last) >= binEnd);
+        first <= last && last <= count && splits(first, binStart) && splits(last, binEnd);
     if (!fits) {
         if (warn_) {
             warn_(index_->path().string() + ": does not match " + file.path().string() +

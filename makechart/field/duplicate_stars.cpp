@@ -21,6 +21,12 @@ double separationArcsec(const CatalogueStar& a, const CatalogueStar& b) {
     return std::atan2(std::sqrt(dot(c, c)), dot(u, v)) * 180.0 / M_PI * 3600.0;
 }
 
+// The key of the sweep that compares every star with its neighbours.
+struct AnyStar {
+    bool operator==(const AnyStar&) const { return true; }
+    bool operator<(const AnyStar&) const { return false; }
+};
+
 bool brighterOrFirst(const CatalogueStar& a, const CatalogueStar& b) {
     if (a.hasMagnitude != b.hasMagnitude) {
         return a.hasMagnitude;
@@ -46,15 +52,18 @@ std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
     auto sweep = [&](const auto& key, const auto& sameStar) {
         // Each star's key and declination beside its number: the sort and
         // the sweep read this small array, the records only for the pairs.
+        // A key of AnyStar holds every star, and the declination alone orders
+        // them: the entries are then smaller, the order the same.
         using Key = std::decay_t<decltype(key(stars[0]))>;
         struct Entry {
-            Key key;
+            [[no_unique_address]] Key key;
             double dec = 0.0;
             std::size_t star = 0;
         };
         std::vector<Entry> order;
+        order.reserve(stars.size());
         for (std::size_t i = 0; i < stars.size(); ++i) {
-            if (!gone[i] && key(stars[i]) != Key{}) {
+            if (!gone[i] && (std::is_same_v<Key, AnyStar> || key(stars[i]) != Key{})) {
                 order.push_back({key(stars[i]), stars[i].decDeg, i});
             }
         }
@@ -107,7 +116,7 @@ std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
     // sources (a user's star file repeating the package's) give without a
     // number or a name, or under a number and without one. Two records that
     // name different stars stay two.
-    sweep([](const CatalogueStar&) { return 1; },
+    sweep([](const CatalogueStar&) { return AnyStar{}; },
           [](const CatalogueStar& a, const CatalogueStar& b) {
               if (a.hasMagnitude != b.hasMagnitude ||
                   (a.hasMagnitude && std::fabs(a.magnitude - b.magnitude) > kSameStarMagnitudes)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "makechart/catalogues/sky_cone.h"
 
@@ -23,6 +24,19 @@ constexpr std::size_t kFirstRoom = 8192;
 
 }  // namespace
 
+std::uint64_t brightnessRank(bool hasMagnitude, double magnitude) {
+    if (!hasMagnitude) {
+        return ~std::uint64_t{0};  // after every magnitude, all equal
+    }
+    // The bits of a double ordered as unsigned numbers: negatives with all
+    // bits turned, the others with the sign bit set; -0 as 0.
+    const double m = magnitude == 0.0 ? 0.0 : magnitude;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &m, sizeof bits);
+    constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+    return (bits & kSign) != 0 ? ~bits : bits | kSign;
+}
+
 bool brighterStar(const CatalogueStar& a, const CatalogueStar& b) {
     if (a.hasMagnitude != b.hasMagnitude) {
         return a.hasMagnitude;
@@ -33,6 +47,7 @@ bool brighterStar(const CatalogueStar& a, const CatalogueStar& b) {
 FieldStars::FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacity,
                        std::int32_t targetHip)
     : plane_(centre),
+      outside_(centre, std::min(halfFieldRad + kMarginRad, 1.5)),
       centre_(centre),
       reach_(std::tan(std::min(halfFieldRad + kMarginRad, 1.5))),
       capacity_(capacity),
@@ -51,6 +66,7 @@ FieldStars::FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacit
     cosProduct_ = std::cos(std::max(0.0, std::fabs(dec0) - inner)) * std::cos(dec0) * (1.0 + 1e-9);
     if (!(std::fabs(centre.decDeg) <= 90.0 && std::fabs(centre.raDeg) <= 720.0)) {
         insideBound_ = -1.0;  // never certain
+        placeValid_ = false;
     }
 }
 
@@ -83,6 +99,11 @@ void FieldStars::take(CatalogueStar& star) {
     const bool isTarget = targetHip_ > 0 && star.hip == targetHip_;
     if (!isTarget && certainlyKeptPlace(star)) {
         keep(star);
+        return;
+    }
+    // Most of the cone's stars beyond the square are told so without
+    // projecting them.
+    if (!isTarget && placeValid_ && outside_.beyond({star.raDeg, star.decDeg})) {
         return;
     }
     double xi = 0.0;
@@ -131,11 +152,32 @@ std::vector<CatalogueStar> FieldStars::takeStars() {
     kept_.clear();
     order.insert(order.end(), atTarget_.begin(), atTarget_.end());
     atTarget_.clear();
-    std::stable_sort(order.begin(), order.end(), Brighter{});
     std::vector<CatalogueStar> out;
     out.reserve(order.size());
-    for (const Key& k : order) {
-        out.push_back(std::move(stars_[k.slot]));
+    // The order as one number a star, its place in the list after it: a
+    // plain sort of these gives the stable order, and compares faster. A
+    // magnitude that is not a number has no place in that order.
+    std::vector<RankedSlot> ranked;
+    ranked.reserve(order.size());
+    bool numbers = true;
+    for (std::size_t i = 0; i < order.size() && numbers; ++i) {
+        const Key& k = order[i];
+        numbers = !(k.hasMagnitude && std::isnan(k.magnitude));
+        ranked.push_back({brightnessRank(k.hasMagnitude, k.magnitude),
+                          static_cast<std::uint32_t>(i), k.slot});
+    }
+    if (numbers) {
+        std::sort(ranked.begin(), ranked.end(), [](const RankedSlot& a, const RankedSlot& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.at < b.at;
+        });
+        for (const RankedSlot& r : ranked) {
+            out.push_back(std::move(stars_[r.slot]));
+        }
+    } else {
+        std::stable_sort(order.begin(), order.end(), Brighter{});
+        for (const Key& k : order) {
+            out.push_back(std::move(stars_[k.slot]));
+        }
     }
     std::vector<CatalogueStar>().swap(stars_);
     return out;

@@ -36,6 +36,13 @@ class FieldStars : public StarSink {
         double magnitude = 0.0;
         std::uint32_t slot = 0;  // in stars_
     };
+    // A key with its order as one number (brightnessRank), its place in the
+    // list to sort.
+    struct RankedSlot {
+        std::uint64_t rank = 0;
+        std::uint32_t at = 0;
+        std::uint32_t slot = 0;
+    };
     struct Brighter {
         bool operator()(const Key& a, const Key& b) const {
             if (a.hasMagnitude != b.hasMagnitude) {
@@ -53,12 +60,14 @@ class FieldStars : public StarSink {
     void keep(CatalogueStar& star);
 
     TangentPlane plane_;
+    SquareReach outside_;  // the square with the margin
     SkyPoint centre_;
     double reach_ = 0.0;  // tangent-plane half side with the margin
     // Bounds for certainlyKeptPlace (radians): sin^2 of half the distance
     // within which every point is inside, and the most cos dec cos dec0 there.
     double insideBound_ = 0.0;
     double cosProduct_ = 0.0;
+    bool placeValid_ = true;  // the centre a place on the sky: outside_ may decide
     std::size_t capacity_ = 0;
     std::int32_t targetHip_ = 0;
     std::vector<CatalogueStar> stars_;  // the field's and the target's, as they came
@@ -66,6 +75,11 @@ class FieldStars : public StarSink {
     std::vector<Key> atTarget_;
     std::size_t leftOut_ = 0;
 };
+
+// The order of brighterStar as one number: a smaller number is brighter, equal
+// numbers are equal in that order. For magnitudes that are numbers (NaN has
+// no place in it); +inf comes before the stars without a magnitude.
+std::uint64_t brightnessRank(bool hasMagnitude, double magnitude);
 
 // The order the chart gives stars: with a magnitude before without, brighter
 // first.

@@ -209,6 +209,9 @@ Variation KnownVariables::variationOf(const CatalogueStar& star) const {
     if (code > 0) {
         v = static_cast<Variation>(code - 1);
     }
+    if (places_.empty()) {
+        return v;
+    }
     const Vec3 u = unitVector(star.raDeg, star.decDeg);
     const double cosNear = std::cos(kSameStarArcsec / 3600.0 * M_PI / 180.0);
     for (const Place& p : places_) {
@@ -369,6 +372,7 @@ View viewOf(const chart::ChartModel& table, int variablePosition, std::int16_t f
     v.at.resize(static_cast<std::size_t>(n) + 1);
     v.radius.assign(static_cast<std::size_t>(n) + 1, 0);
     v.drawn.assign(static_cast<std::size_t>(n) + 1, false);
+    v.dots.reserve(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         v.at[k] = chart::mapStar(table, i, flip);
@@ -470,10 +474,15 @@ class NeighbourGrid {
         if (entries_.empty()) {
             return false;
         }
-        const long long cx = (s.x - x0_) / cell_;
-        const long long cy = (s.y - y0_) / cell_;
-        for (long long y = std::max(0LL, cy - 1); y <= std::min(rows_ - 1, cy + 1); ++y) {
-            for (long long x = std::max(0LL, cx - 1); x <= std::min(columns_ - 1, cx + 1); ++x) {
+        // Only the cells that the square of kNeighbourUnits about the star
+        // meets (at most two a side, cells being no smaller than that).
+        const auto first = [this](long long v) { return std::max(0LL, v / cell_); };
+        const long long xLo = first(s.x - kNeighbourUnits - x0_);
+        const long long xHi = std::min(columns_ - 1, (s.x + kNeighbourUnits - x0_) / cell_);
+        const long long yLo = first(s.y - kNeighbourUnits - y0_);
+        const long long yHi = std::min(rows_ - 1, (s.y + kNeighbourUnits - y0_) / cell_);
+        for (long long y = yLo; y <= yHi; ++y) {
+            for (long long x = xLo; x <= xHi; ++x) {
                 const auto c = static_cast<std::size_t>(y * columns_ + x);
                 for (int k = start_[c]; k < start_[c + 1]; ++k) {
                     const Neighbour& o = entries_[static_cast<std::size_t>(k)];

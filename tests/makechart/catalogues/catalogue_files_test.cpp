@@ -236,5 +236,74 @@ TEST(CatalogueFiles, AStarFileCutShortWhileInUse) {
     EXPECT_NE(error.find(path.string() + ": size 200 bytes"), std::string::npos) << error;
 }
 
+// A field's neighbouring zones are read at once from a file too large to be
+// held whole: the stars are those read zone by zone, and a file cut short
+// under the reading is refused at the same zone, after the same stars.
+TEST(CatalogueFiles, NeighbouringZonesReadAtOnceAsZoneByZone) {
+    TempFolder folder("zone-runs");
+    const auto path = folder.path() / "stars_0_2v0_1.cat";
+    constexpr std::uint32_t kPerZone = 1000;  // 20 zones of 6 000 bytes
+    std::string bytes;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>((v >> (8 * i)) & 0xff);
+        }
+    };
+    for (std::uint32_t v : {0x835f040au, 2u, 0u, 1u, 0u, 12000u, 1500u, 30u}) {
+        put32(v);
+    }
+    for (int z = 0; z < 20; ++z) {
+        put32(kPerZone);
+    }
+    std::uint32_t seed = 1;
+    for (std::uint32_t i = 0; i < 20 * kPerZone * 6; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes += static_cast<char>(seed >> 24);
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::size_t header = 32 + 4 * 20;
+    const std::vector<std::size_t> zones = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 19};
+    const StarZoneFile::Cone sky{{0.0, 0.0, 1.0}, -1.0, 1e9};
+    // The stars handed over, and the refusal that ended the reading.
+    using Read = std::pair<std::vector<std::pair<double, double>>, std::string>;
+    const auto atOnce = [&](const StarZoneFile& file) {
+        Read read;
+        try {
+            file.readZones(zones, largestOffset(0), sky, [&](CatalogueStar& s) {
+                read.first.emplace_back(s.raDeg, s.decDeg);
+            });
+        } catch (const DataError& e) {
+            read.second = e.what();
+        }
+        return read;
+    };
+    const auto oneByOne = [&](const StarZoneFile& file) {
+        Read read;
+        try {
+            for (std::size_t z : zones) {
+                file.readZone(z, zoneGeometry(0, z), largestOffset(0), sky, [&](CatalogueStar& s) {
+                    read.first.emplace_back(s.raDeg, s.decDeg);
+                });
+            }
+        } catch (const DataError& e) {
+            read.second = e.what();
+        }
+        return read;
+    };
+    const StarZoneFile file(path);
+    const Read whole = oneByOne(file);
+    EXPECT_EQ(whole.first.size(), zones.size() * kPerZone);
+    EXPECT_EQ(atOnce(file), whole);
+    // Cut within zone 12, and within zone 3.
+    for (const std::size_t cut : {header + 6 * (12 * kPerZone + 10), header + 6 * 3 * kPerZone + 1}) {
+        std::filesystem::resize_file(path, cut);
+        const Read one = oneByOne(file);
+        EXPECT_NE(one.second.find("cannot be read (changed while in use?)"), std::string::npos)
+            << one.second;
+        EXPECT_LT(one.first.size(), whole.first.size());
+        EXPECT_EQ(atOnce(file), one) << cut;
+    }
+}
+
 }  // namespace
 }  // namespace makechart

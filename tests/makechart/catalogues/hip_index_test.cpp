@@ -125,6 +125,78 @@ TEST(HipIndex, ATableCutShortUnderAnOpenIndexIsScannedAsItIsNow) {
     EXPECT_EQ(ids[0], std::make_tuple(7, std::string(), 100, 200, 0));
 }
 
+// A chart's numbers lie in neighbouring buckets of 256 numbers and their
+// lines in neighbouring pieces of the table: each run of them is read at
+// once, and what is found is what a scan finds. A damaged bucket in the
+// middle of a run loses its own lines only.
+TEST(HipIndex, NeighbouringBucketsAndPiecesReadTogetherFindWhatAScanFinds) {
+    TempFolder folder("hip-index-runs");
+    // Numbers of six neighbouring buckets out of order, with comments of
+    // lengths that leave their lines in the same piece, the next, or a few
+    // pieces further on.
+    std::string text = "# HIP\t\tSAO\tHD\tHR\n";
+    std::vector<std::int32_t> numbers;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 60; ++i) {
+        const auto hip = static_cast<std::int32_t>(1 + rng() % 1535);
+        numbers.push_back(hip);
+        text += std::to_string(hip) + "\t\t" + std::to_string(i + 1) + "\t" + std::to_string(hip) +
+                "\t\n";
+        text += "#" + std::string(rng() % 3 == 0 ? 5000 + rng() % 9000 : rng() % 300, 'x') + "\n";
+    }
+    const auto table = folder.write("cross-id.dat", text);
+    const auto cache = folder.path() / "cache";
+    const auto scanned = flat(lookUpCrossIds(table, numbers));
+    ASSERT_EQ(scanned.size(), 60u);
+    HipLineIndex::open(table, cache);  // the cache made
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto index = HipLineIndex::open(table, cache);
+        ASSERT_TRUE(index->fromCache());
+        EXPECT_EQ(flat(lookUpCrossIds(table, numbers, index.get())), scanned);
+        // The lines as read ahead are the table's own (a look-up that found
+        // them wrong would go on to the scan and still find the same).
+        for (const std::int32_t hip : numbers) {
+            const auto [first, last] = index->linesOf(hip);
+            ASSERT_NE(first, last) << hip;
+            for (auto* l = first; l != last; ++l) {
+                EXPECT_EQ(index->text(*l, 1024),
+                          text.substr(l->offset, text.find('\n', l->offset) - l->offset));
+            }
+        }
+        // A few numbers at a time, as charts ask, through one index.
+        for (std::size_t i = 0; i + 7 <= numbers.size(); i += 7) {
+            const std::vector<std::int32_t> some(numbers.begin() + static_cast<long>(i),
+                                                 numbers.begin() + static_cast<long>(i + 7));
+            EXPECT_EQ(flat(lookUpCrossIds(table, some, index.get())),
+                      flat(lookUpCrossIds(table, some)));
+        }
+    }
+    // The first line of bucket 3 (numbers 768 to 1023) given a number of
+    // bucket 2: that bucket is passed over, its neighbours are still read.
+    std::filesystem::path file;
+    for (const auto& entry : std::filesystem::directory_iterator(cache)) {
+        file = entry.path();
+    }
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    std::uint32_t start = 0;
+    f.seekg(64 + 3 * 4);
+    f.read(reinterpret_cast<char*>(&start), 4);
+    const std::int32_t other = 700;
+    f.seekp(64 + 472 * 4 + 12 * static_cast<std::streamoff>(start));
+    f.write(reinterpret_cast<const char*>(&other), 4);
+    f.close();
+    const auto index = HipLineIndex::open(table, cache);
+    ASSERT_TRUE(index->fromCache());
+    std::vector<std::tuple<int, std::string, int, int, int>> kept;
+    for (const auto& row : scanned) {
+        if (std::get<0>(row) / 256 != 3) {
+            kept.push_back(row);
+        }
+    }
+    ASSERT_LT(kept.size(), scanned.size());
+    EXPECT_EQ(flat(lookUpCrossIds(table, numbers, index.get())), kept);
+}
+
 TEST(HipIndex, ABadLineFoundThroughTheIndexIsNamedWithItsNumber) {
     TempFolder folder("hip-index-bad");
     const auto table =

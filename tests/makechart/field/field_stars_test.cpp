@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace makechart {
 namespace {
@@ -149,6 +151,60 @@ TEST(FieldStars, TheEdgesOfTheFieldAndOfTheTargetsPlaceHoldEverywhere) {
             s.decDeg = p.decDeg;
             field.take(s);
             EXPECT_EQ(field.takeStars().size(), c.kept ? 1u : 0u);
+        }
+    }
+}
+
+
+TEST(FieldStars, TheOrderAsOneNumberIsTheOrderOfTheStars) {
+    // Every pair of these, with and without a magnitude: the numbers compare
+    // as brighterStar does, -0 and 0 equal, every magnitude before none.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {-inf, -1e300, -27.0, -1.5, -1e-310, -0.0, 0.0, 1e-310,
+                             0.001, 0.002, 8.0, 8.0000000000000018, 15.999, 16.0, 1e300, inf};
+    std::vector<CatalogueStar> stars;
+    for (const double v : values) {
+        for (const bool has : {true, false}) {
+            CatalogueStar s;
+            s.hasMagnitude = has;
+            s.magnitude = v;
+            stars.push_back(s);
+        }
+    }
+    for (const CatalogueStar& a : stars) {
+        for (const CatalogueStar& b : stars) {
+            SCOPED_TRACE(testing::Message() << a.hasMagnitude << " " << a.magnitude << ", "
+                                            << b.hasMagnitude << " " << b.magnitude);
+            const std::uint64_t ra = brightnessRank(a.hasMagnitude, a.magnitude);
+            const std::uint64_t rb = brightnessRank(b.hasMagnitude, b.magnitude);
+            EXPECT_EQ(ra < rb, brighterStar(a, b));
+            EXPECT_EQ(ra == rb, !brighterStar(a, b) && !brighterStar(b, a));
+        }
+    }
+    // Taken by a field: -0 and 0 as one magnitude, brightest first, every
+    // record whole; a magnitude that is not a number loses no star.
+    for (const bool withNan : {false, true}) {
+        SCOPED_TRACE(withNan);
+        FieldStars field({kRa, kDec}, kHalfField, 100, 0);
+        for (int n = 1; n <= 40; ++n) {
+            CatalogueStar s = numbered(n, n % 5 == 0 ? -0.0 : n % 3 == 0 ? 0.0 : 9.0 + n % 2);
+            if (withNan && n == 17) {
+                s.magnitude = std::nan("");
+            }
+            field.take(s);
+        }
+        const std::vector<CatalogueStar> got = field.takeStars();
+        ASSERT_EQ(got.size(), 40u);
+        if (!withNan) {
+            std::vector<int> zeros;
+            for (const CatalogueStar& s : got) {
+                expectWhole(s);
+                if (s.magnitude == 0.0) {
+                    zeros.push_back(static_cast<int>(s.pmDecMas));
+                }
+            }
+            EXPECT_EQ(zeros.size(), 19u);
+            EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), brighterStar));
         }
     }
 }

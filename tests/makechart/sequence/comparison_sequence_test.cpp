@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -472,6 +473,50 @@ TEST(ComparisonSequence, RAndChartOpensWithItsSequence) {
                              y.top < x.bottom);
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace makechart
+
+namespace makechart {
+namespace {
+
+TEST(ComparisonSequence, ABrightNeighbourCrowdsAcrossTheCellsItIsLookedForIn) {
+    // A 10.0 with an 11.5 beside it, 30" (300 units) away or a unit more, in
+    // each direction, the pair astride a boundary of the cells the neighbours
+    // are looked for in: 405 stars to the grid's 21 x 21 cells of 858 units
+    // over the 18000 of the field (400 faint ones along its foot). Within 30"
+    // the 11.5 crowds the 10.0 out of the sequence, beyond it not.
+    const struct {
+        int dx;
+        int dy;
+        bool crowded;
+    } cases[] = {
+        {300, 0, true},   {301, 0, false},  {-300, 0, true},    {-301, 0, false},
+        {0, 300, true},   {0, 301, false},  {0, -300, true},    {0, -301, false},
+        {180, 240, true}, {181, 240, false}, {-180, -240, true}, {-240, 181, false},
+    };
+    constexpr int kBoundary = 5 * 858;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.dx << " " << c.dy);
+        // The 10.0 a hundred units short of the boundary the 11.5 lies beyond.
+        const int x = kBoundary + (c.dx > 0 ? -100 : 100);
+        const int y = kBoundary + (c.dy > 0 ? -100 : 100);
+        std::vector<Placed> placed = {
+            {9000, 9000, 90}, {0, 0, 130}, {18000, 18000, 130},
+            {x, y, 100},      {x + c.dx, y + c.dy, 115},
+        };
+        for (int i = 0; i < 400; ++i) {
+            placed.push_back({45 * i, 17600, 150});
+        }
+        chart::ChartModel table;
+        std::vector<SequenceStar> stars;
+        const int variable = tableOf(placed, table, stars);
+        const std::vector<int> mags = labelled(table, chooseComparisons(table, stars, variable,
+                                                                        range9to12()));
+        EXPECT_EQ(std::find(mags.begin(), mags.end(), 100) != mags.end(), !c.crowded)
+            << ::testing::PrintToString(mags);
     }
 }
 
