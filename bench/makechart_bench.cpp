@@ -24,6 +24,7 @@
 #include "makechart/catalogues/hip_index.h"
 #include "makechart/catalogues/stellarium_catalogue.h"
 #include "makechart/make_chart.h"
+#include "support/package_ranges.h"
 
 namespace {
 
@@ -195,71 +196,17 @@ void BM_ReadNeededRecordsMapped(benchmark::State& state) {
         state.SkipWithError("stellarium-data not installed");
         return;
     }
-    struct Ranges {
-        std::filesystem::path path;
-        std::vector<std::pair<long long, long long>> spans;  // offset, bytes
-    };
-    std::vector<Ranges> files;
-    makechart::StellariumCatalogue catalogue(kStars, "");
-    const double radius = (std::atan(std::sqrt(2.0) * std::tan(0.5 * M_PI / 180.0)) + 0.2 * M_PI / 180.0);
-    const makechart::Vec3 target = makechart::unitVector(6.00792, 38.57704);
-    for (const makechart::StarZoneFile& file : catalogue.files()) {
-        Ranges r{file.path(), {}};
-        for (std::size_t z : makechart::zonesNear(file.level(), target, radius)) {
-            r.spans.push_back(file.zoneBytes(z));
-        }
-        files.push_back(std::move(r));
-    }
-    // The Hipparcos stars of the field, as the chart names them.
-    struct Sink : makechart::StarSink {
-        std::vector<std::int32_t> hips;
-        void take(makechart::CatalogueStar& s) override {
-            if (s.hip > 0) {
-                hips.push_back(s.hip);
-            }
-        }
-    } sink;
-    catalogue.readCone(6.00792, 38.57704, radius * 180.0 / M_PI, catalogue.faintestMagnitude(), sink);
-    for (const char* name : {"cross-id.dat", "hip_pm.dat"}) {
-        const auto index = makechart::HipLineIndex::open(kStars / name, {});
-        Ranges r{kStars / name, {}};
-        for (std::int32_t hip : sink.hips) {
-            const auto [first, last] = index->linesOf(hip);
-            for (auto* l = first; l != last; ++l) {
-                r.spans.emplace_back(l->offset, 0);  // a line: read to its end
-            }
-        }
-        files.push_back(std::move(r));
-    }
+    const double radiusDeg =
+        std::atan(std::sqrt(2.0) * std::tan(0.5 * M_PI / 180.0)) * 180.0 / M_PI + 0.2;
+    const makechart::StellariumCatalogue catalogue(kStars, "");
+    const bench::PackageRanges ranges = bench::packageFieldRanges(
+        kStars, 6.00792, 38.57704, radiusDeg, catalogue.faintestMagnitude());
     std::uint64_t sum = 0;
     for (auto _ : state) {
-        for (const Ranges& r : files) {
-            const int fd = ::open(r.path.c_str(), O_RDONLY);
-            struct stat info {};
-            ::fstat(fd, &info);
-            const auto bytes = static_cast<std::size_t>(info.st_size);
-            const auto* map =
-                static_cast<const unsigned char*>(::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0));
-            ::close(fd);
-            for (const auto& [offset, length] : r.spans) {
-                const unsigned char* p = map + offset;
-                if (length == 0) {
-                    while (p < map + bytes && *p != '\n') {
-                        sum += *p++;
-                    }
-                    continue;
-                }
-                for (long long i = 0; i + 8 <= length; i += 8) {
-                    std::uint64_t word;
-                    std::memcpy(&word, p + i, 8);
-                    sum ^= word;
-                }
-            }
-            ::munmap(const_cast<unsigned char*>(map), bytes);
-        }
+        sum ^= bench::readMappedRanges(ranges.files);
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["hip_stars"] = static_cast<double>(sink.hips.size());
+    state.counters["hip_stars"] = static_cast<double>(ranges.hipStars);
 }
 BENCHMARK(BM_ReadNeededRecordsMapped)->Unit(benchmark::kMillisecond);
 

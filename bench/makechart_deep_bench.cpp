@@ -27,6 +27,7 @@
 #include "makechart/catalogues/ucac4_catalogue.h"
 #include "makechart/field/field_stars.h"
 #include "makechart/make_chart.h"
+#include "support/package_ranges.h"
 #include "support/ucac4_field.h"
 
 namespace {
@@ -304,41 +305,8 @@ void BM_ReadChartRecordsFloor(benchmark::State& state) {
     }
     const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
     const std::vector<Span> spans = coneSpans(f);
-    struct Ranges {
-        std::filesystem::path path;
-        std::vector<std::pair<long long, long long>> spans;  // offset, bytes; 0: a line
-    };
-    std::vector<Ranges> files;
-    makechart::StellariumCatalogue catalogue(kStars, "");
-    const double radius = kRadius * M_PI / 180.0;
-    const makechart::Vec3 target = makechart::unitVector(kRa, kDec);
-    for (const makechart::StarZoneFile& file : catalogue.files()) {
-        Ranges r{file.path(), {}};
-        for (std::size_t z : makechart::zonesNear(file.level(), target, radius)) {
-            r.spans.push_back(file.zoneBytes(z));
-        }
-        files.push_back(std::move(r));
-    }
-    struct Sink : makechart::StarSink {
-        std::vector<std::int32_t> hips;
-        void take(makechart::CatalogueStar& s) override {
-            if (s.hip > 0) {
-                hips.push_back(s.hip);
-            }
-        }
-    } sink;
-    catalogue.readCone(kRa, kDec, kRadius, kLimit, sink);
-    for (const char* name : {"cross-id.dat", "hip_pm.dat"}) {
-        const auto index = makechart::HipLineIndex::open(kStars / name, {});
-        Ranges r{kStars / name, {}};
-        for (std::int32_t hip : sink.hips) {
-            const auto [first, last] = index->linesOf(hip);
-            for (auto* l = first; l != last; ++l) {
-                r.spans.emplace_back(l->offset, 0);
-            }
-        }
-        files.push_back(std::move(r));
-    }
+    const bench::PackageRanges ranges =
+        bench::packageFieldRanges(kStars, kRa, kDec, kRadius, kLimit);
     std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
     std::uint64_t sum = 0;
     for (auto _ : state) {
@@ -353,33 +321,10 @@ void BM_ReadChartRecordsFloor(benchmark::State& state) {
             }
             ::close(fd);
         }
-        for (const Ranges& r : files) {
-            const int fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC);
-            struct stat info {};
-            ::fstat(fd, &info);
-            const auto bytes = static_cast<std::size_t>(info.st_size);
-            const auto* map = static_cast<const unsigned char*>(
-                ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0));
-            ::close(fd);
-            for (const auto& [offset, length] : r.spans) {
-                const unsigned char* p = map + offset;
-                if (length == 0) {
-                    while (p < map + bytes && *p != '\n') {
-                        sum += *p++;
-                    }
-                    continue;
-                }
-                for (long long i = 0; i + 8 <= length; i += 8) {
-                    std::uint64_t word;
-                    std::memcpy(&word, p + i, 8);
-                    sum ^= word;
-                }
-            }
-            ::munmap(const_cast<unsigned char*>(map), bytes);
-        }
+        sum ^= bench::readMappedRanges(ranges.files);
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["hip_stars"] = static_cast<double>(sink.hips.size());
+    state.counters["hip_stars"] = static_cast<double>(ranges.hipStars);
 }
 BENCHMARK(BM_ReadChartRecordsFloor)->Arg(1)->Unit(benchmark::kMillisecond);
 
