@@ -198,7 +198,7 @@ void BM_ReadNeededRecordsMapped(benchmark::State& state) {
     }
     const double radiusDeg =
         std::atan(std::sqrt(2.0) * std::tan(0.5 * M_PI / 180.0)) * 180.0 / M_PI + 0.2;
-    const makechart::StellariumCatalogue catalogue(kStars, "");
+    makechart::StellariumCatalogue catalogue(kStars, "");
     const bench::PackageRanges ranges = bench::packageFieldRanges(
         kStars, 6.00792, 38.57704, radiusDeg, catalogue.faintestMagnitude());
     std::uint64_t sum = 0;
@@ -242,16 +242,8 @@ void BM_ReadNeededRecordsWithTheirIndexes(benchmark::State& state) {
         }
         files.push_back(std::move(r));
     }
-    struct Sink : makechart::StarSink {
-        std::vector<std::int32_t> hips;
-        void take(makechart::CatalogueStar& s) override {
-            if (s.hip > 0) {
-                hips.push_back(s.hip);
-            }
-        }
-    } sink;
-    catalogue.readCone(6.00792, 38.57704, radius * 180.0 / M_PI, catalogue.faintestMagnitude(),
-                       sink);
+    const std::vector<std::int32_t> hips = bench::fieldHipStars(
+        catalogue, 6.00792, 38.57704, radius * 180.0 / M_PI, catalogue.faintestMagnitude());
     // The cached indexes as the chart benchmark keeps them: 64 bytes of
     // header, then the first entry of each bucket of 256 numbers (471 and the
     // end), then 12 bytes an entry.
@@ -286,7 +278,7 @@ void BM_ReadNeededRecordsWithTheirIndexes(benchmark::State& state) {
         }
         Ranges index{cached, {{0, kLinesAt}}};
         std::vector<std::int32_t> seen;
-        for (std::int32_t hip : sink.hips) {
+        for (std::int32_t hip : hips) {
             const auto b = static_cast<std::size_t>(hip >> 8);
             if (std::find(seen.begin(), seen.end(), static_cast<std::int32_t>(b)) == seen.end()) {
                 seen.push_back(static_cast<std::int32_t>(b));
@@ -298,7 +290,7 @@ void BM_ReadNeededRecordsWithTheirIndexes(benchmark::State& state) {
         // The lines themselves, each to its end.
         const auto lines = makechart::HipLineIndex::open(kStars / name, {});
         Ranges r{kStars / name, {}};
-        for (std::int32_t hip : sink.hips) {
+        for (std::int32_t hip : hips) {
             const auto [first, last] = lines->linesOf(hip);
             for (auto* l = first; l != last; ++l) {
                 r.spans.emplace_back(l->offset,

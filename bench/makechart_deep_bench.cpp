@@ -123,8 +123,23 @@ std::vector<Span> coneSpans(const bench::Ucac4Field& f) {
     return spans;
 }
 
-// The floor: the records the cone needs read into memory, a block at a time,
-// and nothing done with them.
+// The spans' records read into memory, a block at a time, and nothing done
+// with them.
+void readSpans(const std::vector<Span>& spans, std::vector<unsigned char>& block) {
+    for (const Span& s : spans) {
+        const int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+        for (std::uint64_t at = s.first; at < s.end; at += 2048) {
+            const std::uint64_t n = std::min<std::uint64_t>(2048, s.end - at);
+            const ssize_t got = ::pread(fd, block.data(), n * makechart::kUcac4RecordBytes,
+                                        static_cast<off_t>(at * makechart::kUcac4RecordBytes));
+            benchmark::DoNotOptimize(got);
+            benchmark::DoNotOptimize(block.data());
+        }
+        ::close(fd);
+    }
+}
+
+// The floor: the records the cone needs, read by readSpans.
 void BM_Ucac4ReadConeRecordsOnly(benchmark::State& state) {
     const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
     const std::vector<Span> spans = coneSpans(f);
@@ -132,16 +147,8 @@ void BM_Ucac4ReadConeRecordsOnly(benchmark::State& state) {
     std::uint64_t records = 0;
     for (auto _ : state) {
         records = 0;
+        readSpans(spans, block);
         for (const Span& s : spans) {
-            const int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
-            for (std::uint64_t at = s.first; at < s.end; at += 2048) {
-                const std::uint64_t n = std::min<std::uint64_t>(2048, s.end - at);
-                const ssize_t got = ::pread(fd, block.data(), n * makechart::kUcac4RecordBytes,
-                                            static_cast<off_t>(at * makechart::kUcac4RecordBytes));
-                benchmark::DoNotOptimize(got);
-                benchmark::DoNotOptimize(block.data());
-            }
-            ::close(fd);
             records += s.end - s.first;
         }
     }
@@ -310,17 +317,7 @@ void BM_ReadChartRecordsFloor(benchmark::State& state) {
     std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
     std::uint64_t sum = 0;
     for (auto _ : state) {
-        for (const Span& s : spans) {
-            const int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
-            for (std::uint64_t at = s.first; at < s.end; at += 2048) {
-                const std::uint64_t n = std::min<std::uint64_t>(2048, s.end - at);
-                const ssize_t got = ::pread(fd, block.data(), n * makechart::kUcac4RecordBytes,
-                                            static_cast<off_t>(at * makechart::kUcac4RecordBytes));
-                benchmark::DoNotOptimize(got);
-                benchmark::DoNotOptimize(block.data());
-            }
-            ::close(fd);
-        }
+        readSpans(spans, block);
         sum ^= bench::readMappedRanges(ranges.files);
         benchmark::DoNotOptimize(sum);
     }

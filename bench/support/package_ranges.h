@@ -33,6 +33,22 @@ struct PackageRanges {
     std::size_t hipStars = 0;
 };
 
+// The Hipparcos stars of the field, as the chart names them.
+inline std::vector<std::int32_t> fieldHipStars(makechart::StellariumCatalogue& catalogue,
+                                               double raDeg, double decDeg, double radiusDeg,
+                                               double limit) {
+    struct Sink : makechart::StarSink {
+        std::vector<std::int32_t> hips;
+        void take(makechart::CatalogueStar& s) override {
+            if (s.hip > 0) {
+                hips.push_back(s.hip);
+            }
+        }
+    } sink;
+    catalogue.readCone(raDeg, decDeg, radiusDeg, limit, sink);
+    return sink.hips;
+}
+
 inline PackageRanges packageFieldRanges(const std::filesystem::path& stars, double raDeg,
                                         double decDeg, double radiusDeg, double limit) {
     PackageRanges ranges;
@@ -45,21 +61,12 @@ inline PackageRanges packageFieldRanges(const std::filesystem::path& stars, doub
         }
         ranges.files.push_back(std::move(r));
     }
-    // The Hipparcos stars of the field, as the chart names them.
-    struct Sink : makechart::StarSink {
-        std::vector<std::int32_t> hips;
-        void take(makechart::CatalogueStar& s) override {
-            if (s.hip > 0) {
-                hips.push_back(s.hip);
-            }
-        }
-    } sink;
-    catalogue.readCone(raDeg, decDeg, radiusDeg, limit, sink);
-    ranges.hipStars = sink.hips.size();
+    const std::vector<std::int32_t> hips = fieldHipStars(catalogue, raDeg, decDeg, radiusDeg, limit);
+    ranges.hipStars = hips.size();
     for (const char* name : {"cross-id.dat", "hip_pm.dat"}) {
         const auto index = makechart::HipLineIndex::open(stars / name, {});
         FileRanges r{stars / name, {}};
-        for (std::int32_t hip : sink.hips) {
+        for (std::int32_t hip : hips) {
             const auto [first, last] = index->linesOf(hip);
             for (auto* l = first; l != last; ++l) {
                 r.spans.emplace_back(l->offset, 0);
