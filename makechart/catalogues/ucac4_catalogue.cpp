@@ -345,7 +345,22 @@ void Ucac4Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, dou
             missing.push_back(z);
             continue;
         }
+        // The cone's ranges narrowed to where the cone, and the sink's
+        // window, reach at the zone's declinations (widened by a hair).
+        const double decLo = (z - 1) * 0.2 - 90.0 - 1e-6;
+        const double decHi = z * 0.2 - 90.0 + 1e-6;
+        RaRangeList ranges;
         for (const SkyCone::RaRange& range : cone.raRanges()) {
+            ranges.at[static_cast<std::size_t>(ranges.count++)] = range;
+        }
+        ranges = raRangesWithin(ranges, cone.raDeg(), cone.raHalfWidthInBand(decLo, decHi));
+        double windowRa = 0.0;
+        double windowHalf = 180.0;
+        if (sink.raWindow(decLo, decHi, windowRa, windowHalf)) {
+            ranges = raRangesWithin(ranges, windowRa, windowHalf);
+        }
+        for (int i = 0; i < ranges.count; ++i) {
+            const SkyCone::RaRange& range = ranges.at[static_cast<std::size_t>(i)];
             readZone(z, range.lo, range.hi, cone, faintestMag, sink, block.get());
         }
     }
