@@ -32,11 +32,21 @@ constexpr double kSameStarArcsec = 3.0;
 // most, and for the duplicates merged afterwards.
 constexpr std::size_t kKeptStars = 2 * kMostStars;
 // A J2000 chart shows the stars where the sources give them, at epoch
-// 2000.0: of the stars chosen with room for motion, it holds those within
-// this of its square. The room covers the chart's centre on the variable's
-// star (within 3" of the target's place) and the merges of records a few
-// arcseconds apart across the edge.
-constexpr double kJ2000HeldMarginRad = 30.0 / 3600.0 * M_PI / 180.0;
+// 2000.0, on a square about the variable's star, which lies within
+// kSameStarArcsec of the target's place: its stars are read within the
+// square about the target's place widened by that shift (turned near a
+// pole), by the merges' reach across the edge and by room for rounding.
+double j2000MarginRad(double half, double decDeg) {
+    const double arcsec = M_PI / 180.0 / 3600.0;
+    const double corner = std::sqrt(2.0) * std::tan(half);
+    // A shift of the centre by d moves a corner by about d, turned by
+    // d tan|dec| at that corner, and stretched by the projection there.
+    const double tanDec = std::tan(std::min(std::fabs(decDeg), 89.999999) * M_PI / 180.0);
+    const double shift =
+        kSameStarArcsec * arcsec * (1.0 + corner * corner) * (1.0 + corner * tanDec);
+    const double margin = shift + (kMatchArcsec + kDuplicateArcsec + 0.5) * arcsec;
+    return std::isfinite(margin) && margin < kMotionMarginRad ? margin : kMotionMarginRad;
+}
 
 using Warn = std::function<void(const std::string&)>;
 
@@ -111,8 +121,9 @@ struct FieldPlan {
     double fieldArcmin = 0.0;
     int tickArcmin = 0;
     double half = 0.0;          // half the field's side, radians
-    double radiusDeg = 0.0;     // the cone read
-    double heldMarginRad = kMotionMarginRad;  // the stars held beyond the square
+    double radiusDeg = 0.0;     // the cone the known variables are looked for in
+    double readRadiusDeg = 0.0;  // the cone the stars are read from
+    double marginRad = kMotionMarginRad;  // the room read beyond the square
     std::string sourceSummary;  // the source's own description
     bool packageOnly = false;   // the deep catalogues left aside
 };
@@ -253,9 +264,17 @@ FieldPlan planField(const Options& o, const ChartSources& sources, const ChartTa
     // The cone holds the square's corners, with room for the stars' motion
     // between 1950 and 2000.
     plan.radiusDeg = std::atan(std::sqrt(2.0) * std::tan(plan.half)) * 180.0 / M_PI + 0.2;
-    // A B1950 chart moves each star along its motion and into FK4: all of
-    // the room is held.
-    plan.heldMarginRad = o.epoch == ChartEpoch::j2000 ? kJ2000HeldMarginRad : kMotionMarginRad;
+    // A B1950 chart moves each star along its motion and into FK4, and
+    // reads all of that room; a J2000 chart only what its square needs.
+    plan.readRadiusDeg = plan.radiusDeg;
+    if (o.epoch == ChartEpoch::j2000) {
+        plan.marginRad = j2000MarginRad(plan.half, target.star.decDeg);
+        if (plan.marginRad < kMotionMarginRad) {
+            plan.readRadiusDeg =
+                std::atan(std::sqrt(2.0) * std::tan(plan.half + plan.marginRad)) * 180.0 / M_PI *
+                (1.0 + 1e-9);
+        }
+    }
     return plan;
 }
 
@@ -287,8 +306,8 @@ KnownVariables knownVariables(const Options& o, const ChartSources& sources,
 FieldRead readField(const ChartSources& sources, const ChartTarget& target, const FieldPlan& plan) {
     const CatalogueStar& t = target.star;
     FieldStars field({t.raDeg, t.decDeg}, plan.half, kKeptStars,
-                     sources.table == nullptr ? t.hip : 0, plan.heldMarginRad);
-    sources.stars->readCone(t.raDeg, t.decDeg, plan.radiusDeg, plan.limit, field);
+                     sources.table == nullptr ? t.hip : 0, plan.marginRad);
+    sources.stars->readCone(t.raDeg, t.decDeg, plan.readRadiusDeg, plan.limit, field);
     FieldRead read;
     read.stars = field.takeStars();
     read.leftOut = field.leftOut();
@@ -306,8 +325,8 @@ FieldRead readField(const ChartSources& sources, const ChartTarget& target, cons
         lists.push_back({kPackageName, std::move(read.stars)});
         for (std::size_t i = 0; i < sources.deep.size(); ++i) {
             FieldStars deep({t.raDeg, t.decDeg}, plan.half, kKeptStars, t.hip,
-                            plan.heldMarginRad);
-            sources.deep[i]->readCone(t.raDeg, t.decDeg, plan.radiusDeg, plan.limit, deep);
+                            plan.marginRad);
+            sources.deep[i]->readCone(t.raDeg, t.decDeg, plan.readRadiusDeg, plan.limit, deep);
             lists.push_back({sources.deepNames[i], deep.takeStars()});
             read.leftOut += deep.leftOut();
         }

@@ -333,11 +333,12 @@ TEST(Ucac4Catalogue, AFieldsWindowLeavesItsStarsAsTheWholeConeGivesThem) {
     // (where the window says nothing), many at the square's edges: read
     // into a field's collector with its window, and read whole and then
     // given to one, the field holds the same stars in the same order, and
-    // as many are left out. The window reads fewer records.
+    // as many are left out; with the whole room for motion, and with a
+    // margin of 6" as a J2000 chart takes. The window reads fewer records.
     const double half = 15.0 / 60.0 * M_PI / 180.0;
-    const double held = 30.0 / 3600.0 * M_PI / 180.0;
     const double radius = std::atan(std::sqrt(2.0) * std::tan(half)) * 180.0 / M_PI + 0.2;
     const double edge = std::tan(half + kMotionMarginRad);
+    const double narrowEdge = std::tan(half + 6.0 / 3600.0 * M_PI / 180.0);
     for (const auto [ra0, dec0] : {std::pair{0.05, -20.3}, std::pair{359.9, 61.0},
                                    std::pair{325.68, 43.59}, std::pair{100.0, 79.3},
                                    std::pair{10.0, 86.0}}) {
@@ -349,7 +350,9 @@ TEST(Ucac4Catalogue, AFieldsWindowLeavesItsStarsAsTheWholeConeGivesThem) {
             double xi = (numbers.next() * 2.0 - 1.0) * edge * 1.3;
             const double eta = (numbers.next() * 2.0 - 1.0) * edge * 1.3;
             if (n % 3 == 0) {
-                xi = (n % 2 ? 1.0 : -1.0) * edge * (1.0 - 1e-7);  // at the east and west edges
+                // At the east and west edges, of the whole room or the narrow margin.
+                xi = (n % 2 ? 1.0 : -1.0) * (n % 4 < 2 ? edge : narrowEdge) *
+                     (n % 5 < 2 ? 1.0 - 1e-7 : 1.0 + 1e-7);
             }
             const double denom = std::cos(dec0r) - eta * std::sin(dec0r);
             const double ra = std::fmod(ra0 + std::atan2(xi, denom) * 180.0 / M_PI + 360.0, 360.0);
@@ -358,15 +361,18 @@ TEST(Ucac4Catalogue, AFieldsWindowLeavesItsStarsAsTheWholeConeGivesThem) {
         }
         TempFolder folder("ucac4");
         testing::writeUcac4(folder.path(), stars);
-        for (const std::size_t capacity : {std::size_t{20000}, std::size_t{400}}) {
-            SCOPED_TRACE(capacity);
+        for (const auto [capacity, margin] :
+             {std::pair{std::size_t{20000}, kMotionMarginRad}, std::pair{std::size_t{400}, kMotionMarginRad},
+              std::pair{std::size_t{20000}, 6.0 / 3600.0 * M_PI / 180.0},
+              std::pair{std::size_t{400}, 6.0 / 3600.0 * M_PI / 180.0}}) {
+            SCOPED_TRACE(::testing::Message() << capacity << " " << margin);
             Ucac4Catalogue windowed(folder.path());
-            FieldStars direct({ra0, dec0}, half, capacity, 0, held);
+            FieldStars direct({ra0, dec0}, half, capacity, 0, margin);
             windowed.readCone(ra0, dec0, radius, 20.0, direct);
             Ucac4Catalogue whole(folder.path());
             Collect all;
             whole.readCone(ra0, dec0, radius, 20.0, all);
-            FieldStars after({ra0, dec0}, half, capacity, 0, held);
+            FieldStars after({ra0, dec0}, half, capacity, 0, margin);
             for (CatalogueStar& s : all.stars) {
                 after.take(s);
             }
