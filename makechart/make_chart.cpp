@@ -31,23 +31,6 @@ constexpr double kSameStarArcsec = 3.0;
 // The brightest stars of the field kept while reading: room for the chart's
 // most, and for the duplicates merged afterwards.
 constexpr std::size_t kKeptStars = 2 * kMostStars;
-// A J2000 chart shows the stars where the sources give them, at epoch
-// 2000.0, on a square about the variable's star, which lies within
-// kSameStarArcsec of the target's place: its stars are read within the
-// square about the target's place widened by that shift (turned near a
-// pole), by the merges' reach across the edge and by room for rounding.
-double j2000MarginRad(double half, double decDeg) {
-    const double arcsec = M_PI / 180.0 / 3600.0;
-    const double corner = std::sqrt(2.0) * std::tan(half);
-    // A shift of the centre by d moves a corner by about d, turned by
-    // d tan|dec| at that corner, and stretched by the projection there.
-    const double tanDec = std::tan(std::min(std::fabs(decDeg), 89.999999) * M_PI / 180.0);
-    const double shift =
-        kSameStarArcsec * arcsec * (1.0 + corner * corner) * (1.0 + corner * tanDec);
-    const double margin = shift + (kMatchArcsec + kDuplicateArcsec + 0.5) * arcsec;
-    return std::isfinite(margin) && margin < kMotionMarginRad ? margin : kMotionMarginRad;
-}
-
 using Warn = std::function<void(const std::string&)>;
 
 double separationArcsec(double ra1, double dec1, double ra2, double dec2) {

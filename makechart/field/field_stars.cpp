@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "makechart/catalogues/sky_cone.h"
+#include "makechart/field/duplicate_stars.h"
+#include "makechart/field/merged_stars.h"
 
 namespace makechart {
 
@@ -20,6 +22,18 @@ constexpr std::size_t kMostAtTarget = 64;
 constexpr std::size_t kFirstRoom = 8192;
 
 }  // namespace
+
+double j2000MarginRad(double halfFieldRad, double centreDecDeg) {
+    const double arcsec = M_PI / 180.0 / 3600.0;
+    const double corner = std::sqrt(2.0) * std::tan(halfFieldRad);
+    // A shift of the centre by d moves a corner by about d, turned by
+    // d tan|dec| about the centre, and stretched by the projection there.
+    const double tanDec = std::tan(std::min(std::fabs(centreDecDeg), 89.999999) * M_PI / 180.0);
+    const double shift =
+        kAtTargetArcsec * arcsec * (1.0 + corner * corner) * (1.0 + corner * tanDec);
+    const double margin = shift + (kMatchArcsec + kDuplicateArcsec + 0.5) * arcsec;
+    return std::isfinite(margin) && margin < kMotionMarginRad ? margin : kMotionMarginRad;
+}
 
 std::uint64_t brightnessRank(bool hasMagnitude, double magnitude) {
     if (!hasMagnitude) {

@@ -18,6 +18,12 @@ namespace makechart {
 // 0.2 degrees. A B1950 chart chooses its stars within it.
 constexpr double kMotionMarginRad = 0.2 * M_PI / 180.0;
 
+// The room a J2000 chart reads beyond its square, which stands about the
+// variable's star within 3" of the target's place (centreDecDeg): that
+// shift (turned near a pole), the merges' reach across the edge and room
+// for rounding; never more than kMotionMarginRad.
+double j2000MarginRad(double halfFieldRad, double centreDecDeg);
+
 class FieldStars : public StarSink {
   public:
     // centre: the target's J2000 place; halfFieldRad: half the field's side;
