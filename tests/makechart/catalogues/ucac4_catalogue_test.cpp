@@ -101,6 +101,54 @@ TEST(Ucac4Catalogue, ConeAcrossZonesWithAndWithoutIndex) {
     }
 }
 
+TEST(Ucac4Catalogue, BinsOfTheIndexReadInPartGiveWhatTheSearchGives) {
+    // Bins of 0.25 degrees crowded at their end, at their start, in their
+    // middle, nearly empty and even, in two zones: cones whose edges fall
+    // all through them give with the index what the search by RA gives, the
+    // same stars in the same order from as many records, however far the
+    // records stand from where an even spread would put them.
+    std::vector<Ucac4Star> stars;
+    std::uint32_t seed = 5;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    };
+    const auto put = [&](int bin, double from, double to, int n) {
+        for (int i = 0; i < n; ++i) {
+            const double ra = (bin + from + (to - from) * next()) * 0.25;
+            stars.push_back({ra, 43.41 + 0.38 * next(), 9.0 + 6.0 * next()});
+        }
+    };
+    put(400, 0.95, 1.0, 600);
+    put(401, 0.0, 1.0, 3);
+    put(402, 0.0, 0.05, 600);
+    put(403, 0.0, 1.0, 300);
+    put(404, 0.45, 0.55, 600);
+    put(405, 0.0, 0.02, 400);
+    put(405, 0.98, 1.0, 400);
+    put(406, 0.0, 1.0, 100);
+    put(407, 0.0, 1.0, 100);
+    TempFolder indexed("ucac4");
+    TempFolder searched("ucac4");
+    testing::writeUcac4(indexed.path(), stars, {true, true, {}});
+    testing::writeUcac4(searched.path(), stars, {false, true, {}});
+    for (double ra = 100.02; ra < 102.0; ra += 0.07) {
+        SCOPED_TRACE(ra);
+        Ucac4Catalogue withIndex(indexed.path());
+        Ucac4Catalogue bySearch(searched.path());
+        ASSERT_TRUE(withIndex.hasIndex());
+        const std::vector<CatalogueStar> got = cone(withIndex, ra, 43.6, 0.15, 14.0);
+        const std::vector<CatalogueStar> expected = cone(bySearch, ra, 43.6, 0.15, 14.0);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].raDeg, expected[i].raDeg) << i;
+            EXPECT_EQ(got[i].decDeg, expected[i].decDeg) << i;
+            EXPECT_EQ(got[i].magnitude, expected[i].magnitude) << i;
+        }
+        EXPECT_EQ(withIndex.recordsRead(), bySearch.recordsRead());
+    }
+}
+
 TEST(Ucac4Catalogue, ConeAcrossZeroHoursAndAroundThePole) {
     TempFolder folder("ucac4");
     testing::writeUcac4(folder.path(), {{359.95, 20.1, 12.0},
