@@ -278,9 +278,7 @@ enum class LabelState {
 };
 
 struct View {
-    std::vector<chart::ScreenPoint> at;  // dot centres by position
-    std::vector<int> radius;
-    std::vector<bool> drawn;
+    std::vector<bool> drawn;  // by position
     // The star's position and its dot, for each star drawn.
     std::vector<std::pair<int, Box>> dots;
     // The dots by the cells of kCellPixels square they touch, from the
@@ -332,8 +330,13 @@ void makeGrid(View& v) {
     v.rows = ((bottom - 1 - v.originY) >> kCellShift) + 1;
     v.cellStart.assign(static_cast<std::size_t>(v.columns) * static_cast<std::size_t>(v.rows) + 1,
                        0);
-    const auto forCells = [&v](const Box& box, auto each) {
-        const CellSpan c = cellsOf(v, box);
+    // Each dot's cells, worked out once for the count and the filling.
+    std::vector<CellSpan> spans;
+    spans.reserve(v.dots.size());
+    for (const auto& dot : v.dots) {
+        spans.push_back(cellsOf(v, dot.second));
+    }
+    const auto forCells = [&v](const CellSpan& c, auto each) {
         for (int y = c.y0; y <= c.y1; ++y) {
             for (int x = c.x0; x <= c.x1; ++x) {
                 each(static_cast<std::size_t>(y) * static_cast<std::size_t>(v.columns) +
@@ -341,8 +344,8 @@ void makeGrid(View& v) {
             }
         }
     };
-    for (const auto& dot : v.dots) {
-        forCells(dot.second, [&v](std::size_t cell) { ++v.cellStart[cell + 1]; });
+    for (const CellSpan& c : spans) {
+        forCells(c, [&v](std::size_t cell) { ++v.cellStart[cell + 1]; });
     }
     for (std::size_t k = 1; k < v.cellStart.size(); ++k) {
         v.cellStart[k] += v.cellStart[k - 1];
@@ -350,7 +353,7 @@ void makeGrid(View& v) {
     v.cellDots.resize(static_cast<std::size_t>(v.cellStart.back()));
     std::vector<int> fill(v.cellStart.begin(), v.cellStart.end() - 1);
     for (std::size_t d = 0; d < v.dots.size(); ++d) {
-        forCells(v.dots[d].second, [&](std::size_t cell) {
+        forCells(spans[d], [&](std::size_t cell) {
             v.cellDots[static_cast<std::size_t>(fill[cell]++)] = static_cast<int>(d);
         });
     }
@@ -365,36 +368,50 @@ struct Candidate {
     int tier = 0;  // 0: clear in both views, 1: in one, 2: crossing the frame
 };
 
-View viewOf(const chart::ChartModel& table, int variablePosition, std::int16_t flip) {
+// The home view (flip 1) and the view after F (flip -1), and each star's dot
+// radius, which is the same in both.
+struct Views {
+    View view[2];
+    std::vector<int> radius;  // by position
+};
+
+void makeViews(const chart::ChartModel& table, int variablePosition, Views& views) {
     const int n = table.starCount;
     const float radiusPerMag = chart::radiusPerMagFor(table.magLimit, table.magBrightest);
-    View v;
-    v.at.resize(static_cast<std::size_t>(n) + 1);
-    v.radius.assign(static_cast<std::size_t>(n) + 1, 0);
-    v.drawn.assign(static_cast<std::size_t>(n) + 1, false);
-    v.dots.reserve(static_cast<std::size_t>(n));
+    views.radius.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (View& v : views.view) {
+        v.drawn.assign(static_cast<std::size_t>(n) + 1, false);
+        v.dots.reserve(static_cast<std::size_t>(n));
+    }
     for (int i = 1; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        v.at[k] = chart::mapStar(table, i, flip);
-        v.radius[k] = chart::starRadius(table, i, radiusPerMag);
+        const int radius = chart::starRadius(table, i, radiusPerMag);
+        views.radius[k] = radius;
         const int m = chart::effectiveMagOf(table.stars[k].mag, table.magFaintest);
-        v.drawn[k] = chart::insideDotWindow(v.at[k]) && m <= table.magLimit;
-        if (v.drawn[k]) {
-            const int r = i == variablePosition ? std::max(v.radius[k], kMarkerHalf) : v.radius[k];
-            v.dots.push_back(
-                {i, Box{v.at[k].x - r, v.at[k].y - r, v.at[k].x + r + 1, v.at[k].y + r + 1}});
+        if (m > table.magLimit) {
+            continue;
+        }
+        const int r = i == variablePosition ? std::max(radius, kMarkerHalf) : radius;
+        for (int f = 0; f < 2; ++f) {
+            View& v = views.view[f];
+            const chart::ScreenPoint at = chart::mapStar(table, i, f == 0 ? 1 : -1);
+            if (chart::insideDotWindow(at)) {
+                v.drawn[k] = true;
+                v.dots.push_back({i, Box{at.x - r, at.y - r, at.x + r + 1, at.y + r + 1}});
+            }
         }
     }
-    makeGrid(v);
-    return v;
+    for (View& v : views.view) {
+        makeGrid(v);
+    }
 }
 
 // The label box as skyplot's chart screen places it: from the star's
 // unrounded offset, 3 pixels right of its dot and 3 above its centre.
-Box labelBoxOf(const chart::ChartModel& table, const View& view, int i, std::size_t length,
+Box labelBoxOf(const chart::ChartModel& table, int radius, int i, std::size_t length,
                std::int16_t flip) {
     const chart::StarRecord& st = table.stars[static_cast<std::size_t>(i)];
-    const int r = view.radius[static_cast<std::size_t>(i)];
+    const int r = radius;
     const int top = chart::roundPixel(
         chart::scaledOffset(st.y, table.viewCentreY, table.viewScale, flip) + 253.0f);
     const int left =
@@ -570,7 +587,9 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
     const int lowest = num::roundToInt((bright - 0.3) * 10.0);
     const int highest = num::roundToInt((faint + 0.3) * 10.0);
 
-    const View views[2] = {viewOf(table, variablePosition, 1), viewOf(table, variablePosition, -1)};
+    Views made;
+    makeViews(table, variablePosition, made);
+    const View(&views)[2] = made.view;
     const std::int16_t flips[2] = {1, -1};
     // Letters run to AA, BB... after the 23rd.
     const std::size_t letterLength = (request.most - 1) / 23 + 1;
@@ -609,7 +628,7 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
         int clear = 0;
         int crossing = 0;
         for (int v = 0; v < 2; ++v) {
-            c.label[v] = labelBoxOf(table, views[v], i, length, flips[v]);
+            c.label[v] = labelBoxOf(table, made.radius[k], i, length, flips[v]);
             const LabelState state = stateOf(views[v], i, c.label[v]);
             c.shown[v] = state != LabelState::hidden;
             clear += state == LabelState::clear ? 1 : 0;
