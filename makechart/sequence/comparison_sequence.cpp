@@ -51,6 +51,15 @@ bool overlap(const Box& a, const Box& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The length of a number written in decimal, as std::to_string writes it.
+std::size_t decimalLength(int v) {
+    std::size_t length = v < 0 ? 2 : 1;
+    for (long long rest = std::llabs(static_cast<long long>(v)); rest >= 10; rest /= 10) {
+        ++length;
+    }
+    return length;
+}
+
 std::string letterFor(std::size_t k) {  // k from 0
     return std::string(k / 23 + 1, kAlphabet[k % 23]);
 }
@@ -468,9 +477,15 @@ class NeighbourGrid {
             maxY = std::max(maxY, o.y);
         }
         const auto side = static_cast<long long>(std::ceil(std::sqrt(static_cast<double>(all.size()))));
-        cell_ = std::max({kNeighbourUnits, (maxX - x0_) / side + 1, (maxY - y0_) / side + 1});
-        columns_ = (maxX - x0_) / cell_ + 1;
-        rows_ = (maxY - y0_) / cell_ + 1;
+        // Cells of a power of two, so that finding a cell takes shifts, not
+        // divisions.
+        const long long cell =
+            std::max({kNeighbourUnits, (maxX - x0_) / side + 1, (maxY - y0_) / side + 1});
+        while ((1LL << shift_) < cell) {
+            ++shift_;
+        }
+        columns_ = ((maxX - x0_) >> shift_) + 1;
+        rows_ = ((maxY - y0_) >> shift_) + 1;
         start_.assign(static_cast<std::size_t>(columns_ * rows_) + 1, 0);
         for (const Neighbour& o : all) {
             ++start_[cellOf(o.x, o.y) + 1];
@@ -493,11 +508,11 @@ class NeighbourGrid {
         }
         // Only the cells that the square of kNeighbourUnits about the star
         // meets (at most two a side, cells being no smaller than that).
-        const auto first = [this](long long v) { return std::max(0LL, v / cell_); };
+        const auto first = [this](long long v) { return std::max(0LL, v >> shift_); };
         const long long xLo = first(s.x - kNeighbourUnits - x0_);
-        const long long xHi = std::min(columns_ - 1, (s.x + kNeighbourUnits - x0_) / cell_);
+        const long long xHi = std::min(columns_ - 1, (s.x + kNeighbourUnits - x0_) >> shift_);
         const long long yLo = first(s.y - kNeighbourUnits - y0_);
-        const long long yHi = std::min(rows_ - 1, (s.y + kNeighbourUnits - y0_) / cell_);
+        const long long yHi = std::min(rows_ - 1, (s.y + kNeighbourUnits - y0_) >> shift_);
         for (long long y = yLo; y <= yHi; ++y) {
             for (long long x = xLo; x <= xHi; ++x) {
                 const auto c = static_cast<std::size_t>(y * columns_ + x);
@@ -523,12 +538,12 @@ class NeighbourGrid {
         int position = 0;
     };
     std::size_t cellOf(long long x, long long y) const {
-        return static_cast<std::size_t>((y - y0_) / cell_ * columns_ + (x - x0_) / cell_);
+        return static_cast<std::size_t>(((y - y0_) >> shift_) * columns_ + ((x - x0_) >> shift_));
     }
 
     long long x0_ = 0;
     long long y0_ = 0;
-    long long cell_ = 1;
+    int shift_ = 0;  // cells of 2^shift_ chart units
     long long columns_ = 0;
     long long rows_ = 0;
     std::vector<int> start_;
@@ -621,7 +636,7 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
         }
         constant = true;
         const std::size_t length =
-            request.labels == LabelStyle::letters ? letterLength : std::to_string(s.mag).size();
+            request.labels == LabelStyle::letters ? letterLength : decimalLength(s.mag);
         Candidate c;
         c.position = i;
         c.tenths = s.mag;

@@ -358,6 +358,59 @@ TEST(ChartFile, TiesInMagnitudeOverTheCapKeepEachLabelOnItsStar) {
     }
 }
 
+// Magnitudes that are no number are written as 0.2 wherever the brightest
+// first order left them, so the written lines' magnitudes are out of order and
+// skyplot's second ordering moves them: the variable and each label still
+// land on their own stars.
+TEST(ChartFile, MagnitudesOutOfOrderKeepEachLabelOnItsStar) {
+    TempFolder folder("unordered");
+    for (const int spacing : {3, 5, 11}) {
+        Chart chart;
+        chart.fieldArcmin = 60.0;
+        chart.tickArcmin = 5;
+        for (int id = 0; id < 60; ++id) {
+            ChartStar s;
+            s.point = {1500 + id % 8 * 4500, 1500 + id / 8 * 4500};
+            s.hasMagnitude = true;
+            s.magnitude = id % spacing == 0 ? std::nan("") : 8.0 + 0.5 * (id % 7);
+            s.legend = std::to_string(id);
+            s.legend.insert(0, 1, 'S');
+            s.raDeg = id;
+            chart.stars.push_back(s);
+        }
+        ChartStar& variable = chart.stars[16];
+        variable.magnitude = 9.5;
+        variable.isVariable = true;
+        variable.legend = "V";
+        chart.sequence.most = 8;
+        chart.sequence.labels = LabelStyle::letters;
+        chart.sequence.maximum = 8.0;
+        chart.sequence.minimum = 11.0;
+        chart.sequence.depth = 15.0;
+        const ChartText t = makeChartText(chart);
+        ASSERT_GE(t.comparisons, 3u) << spacing << ": " << t.noSequence;
+        const auto p = folder.path() / ("U" + std::to_string(spacing) + ".CHT");
+        writeChartFile(p, t.text, false);
+        Loaded l(p);
+        ASSERT_EQ(l.count, 60);
+        ASSERT_EQ(l.state.variableStar, t.variablePosition) << spacing;
+        EXPECT_EQ(l.state.starLegend.at(static_cast<std::size_t>(l.state.variableStar)), "V");
+        for (const chart::PhotometryRow& row : t.photometry) {
+            int found = 0;
+            for (int i = 1; i <= l.count; ++i) {
+                if (l.state.starLetter[static_cast<std::size_t>(i)] == row.label) {
+                    std::string legend = std::to_string(static_cast<int>(row.raDeg));
+                    legend.insert(0, 1, 'S');
+                    EXPECT_EQ(l.state.starLegend[static_cast<std::size_t>(i)], legend)
+                        << spacing << " " << row.label;
+                    ++found;
+                }
+            }
+            EXPECT_EQ(found, 1) << spacing << " " << row.label;
+        }
+    }
+}
+
 TEST(ChartFile, HeadingsStayHeadings) {
     TempFolder folder("headings");
     Chart chart;
