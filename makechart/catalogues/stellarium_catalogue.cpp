@@ -527,6 +527,30 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
     // centre: one whose place along the target falls short of the cone at
     // the centre's length is outside, whatever its length.
     const double shortOf = cone.cosRadius * std::sqrt(cc) * (1.0 - 1e-9) - 1e-9;
+    // Before either, a box of the zone's plane: the records are places on
+    // the plane touching the sphere at the centre, and the cone's lie about
+    // the target's place there, no further than the cone's radius stretched
+    // as the plane stretches the sky out to the cone's far side (by at most
+    // the square of the secant of the angle from the centre). The box is
+    // taken a little wider than that, so it never leaves out a record the
+    // tests after it would keep.
+    double lo0 = 0.0;
+    double hi0 = -1.0;
+    double lo1 = 0.0;
+    double hi1 = -1.0;
+    const double radius = std::acos(std::clamp(cone.cosRadius, -1.0, 1.0));
+    const double farSide = std::acos(std::clamp(along / std::sqrt(cc), -1.0, 1.0)) + radius;
+    const bool boxed = quick && along > 0.0 && farSide < 1.3;
+    if (boxed) {
+        const double secant = 1.0 / std::cos(farSide);
+        const double half = 1.01 * radius * secant * secant / scale + 4.0;
+        const double at0 = along0 / scale / along / scale;
+        const double at1 = along1 / scale / along / scale;
+        lo0 = at0 - half;
+        hi0 = at0 + half;
+        lo1 = at1 - half;
+        hi1 = at1 + half;
+    }
     CatalogueStar star;
     // One loop for each record type, so the records' fields are taken apart
     // without asking their type each time.
@@ -556,6 +580,9 @@ void StarZoneFile::readZone(std::size_t zone, const Zone& geometry, double large
                 mag = bits.field(43, 5, false);
             }
             if (magnitudes_[static_cast<std::size_t>(mag)] > cone.faintestMag) {
+                return true;
+            }
+            if (boxed && (x0 < lo0 || x0 > hi0 || x1 < lo1 || x1 > hi1)) {
                 return true;
             }
             if (quick) {
