@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <numeric>
 #include <cerrno>
 #include <cmath>
@@ -64,9 +63,24 @@ char* writeLegend(char* out, const std::string& legend) {
 // The most characters a number of a star line takes ("-2147483648").
 constexpr std::size_t kNumberChars = 11;
 
-// A number in decimal at out, which has room for it; returns the end.
+// A number in decimal at out, which has room for it; returns the end. The
+// digits are worked out here, inline: a star line's numbers are short.
 char* writeNumber(char* out, int v) {
-    return std::to_chars(out, out + kNumberChars, v).ptr;
+    // The size in 32 bits without a sign, so the most negative has one too.
+    std::uint32_t rest = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    if (v < 0) {
+        *out++ = '-';
+    }
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    while (count > 0) {
+        *out++ = digits[--count];
+    }
+    return out;
 }
 
 bool brighterFirst(const ChartStar& a, const ChartStar& b) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "chart/chart_file.h"
@@ -409,6 +410,54 @@ TEST(ChartFile, MagnitudesOutOfOrderKeepEachLabelOnItsStar) {
             EXPECT_EQ(found, 1) << spacing << " " << row.label;
         }
     }
+}
+
+// A star line's numbers as std::to_string writes them, at the ends of their
+// ranges and at each new digit, and its legend on one line.
+TEST(ChartFile, StarLinesWriteEveryNumberInFull) {
+    constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    struct Row {
+        std::int32_t x;
+        std::int32_t y;
+        std::optional<double> magnitude;
+        StarSource source;
+        const char* legend;
+        const char* written;  // the legend as the line ends
+    };
+    // Brightest first, as the lines are written.
+    const Row rows[] = {
+        {kLeast, kMost, -3.0, StarSource::hipparcos, "HIP 1", " HIP 1"},
+        {-1, 0, 0.3, StarSource::catalogue, "", ""},
+        {9, 10, 0.95, StarSource::table, "  a\tb  \x7f c ", " a b c"},
+        {99, 100, 4.44, StarSource::position, "\x01", ""},
+        {-999999, 1000000, 9.95, StarSource::catalogue, "x", " x"},
+        {kMost, kLeast + 1, 99.99, StarSource::catalogue, "y z", " y z"},
+        {123456789, -987654321, 5000.0, StarSource::catalogue, "", ""},
+        {-10, -100, std::nullopt, StarSource::catalogue, "none", " none"},
+    };
+    Chart chart;
+    for (const Row& r : rows) {
+        ChartStar s;
+        s.point = {r.x, r.y};
+        s.hasMagnitude = r.magnitude.has_value();
+        s.magnitude = r.magnitude.value_or(0.0);
+        s.source = r.source;
+        s.legend = r.legend;
+        chart.stars.push_back(s);
+    }
+    const ChartText t = makeChartText(chart);
+    std::string expected;
+    for (const Row& r : rows) {
+        ChartStar s;
+        s.hasMagnitude = r.magnitude.has_value();
+        s.magnitude = r.magnitude.value_or(0.0);
+        expected += std::to_string(r.x) + ' ' + std::to_string(r.y) + ' ' +
+                    std::to_string(magnitudeTenths(s)) + ' ' +
+                    std::to_string(static_cast<int>(r.source)) + r.written + "\r\n";
+    }
+    const std::size_t from = t.text.find("\r\n", t.text.find("SCALE")) + 2;
+    EXPECT_EQ(t.text.substr(from, t.text.find("reletter=") - from), expected);
 }
 
 TEST(ChartFile, HeadingsStayHeadings) {
