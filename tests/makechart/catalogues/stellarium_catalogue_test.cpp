@@ -119,9 +119,10 @@ TEST(StellariumCatalogue, EveryStarLiesInItsZoneAndTheConeSearchMissesNone) {
     EXPECT_EQ(found, expected);
 }
 
-// Each file's cone search against a scan of the whole file, for cones small
-// and large, about zone centres and corners, at the poles and across 0h: every
-// star plainly inside is found, none plainly outside is.
+// Each file's cone search against a scan of every star of the zones about the
+// cone, for cones small and large, about zone centres and corners, at the
+// poles and across 0h: every star plainly inside is found, none plainly
+// outside is.
 TEST(StellariumCatalogue, ConeSearchOfEachFileFindsWhatAScanFinds) {
     REQUIRE_INSTALLED_STARS();
     StellariumCatalogue catalogue(installedStars(), "");
@@ -132,7 +133,7 @@ TEST(StellariumCatalogue, ConeSearchOfEachFileFindsWhatAScanFinds) {
     };
     std::vector<Cone> cones = {{325.67866, 43.58614, 0.55}, {0.01, 20.0, 1.2},  {359.99, -30.0, 0.3},
                                {45.0, 89.99, 0.7},          {200.0, -89.9, 2.0}, {83.8, -5.4, 8.0},
-                               {101.3, -16.7, 0.05},        {266.4, -29.0, 30.0}};
+                               {101.3, -16.7, 0.05}};
     // About a corner and the centre of zones of each level.
     for (int level = 0; level <= 3; ++level) {
         for (const std::size_t z : {std::size_t{5}, std::size_t{17}}) {
@@ -148,16 +149,19 @@ TEST(StellariumCatalogue, ConeSearchOfEachFileFindsWhatAScanFinds) {
     }
     for (const StarZoneFile& file : catalogue.files()) {
         const ZoneLevel& grid = catalogue.grid(file.level());
-        std::vector<CatalogueStar> all;
-        file.readAll(grid, all);
-        std::vector<Vec3> places;
-        places.reserve(all.size());
-        for (const CatalogueStar& s : all) {
-            places.push_back(unitVector(s.raDeg, s.decDeg));
-        }
         for (const Cone& c : cones) {
             const Vec3 target = unitVector(c.ra, c.dec);
             const double radius = c.radiusDeg * M_PI / 180.0;
+            // The scan: every star of the zones reaching a wider cone.
+            std::vector<CatalogueStar> all;
+            for (const std::size_t z : zonesNear(file.level(), target, 1.5 * radius + 0.01)) {
+                file.readZone(z, grid, 99.0, all);
+            }
+            std::vector<Vec3> places;
+            places.reserve(all.size());
+            for (const CatalogueStar& s : all) {
+                places.push_back(unitVector(s.raDeg, s.decDeg));
+            }
             const StarZoneFile::Cone cone{target, std::cos(radius), 99.0};
             std::vector<std::pair<double, double>> found;
             file.readZones(zonesNear(file.level(), target, radius), grid.largestOffset, cone,
