@@ -290,7 +290,6 @@ void makeChart(benchmark::State& state, bool cold, bool cached = false) {
         o.cacheDir = folders().root / "cache";
         makechart::composeChart(o);
     }
-    double peak = 0.0;
     std::size_t stars = 0;
     for (auto _ : state) {
         if (cold) {
@@ -298,9 +297,19 @@ void makeChart(benchmark::State& state, bool cold, bool cached = false) {
             dropFromCache(f);
             state.ResumeTiming();
         }
-        resetPeakMemory();
         const makechart::MadeChart made = makechart::composeChart(o);
         stars = made.chart.starsWritten;
+        benchmark::DoNotOptimize(made.chart.text.data());
+    }
+    // The peak memory of a few charts more, outside the timing: reading it
+    // from /proc takes tens of microseconds, which are no part of the chart.
+    double peak = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        if (cold) {
+            dropFromCache(f);
+        }
+        resetPeakMemory();
+        const makechart::MadeChart made = makechart::composeChart(o);
         peak = std::max(peak, peakMemoryMb());
         benchmark::DoNotOptimize(made.chart.text.data());
     }

@@ -118,12 +118,18 @@ const char* const kPackageName = "Stellarium";
 // The field's stars as read, named and merged, with the variable's among them.
 struct FieldRead {
     std::vector<CatalogueStar> stars;
+    // The target when no star of the field is it, standing after the others:
+    // held apart, so that adding it moves none of them.
+    std::optional<CatalogueStar> added;
     std::size_t leftOut = 0;   // left out while reading
     std::size_t variable = 0;  // the variable's star in stars
     // The names of the deep catalogues that gave stars, in merge order, and
     // whether the package gave any.
     std::vector<std::string> deepUsed;
     bool packageUsed = false;
+
+    std::size_t count() const { return stars.size() + (added ? 1 : 0); }
+    const CatalogueStar& star(std::size_t i) const { return i < stars.size() ? stars[i] : *added; }
 };
 
 // The field's stars on the chart, about the variable's place.
@@ -364,8 +370,8 @@ void findVariableStar(FieldRead& field, const ChartSources& sources, const Chart
     if (sources.table == nullptr) {
         sources.stars->nameStars(one);  // for its motion; its legend is its own name
     }
-    field.stars.push_back(one.front());
-    field.variable = field.stars.size() - 1;
+    field.added = std::move(one.front());
+    field.variable = field.stars.size();
 }
 
 // The field projected about the variable's place at the chart's epoch: the
@@ -373,13 +379,13 @@ void findVariableStar(FieldRead& field, const ChartSources& sources, const Chart
 ProjectedField projectField(const Options& o, const FieldRead& field, const ChartTarget& target,
                             const FieldPlan& plan, const KnownVariables& known) {
     ProjectedField projected;
-    projected.centre = chartPosition(field.stars[field.variable], o.epoch);
+    projected.centre = chartPosition(field.star(field.variable), o.epoch);
     const TangentPlane plane(projected.centre);
     const SquareReach reach(projected.centre, plan.half);
     const double edge = std::tan(plan.half);
-    projected.stars.reserve(std::min(field.stars.size(), kKeptStars));
-    for (std::size_t i = 0; i < field.stars.size(); ++i) {
-        const CatalogueStar& s = field.stars[i];
+    projected.stars.reserve(std::min(field.count(), kKeptStars));
+    for (std::size_t i = 0; i < field.count(); ++i) {
+        const CatalogueStar& s = field.star(i);
         const bool isTarget = i == field.variable;
         const SkyPoint place = chartPosition(s, o.epoch);
         if (!isTarget && reach.beyond(place)) {
