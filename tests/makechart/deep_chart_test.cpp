@@ -213,7 +213,9 @@ TEST(DeepChart, AJ2000ChartReadsWhatItsEdgesNeed) {
     // record of it 0.2" beyond (one star within 0.5") are one star at the
     // brighter's place, off the chart; so are a star 0.1" inside its north
     // edge and a brighter record 0.35" beyond (3.25" beyond the square about
-    // the place). Both epochs, whose readings differ.
+    // the place). A UCAC4 record 1.5" beyond its north edge and a table's
+    // record 0.3" inside (1.8" apart: one star, at the first source's
+    // place) are off the chart too. Both epochs, whose readings differ.
     const double r = M_PI / 180.0;
     const double edge = std::tan(15.0 / 60.0 * r);
     const double arcsec = r / 3600.0;
@@ -230,6 +232,8 @@ TEST(DeepChart, AJ2000ChartReadsWhatItsEdgesNeed) {
     const SkyPoint brighter = at(edge + 0.2 * arcsec, 0.0);
     const SkyPoint northFainter = at(-0.3 * edge, edge - 0.1 * arcsec);
     const SkyPoint northBrighter = at(-0.3 * edge, edge + 0.35 * arcsec);
+    const SkyPoint ucac4Beyond = at(0.3 * edge, edge + 1.5 * arcsec);
+    const SkyPoint tableInside = at(0.3 * edge, edge - 0.3 * arcsec);
     TempFolder home("deep-chart");
     const std::filesystem::path folder = home.path() / "ucac4";
     testing::writeUcac4(folder, {{variable.raDeg, variable.decDeg, 12.9, {}, 12.52},
@@ -238,7 +242,16 @@ TEST(DeepChart, AJ2000ChartReadsWhatItsEdgesNeed) {
                                  {fainter.raDeg, fainter.decDeg, 13.8, {}, 13.62},
                                  {brighter.raDeg, brighter.decDeg, 13.5, {}, 13.32},
                                  {northFainter.raDeg, northFainter.decDeg, 13.6, {}, 13.42},
-                                 {northBrighter.raDeg, northBrighter.decDeg, 13.3, {}, 13.12}});
+                                 {northBrighter.raDeg, northBrighter.decDeg, 13.3, {}, 13.12},
+                                 {ucac4Beyond.raDeg, ucac4Beyond.decDeg, 13.0, {}, 12.82}});
+    const std::filesystem::path tables = home.path() / "tables";
+    std::filesystem::create_directories(tables);
+    {
+        std::ofstream out(tables / "apass_edge.csv");
+        out << "RAJ2000,DEJ2000,Vmag,B-V\n";
+        out.precision(12);
+        out << tableInside.raDeg << "," << tableInside.decDeg << ",12.92,0.5\n";
+    }
     for (const ChartEpoch epoch : {ChartEpoch::j2000, ChartEpoch::b1950}) {
         SCOPED_TRACE(epoch == ChartEpoch::j2000 ? "J2000" : "B1950");
         Options o;
@@ -250,13 +263,15 @@ TEST(DeepChart, AJ2000ChartReadsWhatItsEdgesNeed) {
         o.epoch = epoch;
         o.starsDir = installedStars();
         o.searchVariableFolders = false;
-        o.catalogueDirs = {folder};
+        o.catalogueDirs = {folder, tables};
         const std::string text = composeChart(o).chart.text;
         if (epoch == ChartEpoch::j2000) {
             EXPECT_TRUE(showsMagnitude(text, "138"));
             EXPECT_FALSE(showsMagnitude(text, "135"));
             EXPECT_FALSE(showsMagnitude(text, "136"));
             EXPECT_FALSE(showsMagnitude(text, "134"));
+            EXPECT_FALSE(showsMagnitude(text, "128"));
+            EXPECT_FALSE(showsMagnitude(text, "129"));
             EXPECT_NE(text.find("Dec +43 35 13"), std::string::npos);  // the variable's star
         }
         EXPECT_FALSE(showsMagnitude(text, "133"));
