@@ -103,12 +103,12 @@ struct FieldPlan {
     double claimedLimit = 0.0;  // at most the faintest the source has
     double fieldArcmin = 0.0;
     int tickArcmin = 0;
-    double half = 0.0;          // half the field's side, radians
-    double radiusDeg = 0.0;     // the cone the known variables are looked for in
-    double readRadiusDeg = 0.0;  // the cone the stars are read from
+    double half = 0.0;                    // half the field's side, radians
+    double radiusDeg = 0.0;               // the cone the known variables are looked for in
+    double readRadiusDeg = 0.0;           // the cone the stars are read from
     double marginRad = kMotionMarginRad;  // the room read beyond the square
-    std::string sourceSummary;  // the source's own description
-    bool packageOnly = false;   // the deep catalogues left aside
+    std::string sourceSummary;            // the source's own description
+    bool packageOnly = false;             // the deep catalogues left aside
 };
 
 // The package's own catalogue, as named on a heading and as a star's
@@ -259,9 +259,8 @@ FieldPlan planField(const Options& o, const ChartSources& sources, const ChartTa
     if (o.epoch == ChartEpoch::j2000) {
         plan.marginRad = j2000MarginRad(plan.half, target.star.decDeg);
         if (plan.marginRad < kMotionMarginRad) {
-            plan.readRadiusDeg =
-                std::atan(std::sqrt(2.0) * std::tan(plan.half + plan.marginRad)) * 180.0 / M_PI *
-                (1.0 + 1e-9);
+            plan.readRadiusDeg = std::atan(std::sqrt(2.0) * std::tan(plan.half + plan.marginRad)) *
+                                 180.0 / M_PI * (1.0 + 1e-9);
         }
     }
     return plan;
@@ -313,8 +312,7 @@ FieldRead readField(const ChartSources& sources, const ChartTarget& target, cons
         std::vector<SourceStars> lists;
         lists.push_back({kPackageName, std::move(read.stars)});
         for (std::size_t i = 0; i < sources.deep.size(); ++i) {
-            FieldStars deep({t.raDeg, t.decDeg}, plan.half, kKeptStars, t.hip,
-                            plan.marginRad);
+            FieldStars deep({t.raDeg, t.decDeg}, plan.half, kKeptStars, t.hip, plan.marginRad);
             sources.deep[i]->readCone(t.raDeg, t.decDeg, plan.readRadiusDeg, plan.limit, deep);
             lists.push_back({sources.deepNames[i], deep.takeStars()});
             read.leftOut += deep.leftOut();
@@ -492,33 +490,6 @@ ChartText chartText(const Options& o, const FieldPlan& plan, ProjectedField proj
     return makeChartText(std::move(chart));
 }
 
-}  // namespace
-
-std::string chartFileName(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c >= 'a' && c <= 'z') {
-            out += static_cast<char>(c - 'a' + 'A');
-        } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-                   c == '_') {
-            out += c;
-        } else if (c == ' ' && !out.empty() && out.back() != '_') {
-            out += '_';
-        }
-    }
-    // A long title makes a file name no folder takes ("File name too long"):
-    // the name keeps its first characters, the title stays whole in the chart.
-    if (out.size() > kMostFileNameCharacters) {
-        out.resize(kMostFileNameCharacters);
-    }
-    while (!out.empty() && out.back() == '_') {
-        out.pop_back();
-    }
-    return (out.empty() ? std::string("CHART") : out) + ".CHT";
-}
-
-namespace {
-
 // The chart of one field plan, from the target and sources found.
 MadeChart composeField(const Options& o, ChartSources& sources, const ChartTarget& target,
                        const FieldPlan& plan, const KnownVariables& known) {
@@ -682,21 +653,6 @@ MadeChart makeChart(const Options& o) {
     MadeChart made = composeChart(o);
     writeMadeChart(o, made);
     return made;
-}
-
-void writeMadeChart(const Options& o, const MadeChart& made) {
-    // The table's file is refused before the chart is written, so a refusal
-    // leaves neither.
-    std::error_code ec;
-    if (!o.sequenceOut.empty() && !o.force &&
-        std::filesystem::exists(std::filesystem::symlink_status(o.sequenceOut, ec))) {
-        throw DataError(o.sequenceOut.string() + ": exists (--force replaces it)");
-    }
-    writeChartFile(made.path, made.chart.text, o.force);
-    if (!o.sequenceOut.empty()) {
-        writeSequenceCsv(o.sequenceOut, sequenceCsv(made.chart.photometry, made.chart.chartId),
-                         o.force);
-    }
 }
 
 }  // namespace makechart
