@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "demo_screen.h"
 #include "base/numbers.h"
+#include "demo_screen.h"
 #include "secondary.h"
 
 namespace accretor {
@@ -174,7 +174,7 @@ void runDemo(display::Display& screen, AccretorState& state) {
     while (true) {
         beginFrame(screen, state);
         // The previous frame stays on screen during the pause; keystrokes queue up.
-        screen.sleepMs(framePauseMs(state.speedSetting));
+        screen.pauseBeforeFrame(framePauseMs(state.speedSetting));
         drawFrame(screen, state);
         advancePhases(state);
         updatePanel(screen, state);
