@@ -295,6 +295,8 @@ class Display {
     // paints only an area that stays inside it.
     bool fillArea(double x, double y, int colour, int border, const Rect* limit);
     void fillToOwnColour(std::uint8_t* px, int sx, int sy, std::uint8_t colour, const Rect& clip);
+    bool fillToOwnColourWithin(std::uint8_t* px, int sx, int sy, std::uint8_t colour,
+                               const Rect& clip);
     void putChar(char ch);
     void paintCell(int row, int column, char ch, int colour);
     void newLine();
@@ -344,7 +346,8 @@ class Display {
     // Flood fill scratch: a visit stamp per pixel, so no fill clears a buffer.
     mutable std::vector<std::uint32_t> fillStamp_;
     mutable std::vector<std::int32_t> fillStack_;
-    std::vector<std::int32_t> fillRuns_;  // start index and length of each run
+    std::vector<std::int32_t> fillRuns_;   // start index and length of each run
+    std::vector<std::uint8_t> fillSaved_;  // the pixels the runs covered, run after run
     std::uint32_t fillGeneration_ = 0;
 };
 
