@@ -140,13 +140,12 @@ void drawFrame(display::Display& screen, AccretorState& state) {
     screen.drawLine(kBaryX - state.l1Offset.x, kBaryY - state.l1Offset.y * ar, hx, hy, 8);
 
     // The white dwarf.
-    screen.drawCircle(px, py, 3.0, 7, ar);
-    screen.floodFill(px, py, 7);
+    state.dwarfStamp.draw(screen, {3.0, ar, 7}, px, py);
 
     // The hot spot where the stream meets the disc rim.
     if (state.systemType < kSynchronousPolar) {
-        screen.drawCircle(hx, hy, 3.0, 13, (1.0 + static_cast<double>(state.cosIncl)) * ar / 2.0);
-        screen.floodFill(hx, hy, 13);
+        state.hotSpotStamp.draw(
+            screen, {3.0, (1.0 + static_cast<double>(state.cosIncl)) * ar / 2.0, 13}, hx, hy);
     }
 
     if (state.orbitPhase >= 36) {
