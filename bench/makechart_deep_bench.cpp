@@ -90,8 +90,12 @@ struct Span {
     std::uint64_t first = 0;
     std::uint64_t end = 0;
 };
-std::vector<Span> coneSpans(const bench::Ucac4Field& f) {
+// windowed: each zone's ranges narrowed as the chart's reader narrows them,
+// to where the cone and the field's collector reach at the zone's
+// declinations; otherwise the cone's whole RA ranges in every zone.
+std::vector<Span> coneSpans(const bench::Ucac4Field& f, bool windowed = false) {
     const makechart::SkyCone cone(kRa, kDec, kRadius);
+    const makechart::FieldStars field({kRa, kDec}, kField / 2 / 60 * M_PI / 180, 2 * 32767, 0);
     std::vector<Span> spans;
     for (int z = makechart::ucac4Zone(cone.decMinDeg());
          z <= makechart::ucac4Zone(cone.decMaxDeg()); ++z) {
@@ -101,7 +105,22 @@ std::vector<Span> coneSpans(const bench::Ucac4Field& f) {
         std::ifstream in(p, std::ios::binary);
         std::vector<char> all(std::filesystem::file_size(p));
         in.read(all.data(), static_cast<std::streamsize>(all.size()));
+        makechart::RaRangeList ranges;
         for (const auto& range : cone.raRanges()) {
+            ranges.at[static_cast<std::size_t>(ranges.count++)] = range;
+        }
+        if (windowed) {
+            const double lo = (z - 1) * 0.2 - 90.0 - 1e-6;
+            const double hi = z * 0.2 - 90.0 + 1e-6;
+            ranges = makechart::raRangesWithin(ranges, kRa, cone.raHalfWidthInBand(lo, hi));
+            double ra = 0.0;
+            double half = 180.0;
+            if (field.raWindow(lo, hi, ra, half)) {
+                ranges = makechart::raRangesWithin(ranges, ra, half);
+            }
+        }
+        for (int k = 0; k < ranges.count; ++k) {
+            const auto& range = ranges.at[static_cast<std::size_t>(k)];
             Span s{p, 0, 0};
             const std::uint64_t n = all.size() / makechart::kUcac4RecordBytes;
             bool open = false;
@@ -324,6 +343,34 @@ void BM_ReadChartRecordsFloor(benchmark::State& state) {
     state.counters["hip_stars"] = static_cast<double>(ranges.hipStars);
 }
 BENCHMARK(BM_ReadChartRecordsFloor)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same floor with the UCAC4 records of each zone only where the chart's
+// reader now reads them: where the cone, and the square the field's
+// brightest stars are chosen from, reach at the zone's declinations.
+void BM_ReadChartRecordsFloorWindowed(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
+    const std::vector<Span> spans = coneSpans(f, true);
+    const bench::PackageRanges ranges =
+        bench::packageFieldRanges(kStars, kRa, kDec, kRadius, kLimit);
+    std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
+    std::uint64_t sum = 0;
+    std::uint64_t records = 0;
+    for (const Span& s : spans) {
+        records += s.end - s.first;
+    }
+    for (auto _ : state) {
+        readSpans(spans, block);
+        sum ^= bench::readMappedRanges(ranges.files);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ucac4_records"] = static_cast<double>(records);
+    state.counters["hip_stars"] = static_cast<double>(ranges.hipStars);
+}
+BENCHMARK(BM_ReadChartRecordsFloorWindowed)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The floor and the chart with the zone files read from the disk.
 void BM_Ucac4ReadConeRecordsCold(benchmark::State& state) {

@@ -31,6 +31,12 @@ constexpr double kSameStarArcsec = 3.0;
 // The brightest stars of the field kept while reading: room for the chart's
 // most, and for the duplicates merged afterwards.
 constexpr std::size_t kKeptStars = 2 * kMostStars;
+// A J2000 chart shows the stars where the sources give them, at epoch
+// 2000.0: of the stars chosen with room for motion, it holds those within
+// this of its square. The room covers the chart's centre on the variable's
+// star (within 3" of the target's place) and the merges of records a few
+// arcseconds apart across the edge.
+constexpr double kJ2000HeldMarginRad = 30.0 / 3600.0 * M_PI / 180.0;
 
 using Warn = std::function<void(const std::string&)>;
 
@@ -106,6 +112,7 @@ struct FieldPlan {
     int tickArcmin = 0;
     double half = 0.0;          // half the field's side, radians
     double radiusDeg = 0.0;     // the cone read
+    double heldMarginRad = kMotionMarginRad;  // the stars held beyond the square
     std::string sourceSummary;  // the source's own description
     bool packageOnly = false;   // the deep catalogues left aside
 };
@@ -246,6 +253,9 @@ FieldPlan planField(const Options& o, const ChartSources& sources, const ChartTa
     // The cone holds the square's corners, with room for the stars' motion
     // between 1950 and 2000.
     plan.radiusDeg = std::atan(std::sqrt(2.0) * std::tan(plan.half)) * 180.0 / M_PI + 0.2;
+    // A B1950 chart moves each star along its motion and into FK4: all of
+    // the room is held.
+    plan.heldMarginRad = o.epoch == ChartEpoch::j2000 ? kJ2000HeldMarginRad : kMotionMarginRad;
     return plan;
 }
 
@@ -277,7 +287,7 @@ KnownVariables knownVariables(const Options& o, const ChartSources& sources,
 FieldRead readField(const ChartSources& sources, const ChartTarget& target, const FieldPlan& plan) {
     const CatalogueStar& t = target.star;
     FieldStars field({t.raDeg, t.decDeg}, plan.half, kKeptStars,
-                     sources.table == nullptr ? t.hip : 0);
+                     sources.table == nullptr ? t.hip : 0, plan.heldMarginRad);
     sources.stars->readCone(t.raDeg, t.decDeg, plan.radiusDeg, plan.limit, field);
     FieldRead read;
     read.stars = field.takeStars();
@@ -295,7 +305,8 @@ FieldRead readField(const ChartSources& sources, const ChartTarget& target, cons
         std::vector<SourceStars> lists;
         lists.push_back({kPackageName, std::move(read.stars)});
         for (std::size_t i = 0; i < sources.deep.size(); ++i) {
-            FieldStars deep({t.raDeg, t.decDeg}, plan.half, kKeptStars, t.hip);
+            FieldStars deep({t.raDeg, t.decDeg}, plan.half, kKeptStars, t.hip,
+                            plan.heldMarginRad);
             sources.deep[i]->readCone(t.raDeg, t.decDeg, plan.radiusDeg, plan.limit, deep);
             lists.push_back({sources.deepNames[i], deep.takeStars()});
             read.leftOut += deep.leftOut();

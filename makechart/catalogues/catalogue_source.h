@@ -56,6 +56,18 @@ class StarSink {
   public:
     virtual ~StarSink() = default;
     virtual void take(CatalogueStar& star) = 0;
+    // The right ascensions the sink can take stars without a Hipparcos
+    // number of between two declinations: within halfWidthDeg of
+    // centreRaDeg; false where it takes any. A source may leave the rest
+    // unread.
+    virtual bool raWindow(double decLoDeg, double decHiDeg, double& centreRaDeg,
+                          double& halfWidthDeg) const {
+        (void)decLoDeg;
+        (void)decHiDeg;
+        (void)centreRaDeg;
+        (void)halfWidthDeg;
+        return false;
+    }
 };
 
 class CatalogueSource {

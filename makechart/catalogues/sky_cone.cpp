@@ -24,6 +24,7 @@ SkyCone::SkyCone(double raDeg, double decDeg, double radiusDeg) {
     y_ = std::cos(dec) * std::sin(ra);
     z_ = std::sin(dec);
     const double radius = std::clamp(radiusDeg, 0.0, 180.0);
+    radiusDeg_ = radius;
     cosRadius_ = std::cos(radius * kRad);
     raDeg_ = raDeg;
     decDeg_ = decDeg;
@@ -74,6 +75,74 @@ bool SkyCone::contains(double raDeg, double decDeg) const {
     const double dec = decDeg * kRad;
     const double c = std::cos(dec);
     return x_ * c * std::cos(ra) + y_ * c * std::sin(ra) + z_ * std::sin(dec) >= cosRadius_;
+}
+
+double SkyCone::raHalfWidthInBand(double decLoDeg, double decHiDeg) const {
+    if (ranges_.size() == 1 && ranges_.front().lo == 0.0 && ranges_.front().hi == 360.0) {
+        return 180.0;
+    }
+    const double lo = std::max(decLoDeg, decMin_);
+    const double hi = std::min(decHiDeg, decMax_);
+    if (!(lo <= hi)) {
+        return std::isnan(lo) || std::isnan(hi) ? 180.0 : -1.0;
+    }
+    // A radius 2 % wider holds every point contains() takes: within 2 degrees
+    // its tangent-plane test differs from the sphere by far less. Along a
+    // parallel the cone reaches furthest where its edge touches a meridian,
+    // sin dec = sin dec0 / cos r, and less the further a declination is from
+    // that one: the band's declination nearest it decides.
+    const double r = std::min(radiusDeg_ * 1.02 + 1e-6, 89.0) * kRad;
+    const double cosR = std::cos(r);
+    const double widest = std::asin(std::clamp(sinDec_ / cosR, -1.0, 1.0));
+    const double dec = std::clamp(widest, lo * kRad, hi * kRad);
+    const double cosProduct = std::cos(dec) * cosDec_;
+    if (!(cosProduct > 1e-9)) {
+        return 180.0;
+    }
+    const double c = (cosR - std::sin(dec) * sinDec_) / cosProduct;
+    if (!(c > -1.0)) {
+        return 180.0;
+    }
+    // Rounding and the conversion to whole milliarcseconds stay inside the
+    // margin added.
+    return std::acos(std::min(c, 1.0)) / kRad * (1.0 + 1e-6) + 1e-5;
+}
+
+RaRangeList raRangesWithin(const RaRangeList& ranges, double centreRaDeg, double halfWidthDeg) {
+    if (!(halfWidthDeg < 180.0) || std::isnan(centreRaDeg)) {
+        return ranges;
+    }
+    RaRangeList out;
+    if (halfWidthDeg < 0.0) {
+        return out;
+    }
+    // The window as ascending ranges within [0, 360]: one, or two where it
+    // crosses 0h.
+    double lo = std::fmod(centreRaDeg - halfWidthDeg, 360.0);
+    if (lo < 0.0) {
+        lo += 360.0;
+    }
+    const double hi = lo + 2.0 * halfWidthDeg;
+    std::array<SkyCone::RaRange, 2> window{};
+    int parts = 0;
+    if (hi <= 360.0) {
+        window[parts++] = {lo, hi};
+    } else {
+        window[parts++] = {0.0, hi - 360.0};
+        window[parts++] = {lo, 360.0};
+    }
+    for (int i = 0; i < ranges.count; ++i) {
+        for (int j = 0; j < parts; ++j) {
+            const double a = std::max(ranges.at[static_cast<std::size_t>(i)].lo,
+                                      window[static_cast<std::size_t>(j)].lo);
+            const double b = std::min(ranges.at[static_cast<std::size_t>(i)].hi,
+                                      window[static_cast<std::size_t>(j)].hi);
+            if (a <= b && out.count < static_cast<int>(out.at.size())) {
+                out.at[static_cast<std::size_t>(out.count++)] = {a, b};
+            }
+        }
+    }
+    return out;
 }
 
 double separationArcsec(double ra1Deg, double dec1Deg, double ra2Deg, double dec2Deg) {

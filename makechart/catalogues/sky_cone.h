@@ -3,6 +3,7 @@
 // read a block at a time at given offsets.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,12 @@ class SkyCone {
         double hi = 0.0;
     };
     const std::vector<RaRange>& raRanges() const { return ranges_; }
+    // The most the cone (with a margin that holds every point contains()
+    // takes) reaches from its centre's right ascension between two
+    // declinations, in degrees: 180 or more where it says nothing, below 0
+    // where the cone does not reach those declinations.
+    double raHalfWidthInBand(double decLoDeg, double decHiDeg) const;
+    double raDeg() const { return raDeg_; }
 
   private:
     double raDeg_ = 0.0;
@@ -46,8 +53,20 @@ class SkyCone {
     double cosRadius_ = 1.0;
     double decMin_ = 0.0;
     double decMax_ = 0.0;
+    double radiusDeg_ = 0.0;
     std::vector<RaRange> ranges_;
 };
+
+// At most four ascending, disjoint right ascension ranges, without a heap.
+struct RaRangeList {
+    std::array<SkyCone::RaRange, 4> at{};
+    int count = 0;
+};
+
+// The parts of ranges (ascending and disjoint, within [0, 360]) that lie
+// within halfWidthDeg of centreRaDeg, ascending: all of them where the
+// half width is 180 or more or not a number, none where it is below 0.
+RaRangeList raRangesWithin(const RaRangeList& ranges, double centreRaDeg, double halfWidthDeg);
 
 // The angle between two J2000 directions in arcseconds.
 double separationArcsec(double ra1Deg, double dec1Deg, double ra2Deg, double dec2Deg);

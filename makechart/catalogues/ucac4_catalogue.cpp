@@ -180,12 +180,27 @@ int ucac4Zone(double decDeg) {
 
 int firstUcac4Zone(const std::filesystem::path& folder) {
     std::error_code ec;
-    for (int z = 1; z <= kUcac4Zones; ++z) {
-        if (std::filesystem::is_regular_file(folder / zoneName(z), ec)) {
-            return z;
+    if (std::filesystem::is_regular_file(folder / zoneName(1), ec)) {
+        return 1;
+    }
+    // A partial download: one listing of the folder finds its first zone,
+    // where looking up each name in turn would take hundreds of calls.
+    int first = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != 4 || name[0] != 'z' ||
+            !std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        const int z = std::stoi(name.substr(1));
+        std::error_code fileError;
+        if (z >= 1 && z <= kUcac4Zones && (first == 0 || z < first) &&
+            std::filesystem::is_regular_file(it->path(), fileError)) {
+            first = z;
         }
     }
-    return 0;
+    return first;
 }
 
 Ucac4Catalogue::Ucac4Catalogue(const std::filesystem::path& folder,
@@ -345,7 +360,22 @@ void Ucac4Catalogue::readCone(double raDeg, double decDeg, double radiusDeg, dou
             missing.push_back(z);
             continue;
         }
+        // The cone's ranges narrowed to where the cone, and the sink's
+        // window, reach at the zone's declinations (widened by a hair).
+        const double decLo = (z - 1) * 0.2 - 90.0 - 1e-6;
+        const double decHi = z * 0.2 - 90.0 + 1e-6;
+        RaRangeList ranges;
         for (const SkyCone::RaRange& range : cone.raRanges()) {
+            ranges.at[static_cast<std::size_t>(ranges.count++)] = range;
+        }
+        ranges = raRangesWithin(ranges, cone.raDeg(), cone.raHalfWidthInBand(decLo, decHi));
+        double windowRa = 0.0;
+        double windowHalf = 180.0;
+        if (sink.raWindow(decLo, decHi, windowRa, windowHalf)) {
+            ranges = raRangesWithin(ranges, windowRa, windowHalf);
+        }
+        for (int i = 0; i < ranges.count; ++i) {
+            const SkyCone::RaRange& range = ranges.at[static_cast<std::size_t>(i)];
             readZone(z, range.lo, range.hi, cone, faintestMag, sink, block.get());
         }
     }

@@ -49,8 +49,8 @@ void encodeUcac4Record(const Ucac4Record& record, unsigned char* bytes);  // for
 int ucac4Zone(double decDeg);
 
 // The first zone whose file (z001 ... z900) the folder holds; 0 for none.
-// Each name is looked up in turn, which is cheaper than listing a folder of
-// 900 files.
+// z001 is looked up first, which is cheaper than listing a folder of 900
+// files; only a folder without it is listed.
 int firstUcac4Zone(const std::filesystem::path& folder);
 
 class Ucac4Catalogue : public CatalogueSource {

@@ -55,20 +55,33 @@ std::size_t mergeDuplicates(std::vector<CatalogueStar>& stars) {
         // A key of AnyStar holds every star, and the declination alone orders
         // them: the entries are then smaller, the order the same.
         using Key = std::decay_t<decltype(key(stars[0]))>;
+        // Equal declinations are ordered by right ascension, then by place in
+        // the list: the order, and so which record is kept, depends on the
+        // records themselves and not on others the list holds.
         struct Entry {
             [[no_unique_address]] Key key;
             double dec = 0.0;
+            double ra = 0.0;
             std::size_t star = 0;
         };
         std::vector<Entry> order;
         order.reserve(stars.size());
         for (std::size_t i = 0; i < stars.size(); ++i) {
             if (!gone[i] && (std::is_same_v<Key, AnyStar> || key(stars[i]) != Key{})) {
-                order.push_back({key(stars[i]), stars[i].decDeg, i});
+                order.push_back({key(stars[i]), stars[i].decDeg, stars[i].raDeg, i});
             }
         }
         std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-            return a.key != b.key ? a.key < b.key : a.dec < b.dec;
+            if (a.key != b.key) {
+                return a.key < b.key;
+            }
+            if (a.dec != b.dec) {
+                return a.dec < b.dec;
+            }
+            if (a.ra != b.ra) {
+                return a.ra < b.ra;
+            }
+            return a.star < b.star;
         });
         for (std::size_t p = 0; p < order.size(); ++p) {
             for (std::size_t q = p + 1, compared = 0;

@@ -10,9 +10,6 @@ namespace makechart {
 
 namespace {
 
-// Room around the field for stars that move into it between 1950 and 2000
-// (as the cone has): 0.2 degrees.
-constexpr double kMarginRad = 0.2 * M_PI / 180.0;
 // Stars this close to the target's place may be the target.
 constexpr double kAtTargetArcsec = 3.0;
 constexpr double kAtTargetRad = kAtTargetArcsec / 3600.0 * M_PI / 180.0;
@@ -45,32 +42,45 @@ bool brighterStar(const CatalogueStar& a, const CatalogueStar& b) {
 }
 
 FieldStars::FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacity,
-                       std::int32_t targetHip)
+                       std::int32_t targetHip, double heldMarginRad)
     : plane_(centre),
-      outside_(centre, std::min(halfFieldRad + kMarginRad, 1.5)),
+      outside_(centre, std::min(halfFieldRad + kMotionMarginRad, 1.5)),
+      outsideHeld_(centre, std::min(halfFieldRad + std::min(heldMarginRad, kMotionMarginRad), 1.5)),
       centre_(centre),
-      reach_(std::tan(std::min(halfFieldRad + kMarginRad, 1.5))),
+      reach_(std::tan(std::min(halfFieldRad + kMotionMarginRad, 1.5))),
+      heldReach_(std::tan(std::min(halfFieldRad + std::min(heldMarginRad, kMotionMarginRad), 1.5))),
       capacity_(capacity),
       targetHip_(targetHip) {
+    if (!(heldMarginRad >= 0.0) || !(heldMarginRad < kMotionMarginRad)) {
+        // Every star chosen is held: the same squares.
+        outsideHeld_ = outside_;
+        heldReach_ = reach_;
+    }
     stars_.reserve(std::min(capacity, kFirstRoom) + kMostAtTarget);
     kept_.reserve(std::min(capacity, kFirstRoom));
-    // A point nearer the centre than atan(reach) is inside the square: its
-    // standard coordinates are at most the tangent of its distance. Margins
-    // far above the rounding keep the bounds on the safe side.
-    const double inner = std::atan(reach_);
-    const double half = std::sin(inner / 2.0);
-    insideBound_ = half * half * (1.0 - 1e-9);
-    // Nearer than inner, a point's declination is at least |dec0| - inner
-    // from the equator.
-    const double dec0 = centre.decDeg * M_PI / 180.0;
-    cosProduct_ = std::cos(std::max(0.0, std::fabs(dec0) - inner)) * std::cos(dec0) * (1.0 + 1e-9);
+    inside_ = insideBound(reach_);
+    insideHeld_ = insideBound(heldReach_);
     if (!(std::fabs(centre.decDeg) <= 90.0 && std::fabs(centre.raDeg) <= 720.0)) {
-        insideBound_ = -1.0;  // never certain
+        inside_ = {};
+        insideHeld_ = {};
         placeValid_ = false;
     }
 }
 
-bool FieldStars::certainlyKeptPlace(const CatalogueStar& star) const {
+FieldStars::InsideBound FieldStars::insideBound(double reach) const {
+    // A point nearer the centre than atan(reach) is inside the square: its
+    // standard coordinates are at most the tangent of its distance. Margins
+    // far above the rounding keep the bounds on the safe side.
+    const double inner = std::atan(reach);
+    const double half = std::sin(inner / 2.0);
+    // Nearer than inner, a point's declination is at least |dec0| - inner
+    // from the equator.
+    const double dec0 = centre_.decDeg * M_PI / 180.0;
+    return {half * half * (1.0 - 1e-9),
+            std::cos(std::max(0.0, std::fabs(dec0) - inner)) * std::cos(dec0) * (1.0 + 1e-9)};
+}
+
+bool FieldStars::certainlyInside(const CatalogueStar& star, const InsideBound& inside) const {
     if (!(std::fabs(star.decDeg) <= 90.0)) {
         return false;
     }
@@ -85,7 +95,7 @@ bool FieldStars::certainlyKeptPlace(const CatalogueStar& star) const {
     const double dDec = (star.decDeg - centre_.decDeg) * M_PI / 180.0;
     const double a = dDec / 2.0;
     const double b = dRa * M_PI / 180.0 / 2.0;
-    if (!(a * a + cosProduct_ * b * b <= insideBound_)) {
+    if (!(a * a + inside.cosProduct * b * b <= inside.bound)) {
         return false;
     }
     // Not at the target's place: farther from it in declination alone, or by
@@ -95,15 +105,48 @@ bool FieldStars::certainlyKeptPlace(const CatalogueStar& star) const {
                                  kAtTargetArcsec * 1.001);
 }
 
+bool FieldStars::raWindow(double decLoDeg, double decHiDeg, double& centreRaDeg,
+                          double& halfWidthDeg) const {
+    // At a declination dec, |xi| <= R holds for |dRa| up to
+    // atan(R cos dec0) + asin(R tan dec sin dec0 / sqrt(1 + R^2 cos^2 dec0))
+    // (xi grows with |dRa| there), the most at the band's edge nearest the
+    // pole on the centre's side. Far from the poles and for fields of a few
+    // degrees only; the margins are far above the rounding.
+    const double r = reach_ * (1.0 + 1e-9);
+    if (!placeValid_ || !(r <= 0.2) || !(decLoDeg >= -80.0) || !(decHiDeg <= 80.0) ||
+        !(std::fabs(centre_.decDeg) <= 80.0)) {
+        return false;
+    }
+    const double dec0 = centre_.decDeg * M_PI / 180.0;
+    const double sinDec0 = std::sin(dec0);
+    const double cosDec0 = std::cos(dec0);
+    const double dec = (sinDec0 >= 0.0 ? decHiDeg : decLoDeg) * M_PI / 180.0;
+    const double x = r * std::tan(dec) * sinDec0 / std::sqrt(1.0 + r * r * cosDec0 * cosDec0);
+    if (!(std::fabs(x) <= 0.5)) {
+        return false;
+    }
+    const double half = std::max(0.0, std::atan(r * cosDec0) + std::asin(x));
+    centreRaDeg = centre_.raDeg;
+    halfWidthDeg = half * 180.0 / M_PI * (1.0 + 1e-6) + 1e-5;
+    return true;
+}
+
 void FieldStars::take(CatalogueStar& star) {
     const bool isTarget = targetHip_ > 0 && star.hip == targetHip_;
-    if (!isTarget && certainlyKeptPlace(star)) {
-        keep(star);
+    if (!isTarget && certainlyInside(star, insideHeld_)) {
+        keep(star, true);
         return;
     }
     // Most of the cone's stars beyond the square are told so without
     // projecting them.
     if (!isTarget && placeValid_ && outside_.beyond({star.raDeg, star.decDeg})) {
+        return;
+    }
+    // Beyond the held square, a star certainly in the chosen one takes its
+    // place in the order only.
+    const bool beyondHeld = placeValid_ && outsideHeld_.beyond({star.raDeg, star.decDeg});
+    if (!isTarget && beyondHeld && certainlyInside(star, inside_)) {
+        keep(star, false);
         return;
     }
     double xi = 0.0;
@@ -115,23 +158,36 @@ void FieldStars::take(CatalogueStar& star) {
     // from the target's place without it.
     if (isTarget || (std::fabs(xi) <= kAtTargetRad && std::fabs(eta) <= kAtTargetRad &&
                      std::hypot(xi, eta) <= kAtTargetRad && atTarget_.size() < kMostAtTarget)) {
-        atTarget_.push_back({star.hasMagnitude, star.magnitude,
-                             static_cast<std::uint32_t>(stars_.size())});
-        stars_.push_back(std::move(star));
+        const Key key{star.hasMagnitude, star.magnitude, 0};
+        atTarget_.push_back(key);
+        atTarget_.back().slot = slotFor(star);
         return;
     }
     if (std::fabs(xi) > reach_ || std::fabs(eta) > reach_) {
         return;
     }
-    keep(star);
+    keep(star, !beyondHeld && std::fabs(xi) <= heldReach_ && std::fabs(eta) <= heldReach_);
 }
 
-void FieldStars::keep(CatalogueStar& star) {
-    const Key key{star.hasMagnitude, star.magnitude, static_cast<std::uint32_t>(stars_.size())};
+std::uint32_t FieldStars::slotFor(CatalogueStar& star) {
+    if (!freeSlots_.empty()) {
+        const std::uint32_t slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        stars_[slot] = std::move(star);
+        return slot;
+    }
+    stars_.push_back(std::move(star));
+    return static_cast<std::uint32_t>(stars_.size() - 1);
+}
+
+void FieldStars::keep(CatalogueStar& star, bool held) {
+    const Key key{star.hasMagnitude, star.magnitude, kNotHeld};
     if (kept_.size() < capacity_) {
         kept_.push_back(key);
+        if (held) {
+            kept_.back().slot = slotFor(star);
+        }
         std::push_heap(kept_.begin(), kept_.end(), Brighter{});
-        stars_.push_back(std::move(star));
         return;
     }
     ++leftOut_;
@@ -139,8 +195,19 @@ void FieldStars::keep(CatalogueStar& star) {
         // The faintest gives its place to the star.
         std::pop_heap(kept_.begin(), kept_.end(), Brighter{});
         const std::uint32_t slot = kept_.back().slot;
-        stars_[slot] = std::move(star);
-        kept_.back() = {key.hasMagnitude, key.magnitude, slot};
+        kept_.back() = key;
+        if (held && slot != kNotHeld) {
+            stars_[slot] = std::move(star);
+            kept_.back().slot = slot;
+        } else {
+            if (slot != kNotHeld) {
+                stars_[slot] = CatalogueStar{};
+                freeSlots_.push_back(slot);
+            }
+            if (held) {
+                kept_.back().slot = slotFor(star);
+            }
+        }
         std::push_heap(kept_.begin(), kept_.end(), Brighter{});
     }
 }
@@ -153,18 +220,22 @@ std::vector<CatalogueStar> FieldStars::takeStars() {
     order.insert(order.end(), atTarget_.begin(), atTarget_.end());
     atTarget_.clear();
     std::vector<CatalogueStar> out;
-    out.reserve(order.size());
+    out.reserve(stars_.size() - freeSlots_.size());
     // The order as one number a star, its place in the list after it: a
     // plain sort of these gives the stable order, and compares faster. A
     // magnitude that is not a number has no place in that order.
+    // The stars of the margin only had their places in the order: the
+    // held ones keep theirs among themselves.
     std::vector<RankedSlot> ranked;
     ranked.reserve(order.size());
     bool numbers = true;
     for (std::size_t i = 0; i < order.size() && numbers; ++i) {
         const Key& k = order[i];
         numbers = !(k.hasMagnitude && std::isnan(k.magnitude));
-        ranked.push_back({brightnessRank(k.hasMagnitude, k.magnitude),
-                          static_cast<std::uint32_t>(i), k.slot});
+        if (k.slot != kNotHeld) {
+            ranked.push_back({brightnessRank(k.hasMagnitude, k.magnitude),
+                              static_cast<std::uint32_t>(i), k.slot});
+        }
     }
     if (numbers) {
         std::sort(ranked.begin(), ranked.end(), [](const RankedSlot& a, const RankedSlot& b) {
@@ -176,10 +247,13 @@ std::vector<CatalogueStar> FieldStars::takeStars() {
     } else {
         std::stable_sort(order.begin(), order.end(), Brighter{});
         for (const Key& k : order) {
-            out.push_back(std::move(stars_[k.slot]));
+            if (k.slot != kNotHeld) {
+                out.push_back(std::move(stars_[k.slot]));
+            }
         }
     }
     std::vector<CatalogueStar>().swap(stars_);
+    freeSlots_.clear();
     return out;
 }
 

@@ -121,7 +121,9 @@ MergeResult mergeSources(std::vector<SourceStars> lists) {
             if (a.sep != b.sep) {
                 return a.sep < b.sep;
             }
-            return a.record < b.record;
+            // The rest by place in the lists: an order of the records
+            // themselves, whatever other pairs there are.
+            return a.record != b.record ? a.record < b.record : a.star < b.star;
         });
         const std::size_t mergedBefore = result.merged;
         std::vector<bool> starJoined(out.size(), false);

@@ -6,10 +6,12 @@
 // both hold is written once; the sequence reaches 12; row 2 names the sources.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "chart/chart_file.h"
 #include "makechart/catalogues/stellarium_catalogue.h"
@@ -139,6 +141,51 @@ void expectedPoint(double ra, double dec, double fieldArcmin, double& x, double&
     const double half = fieldArcmin * 600.0 / 2.0;
     x = half - xi / r * 36000.0;
     y = half - eta / r * 36000.0;
+}
+
+TEST(DeepChart, AB1950ChartHoldsAFastStarThatMovesIntoItsField) {
+    REQUIRE_INSTALLED_STARS();
+    // A star of Barnard's star's motion (10.3" a year to the north, from the
+    // supplement) 16' north of the centre at 2000, 1' beyond a 30' field:
+    // by 1950 it stood 8.6' further south, inside. The J2000 chart leaves
+    // it out, the B1950 chart shows it, as a star at 14' north shows on
+    // both.
+    const double cosDec = std::cos(kSsCygDec * M_PI / 180.0);
+    TempFolder home("deep-chart");
+    const std::filesystem::path folder = home.path() / "ucac4";
+    testing::writeUcac4(folder, {{kSsCygRa, kSsCygDec + 16.0 / 60.0, 13.6, {}, 13.42, 0.0,
+                                  10300.0, true},
+                                 {kSsCygRa + 0.1 / cosDec, kSsCygDec + 14.0 / 60.0, 13.9, {}, 13.73}});
+    const auto shown = [](const std::string& text, const std::string& tenths) {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string x;
+            std::string y;
+            std::string m;
+            if (words >> x >> y >> m && !x.empty() && std::isdigit(static_cast<unsigned char>(x[0])) &&
+                m == tenths) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const ChartEpoch epoch : {ChartEpoch::j2000, ChartEpoch::b1950}) {
+        SCOPED_TRACE(epoch == ChartEpoch::j2000 ? "J2000" : "B1950");
+        Options o;
+        o.hasPosition = true;
+        o.raDeg = kSsCygRa;
+        o.decDeg = kSsCygDec;
+        o.fieldArcmin = 30.0;
+        o.limit = 15.0;
+        o.epoch = epoch;
+        o.starsDir = installedStars();
+        o.searchVariableFolders = false;
+        o.catalogueDirs = {folder};
+        const MadeChart made = composeChart(o);
+        EXPECT_EQ(shown(made.chart.text, "134"), epoch == ChartEpoch::b1950);
+        EXPECT_TRUE(shown(made.chart.text, "137"));
+    }
 }
 
 TEST(DeepChart, SsCygFromEachKindOfCatalogue) {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <fstream>
 
+#include "makechart/catalogues/sky_cone.h"
+#include "makechart/field/field_stars.h"
 #include "support/deep_catalogues.h"
 #include "support/installed_stars.h"
 
@@ -249,6 +251,138 @@ TEST(Ucac4Catalogue, EachStarHoldsOnlyItsOwnRecordAndTheLimitToTheMillimagnitude
         Moving more;
         catalogue.readCone(325.602, 43.59, 0.05, l.limit, more);
         EXPECT_EQ(more.stars.size(), l.stars);
+    }
+}
+
+namespace {
+
+// A small generator of the tests' own, the same numbers on every machine.
+struct Numbers {
+    std::uint32_t seed;
+    double next() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    }
+};
+
+// The point at a distance (degrees) and position angle from a centre.
+std::pair<double, double> pointFrom(double ra0, double dec0, double distance, double angle) {
+    const double r = M_PI / 180.0;
+    const double d = distance * r;
+    const double s = std::sin(dec0 * r) * std::cos(d) + std::cos(dec0 * r) * std::sin(d) * std::cos(angle);
+    const double dec = std::asin(std::clamp(s, -1.0, 1.0));
+    const double dRa = std::atan2(std::sin(angle) * std::sin(d) * std::cos(dec0 * r),
+                                  std::cos(d) - std::sin(dec0 * r) * s);
+    return {std::fmod(ra0 + dRa / r + 720.0, 360.0), dec / r};
+}
+
+}  // namespace
+
+TEST(Ucac4Catalogue, EachZonesRangesHoldEveryPointOfTheCone) {
+    // Points of cones across 0h, near and around the poles and of several
+    // sizes, half at the edge (where the cone's plane test takes a hair
+    // more): each point the cone and its ranges hold lies in the ranges of
+    // any band of 0.2 degrees that holds its declination.
+    const struct {
+        double ra;
+        double dec;
+        double radius;
+    } cones[] = {{325.68, 43.59, 0.5536}, {0.01, -20.0, 0.3},  {359.99, 60.0, 1.5},
+                 {10.0, 79.5, 0.5536},    {200.0, -85.0, 2.5}, {45.0, 88.0, 1.0},
+                 {120.0, 0.0, 0.05},      {300.0, -30.0, 1.99}};
+    for (const auto& c : cones) {
+        SCOPED_TRACE(::testing::Message() << c.ra << " " << c.dec << " " << c.radius);
+        const SkyCone cone(c.ra, c.dec, c.radius);
+        RaRangeList all;
+        for (const SkyCone::RaRange& r : cone.raRanges()) {
+            all.at[static_cast<std::size_t>(all.count++)] = r;
+        }
+        Numbers numbers{5};
+        int held = 0;
+        for (int n = 0; n < 20000; ++n) {
+            const double distance = c.radius * (n % 2 ? numbers.next() : 0.9995 + 0.0017 * numbers.next());
+            const auto [ra, dec] = pointFrom(c.ra, c.dec, distance, numbers.next() * 2.0 * M_PI);
+            const auto inRanges = [&](const RaRangeList& ranges) {
+                bool in = false;
+                for (int i = 0; i < ranges.count; ++i) {
+                    in = in || (ra >= ranges.at[static_cast<std::size_t>(i)].lo &&
+                                ra <= ranges.at[static_cast<std::size_t>(i)].hi);
+                }
+                return in;
+            };
+            if (!cone.contains(ra, dec) || !inRanges(all)) {
+                continue;
+            }
+            ++held;
+            const double lo = dec - numbers.next() * 0.2;
+            const RaRangeList ranges =
+                raRangesWithin(all, cone.raDeg(), cone.raHalfWidthInBand(lo, lo + 0.2));
+            ASSERT_TRUE(inRanges(ranges)) << ra << " " << dec << " at " << distance;
+        }
+        EXPECT_GT(held, 10000);
+        // A band the cone does not reach has no range.
+        EXPECT_EQ(raRangesWithin(all, cone.raDeg(),
+                                 cone.raHalfWidthInBand(c.dec - c.radius - 0.3, c.dec - c.radius - 0.1))
+                      .count,
+                  c.dec - c.radius - 0.1 < -90.0 ? all.count : 0);
+    }
+}
+
+TEST(Ucac4Catalogue, AFieldsWindowLeavesItsStarsAsTheWholeConeGivesThem) {
+    // Dense stars about fields across 0h, south, north and near the pole
+    // (where the window says nothing), many at the square's edges: read
+    // into a field's collector with its window, and read whole and then
+    // given to one, the field holds the same stars in the same order, and
+    // as many are left out. The window reads fewer records.
+    const double half = 15.0 / 60.0 * M_PI / 180.0;
+    const double held = 30.0 / 3600.0 * M_PI / 180.0;
+    const double radius = std::atan(std::sqrt(2.0) * std::tan(half)) * 180.0 / M_PI + 0.2;
+    const double edge = std::tan(half + kMotionMarginRad);
+    for (const auto [ra0, dec0] : {std::pair{0.05, -20.3}, std::pair{359.9, 61.0},
+                                   std::pair{325.68, 43.59}, std::pair{100.0, 79.3},
+                                   std::pair{10.0, 86.0}}) {
+        SCOPED_TRACE(::testing::Message() << ra0 << " " << dec0);
+        std::vector<Ucac4Star> stars;
+        Numbers numbers{3};
+        const double dec0r = dec0 * M_PI / 180.0;
+        for (int n = 0; n < 6000; ++n) {
+            double xi = (numbers.next() * 2.0 - 1.0) * edge * 1.3;
+            const double eta = (numbers.next() * 2.0 - 1.0) * edge * 1.3;
+            if (n % 3 == 0) {
+                xi = (n % 2 ? 1.0 : -1.0) * edge * (1.0 - 1e-7);  // at the east and west edges
+            }
+            const double denom = std::cos(dec0r) - eta * std::sin(dec0r);
+            const double ra = std::fmod(ra0 + std::atan2(xi, denom) * 180.0 / M_PI + 360.0, 360.0);
+            const double dec = std::atan2(std::sin(dec0r) + eta * std::cos(dec0r), std::hypot(xi, denom));
+            stars.push_back({ra, dec * 180.0 / M_PI, 0.0, {}, 10.0 + std::floor(numbers.next() * 60.0) / 10.0});
+        }
+        TempFolder folder("ucac4");
+        testing::writeUcac4(folder.path(), stars);
+        for (const std::size_t capacity : {std::size_t{20000}, std::size_t{400}}) {
+            SCOPED_TRACE(capacity);
+            Ucac4Catalogue windowed(folder.path());
+            FieldStars direct({ra0, dec0}, half, capacity, 0, held);
+            windowed.readCone(ra0, dec0, radius, 20.0, direct);
+            Ucac4Catalogue whole(folder.path());
+            Collect all;
+            whole.readCone(ra0, dec0, radius, 20.0, all);
+            FieldStars after({ra0, dec0}, half, capacity, 0, held);
+            for (CatalogueStar& s : all.stars) {
+                after.take(s);
+            }
+            EXPECT_EQ(direct.leftOut(), after.leftOut());
+            const std::vector<CatalogueStar> got = direct.takeStars();
+            const std::vector<CatalogueStar> expected = after.takeStars();
+            ASSERT_EQ(got.size(), expected.size());
+            EXPECT_GT(got.size(), 50u);
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].raDeg, expected[i].raDeg) << i;
+                EXPECT_EQ(got[i].decDeg, expected[i].decDeg) << i;
+            }
+            if (dec0 < 80.0) {
+                EXPECT_LT(windowed.recordsRead(), whole.recordsRead());
+            }
+        }
     }
 }
 

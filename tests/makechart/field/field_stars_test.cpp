@@ -209,5 +209,101 @@ TEST(FieldStars, TheOrderAsOneNumberIsTheOrderOfTheStars) {
     }
 }
 
+// A small generator of the tests' own, the same numbers on every machine.
+struct Numbers {
+    std::uint32_t seed;
+    double next() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    }
+};
+
+TEST(FieldStars, AFieldHeldNarrowerKeepsTheChoiceTheOrderAndTheCount) {
+    // Stars over the square and its whole margin, with magnitudes in whole
+    // tenths (many equal), taken with all the margin held and with only 30"
+    // of it held: the stars held are those of the whole choice within 30" of
+    // the square, in the same order (equal magnitudes included), and as many
+    // are left out; with and without a full field, across 0h and near a pole.
+    const double held = 30.0 / 3600.0 * M_PI / 180.0;
+    const double heldEdge = std::tan(kHalfField + held);
+    const double edge = std::tan(kHalfField + kMotionMarginRad);
+    for (const SkyPoint centre : {SkyPoint{325.68, 43.59}, SkyPoint{0.02, -10.0},
+                                  SkyPoint{359.99, 60.0}, SkyPoint{100.0, 88.7}}) {
+        for (const std::size_t capacity : {std::size_t{5000}, std::size_t{300}}) {
+            SCOPED_TRACE(testing::Message() << centre.raDeg << " " << centre.decDeg << " "
+                                            << capacity);
+            FieldStars all(centre, kHalfField, capacity, 0);
+            FieldStars narrow(centre, kHalfField, capacity, 0, held);
+            std::vector<CatalogueStar> expected;
+            Numbers numbers{7};
+            for (int n = 0; n < 3000; ++n) {
+                const double xi = (numbers.next() * 2.0 - 1.0) * edge * 1.05;
+                const double eta = (numbers.next() * 2.0 - 1.0) * edge * 1.05;
+                CatalogueStar s = numbered(n, 9.0 + std::floor(numbers.next() * 40.0) / 10.0);
+                const SkyPoint p = placeAt(centre, xi, eta);
+                s.raDeg = p.raDeg;
+                s.decDeg = p.decDeg;
+                CatalogueStar copy = s;
+                all.take(s);
+                narrow.take(copy);
+            }
+            for (CatalogueStar& s : all.takeStars()) {
+                double xi = 0.0;
+                double eta = 0.0;
+                ASSERT_TRUE(standardCoordinates({s.raDeg, s.decDeg}, centre, xi, eta));
+                if (std::fabs(xi) <= heldEdge && std::fabs(eta) <= heldEdge) {
+                    expected.push_back(s);
+                }
+            }
+            const std::vector<CatalogueStar> got = narrow.takeStars();
+            EXPECT_EQ(narrow.leftOut(), all.leftOut());
+            ASSERT_EQ(got.size(), expected.size());
+            EXPECT_GT(got.size(), capacity == 300 ? 20u : 100u);
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].identifier, expected[i].identifier) << i;
+                EXPECT_EQ(got[i].pmDecMas, expected[i].pmDecMas) << i;
+                EXPECT_EQ(got[i].decDeg, expected[i].decDeg) << i;
+                EXPECT_EQ(got[i].photometrySource, expected[i].photometrySource) << i;
+            }
+        }
+    }
+}
+
+TEST(FieldStars, EveryStarTakenLiesInItsBandsWindow) {
+    // Points of the square and its margin at random, and just inside its
+    // edges, with centres across 0h, south and north: each point's right
+    // ascension lies in the window of any band of 0.2 degrees that holds its
+    // declination. Beyond 80 degrees the window says nothing.
+    const double edge = std::tan(kHalfField + kMotionMarginRad) * (1.0 - 1e-9);
+    for (const SkyPoint centre : {SkyPoint{325.68, 43.59}, SkyPoint{0.001, -35.0},
+                                  SkyPoint{359.999, 0.0}, SkyPoint{180.0, 79.0},
+                                  SkyPoint{12.0, -78.9}}) {
+        SCOPED_TRACE(testing::Message() << centre.raDeg << " " << centre.decDeg);
+        FieldStars field(centre, kHalfField, 10, 0);
+        Numbers numbers{11};
+        int inWindows = 0;
+        for (int n = 0; n < 20000; ++n) {
+            double xi = (numbers.next() * 2.0 - 1.0) * edge;
+            double eta = (numbers.next() * 2.0 - 1.0) * edge;
+            if (n % 4 == 0) {
+                xi = n % 8 == 0 ? edge : -edge;  // along the east and west edges
+            }
+            const SkyPoint p = placeAt(centre, xi, eta);
+            const double bandLo = p.decDeg - numbers.next() * 0.2;
+            double ra = 0.0;
+            double half = 0.0;
+            if (!field.raWindow(bandLo, bandLo + 0.2, ra, half)) {
+                EXPECT_GT(std::max(std::fabs(bandLo), std::fabs(bandLo + 0.2)), 80.0);
+                continue;
+            }
+            ++inWindows;
+            double d = std::fabs(p.raDeg - ra);
+            d = std::min(d, 360.0 - d);
+            ASSERT_LE(d, half) << xi << " " << eta;
+        }
+        EXPECT_GT(inWindows, 10000);
+    }
+}
+
 }  // namespace
 }  // namespace makechart

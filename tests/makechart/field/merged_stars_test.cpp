@@ -151,5 +151,85 @@ TEST(MergedStars, MatchRadiiHoldEverywhereOnTheSky) {
     }
 }
 
+TEST(MergedStars, EqualDeclinationsAndEqualPairsDependOnTheRecordsAlone) {
+    // Three records of one place in a row along a parallel, 0.3" apart, each
+    // fainter than the last: which records stay depends on the records
+    // alone (the order of equal declinations is that of right ascension),
+    // whatever their order in the list and whatever others the list holds,
+    // far in declination or at the same one far in right ascension.
+    const double dec = 20.0;
+    const double step = 0.3 * kArcsec / std::cos(dec * M_PI / 180.0);
+    const auto row = [&](bool brightestWest) {
+        std::vector<CatalogueStar> three;
+        for (int i = 0; i < 3; ++i) {
+            CatalogueStar s = star(10.0 + (brightestWest ? i : 2 - i) * step, dec,
+                                   10.0 + 0.2 * i, "UCAC4");
+            s.pmDecMas = i;  // which record it is
+            three.push_back(s);
+        }
+        return three;
+    };
+    const auto others = [&](int kind) {
+        std::vector<CatalogueStar> out;
+        for (int i = 0; i < 40 && kind > 0; ++i) {
+            CatalogueStar s = kind == 1 ? star(10.0, dec + (i + 1) * 5.0 * kArcsec, 12.0, "UCAC4")
+                                        : star(10.1 + i * 0.01, dec, 12.0, "UCAC4");
+            s.pmDecMas = 100 + i;
+            out.push_back(s);
+        }
+        return out;
+    };
+    for (const bool brightestWest : {true, false}) {
+        // West first: the brightest takes the next and the faintest stays;
+        // east first: the faintest gives way to the next, which gives way.
+        const std::vector<int> expected =
+            brightestWest ? std::vector<int>{0, 2} : std::vector<int>{0};
+        const std::vector<CatalogueStar> chain = row(brightestWest);
+        std::vector<int> order = {0, 1, 2};
+        do {
+            for (const int kind : {0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << brightestWest << " " << order[0] << order[1]
+                                                << order[2] << " " << kind);
+                std::vector<CatalogueStar> stars = others(kind);
+                for (std::size_t k = 0; k < 3; ++k) {
+                    stars.insert(stars.begin() + static_cast<long>(k * 7 % (stars.size() + 1)),
+                                 chain[static_cast<std::size_t>(order[k])]);
+                }
+                mergeDuplicates(stars);
+                std::vector<int> left;
+                for (const CatalogueStar& s : stars) {
+                    if (s.pmDecMas < 100) {
+                        left.push_back(static_cast<int>(s.pmDecMas));
+                    }
+                }
+                std::sort(left.begin(), left.end());
+                EXPECT_EQ(left, expected);
+                EXPECT_EQ(stars.size(), others(kind).size() + expected.size());
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    // A record as near to two stars of the package and as near to them in
+    // magnitude (0.88" north and south): it joins the first of them in the
+    // list, wherever the other stands and whatever else the lists hold.
+    const double d = 1.0 / 4096.0;
+    for (const bool northFirst : {true, false}) {
+        for (const int kind : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << northFirst << " " << kind);
+            std::vector<CatalogueStar> package = others(kind);
+            package.insert(package.begin(), star(30.0, 10.0 + (northFirst ? d : -d), 11.0, "HIP"));
+            package.insert(package.begin() + 1 + static_cast<long>(package.size() / 2),
+                           star(30.0, 10.0 + (northFirst ? -d : d), 11.0, "HIP"));
+            package[0].identifier = "first";
+            std::vector<CatalogueStar> deep = others(kind);
+            deep.push_back(star(30.0, 10.0, 11.0, "APASS"));
+            const MergeResult m = mergeSources({{"Stellarium", package}, {"UCAC4", deep}});
+            ASSERT_FALSE(m.stars.empty());
+            EXPECT_EQ(m.stars[0].identifier, "first");
+            EXPECT_EQ(m.stars[0].photometrySource, "APASS");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace makechart
