@@ -93,9 +93,12 @@ struct Span {
 // windowed: each zone's ranges narrowed as the chart's reader narrows them,
 // to where the cone and the field's collector reach at the zone's
 // declinations; otherwise the cone's whole RA ranges in every zone.
-std::vector<Span> coneSpans(const bench::Ucac4Field& f, bool windowed = false) {
-    const makechart::SkyCone cone(kRa, kDec, kRadius);
-    const makechart::FieldStars field({kRa, kDec}, kField / 2 / 60 * M_PI / 180, 2 * 32767, 0);
+std::vector<Span> coneSpans(const bench::Ucac4Field& f, bool windowed = false,
+                            double radius = kRadius,
+                            double margin = makechart::kMotionMarginRad) {
+    const makechart::SkyCone cone(kRa, kDec, radius);
+    const makechart::FieldStars field({kRa, kDec}, kField / 2 / 60 * M_PI / 180, 2 * 32767, 0,
+                                      margin);
     std::vector<Span> spans;
     for (int z = makechart::ucac4Zone(cone.decMinDeg());
          z <= makechart::ucac4Zone(cone.decMaxDeg()); ++z) {
@@ -287,7 +290,6 @@ void makeChart(benchmark::State& state, bool cold, bool cached = false) {
         o.cacheDir = folders().root / "cache";
         makechart::composeChart(o);
     }
-    double peak = 0.0;
     std::size_t stars = 0;
     for (auto _ : state) {
         if (cold) {
@@ -295,9 +297,19 @@ void makeChart(benchmark::State& state, bool cold, bool cached = false) {
             dropFromCache(f);
             state.ResumeTiming();
         }
-        resetPeakMemory();
         const makechart::MadeChart made = makechart::composeChart(o);
         stars = made.chart.starsWritten;
+        benchmark::DoNotOptimize(made.chart.text.data());
+    }
+    // The peak memory of a few charts more, outside the timing: reading it
+    // from /proc takes tens of microseconds, which are no part of the chart.
+    double peak = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        if (cold) {
+            dropFromCache(f);
+        }
+        resetPeakMemory();
+        const makechart::MadeChart made = makechart::composeChart(o);
         peak = std::max(peak, peakMemoryMb());
         benchmark::DoNotOptimize(made.chart.text.data());
     }
@@ -371,6 +383,37 @@ void BM_ReadChartRecordsFloorWindowed(benchmark::State& state) {
     state.counters["hip_stars"] = static_cast<double>(ranges.hipStars);
 }
 BENCHMARK(BM_ReadChartRecordsFloorWindowed)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same floor for what a J2000 chart reads: the cone of its square and the
+// few arcseconds its edges need (no room for motion), the UCAC4 records
+// narrowed as above, and the package's records of that cone.
+void BM_ReadChartRecordsFloorJ2000(benchmark::State& state) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
+    const double half = kField / 2 / 60 * M_PI / 180;
+    const double margin = makechart::j2000MarginRad(half, kDec);
+    const double radius = std::atan(std::sqrt(2.0) * std::tan(half + margin)) * 180 / M_PI;
+    const std::vector<Span> spans = coneSpans(f, true, radius, margin);
+    const bench::PackageRanges ranges =
+        bench::packageFieldRanges(kStars, kRa, kDec, radius, kLimit);
+    std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
+    std::uint64_t sum = 0;
+    std::uint64_t records = 0;
+    for (const Span& s : spans) {
+        records += s.end - s.first;
+    }
+    for (auto _ : state) {
+        readSpans(spans, block);
+        sum ^= bench::readMappedRanges(ranges.files);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ucac4_records"] = static_cast<double>(records);
+    state.counters["hip_stars"] = static_cast<double>(ranges.hipStars);
+}
+BENCHMARK(BM_ReadChartRecordsFloorJ2000)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The floor and the chart with the zone files read from the disk.
 void BM_Ucac4ReadConeRecordsCold(benchmark::State& state) {

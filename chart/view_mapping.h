@@ -28,24 +28,19 @@ constexpr float kLimitRadius = 2.0f;
 
 // round() of a single-precision value, to the nearest with halves to the even
 // neighbour, exactly as num::roundToInt32 gives it (saturating, NaN to 0).
-// Values that can be a pixel coordinate or a radius take a short exact path:
-// the whole part is in range, and the difference from it compares exactly
-// with 0.5. Inline: the drawing rounds several values per star.
+// Values that can be a pixel coordinate or a radius take a short exact path
+// without a branch. Inline: the drawing rounds several values per star.
 inline int roundPixel(float v) {
     constexpr float kShortRange = 4194304.0f;  // 2^22
     if (!(v > -kShortRange && v < kShortRange)) {
         return num::roundToInt32(static_cast<double>(v));
     }
-    const double value = static_cast<double>(v);
-    int whole = static_cast<int>(value);
-    if (static_cast<double>(whole) > value) {
-        --whole;  // toward minus infinity
-    }
-    const double rest = value - static_cast<double>(whole);
-    if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0)) {
-        ++whole;
-    }
-    return whole;
+    // Adding 1.5 * 2^52 leaves no bits below the units, so the sum is rounded
+    // to a whole number as the arithmetic rounds: the nearest, halves to the
+    // even neighbour. Taking it off again is exact. No branch: the halves fall
+    // anywhere.
+    constexpr double kRoundingShift = 6755399441055744.0;  // 1.5 * 2^52
+    return static_cast<int>((static_cast<double>(v) + kRoundingShift) - kRoundingShift);
 }
 
 // The chart-unit offset of a coordinate from the view centre, scaled and

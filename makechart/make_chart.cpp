@@ -31,13 +31,6 @@ constexpr double kSameStarArcsec = 3.0;
 // The brightest stars of the field kept while reading: room for the chart's
 // most, and for the duplicates merged afterwards.
 constexpr std::size_t kKeptStars = 2 * kMostStars;
-// A J2000 chart shows the stars where the sources give them, at epoch
-// 2000.0: of the stars chosen with room for motion, it holds those within
-// this of its square. The room covers the chart's centre on the variable's
-// star (within 3" of the target's place) and the merges of records a few
-// arcseconds apart across the edge.
-constexpr double kJ2000HeldMarginRad = 30.0 / 3600.0 * M_PI / 180.0;
-
 using Warn = std::function<void(const std::string&)>;
 
 double separationArcsec(double ra1, double dec1, double ra2, double dec2) {
@@ -111,8 +104,9 @@ struct FieldPlan {
     double fieldArcmin = 0.0;
     int tickArcmin = 0;
     double half = 0.0;          // half the field's side, radians
-    double radiusDeg = 0.0;     // the cone read
-    double heldMarginRad = kMotionMarginRad;  // the stars held beyond the square
+    double radiusDeg = 0.0;     // the cone the known variables are looked for in
+    double readRadiusDeg = 0.0;  // the cone the stars are read from
+    double marginRad = kMotionMarginRad;  // the room read beyond the square
     std::string sourceSummary;  // the source's own description
     bool packageOnly = false;   // the deep catalogues left aside
 };
@@ -124,12 +118,18 @@ const char* const kPackageName = "Stellarium";
 // The field's stars as read, named and merged, with the variable's among them.
 struct FieldRead {
     std::vector<CatalogueStar> stars;
+    // The target when no star of the field is it, standing after the others:
+    // held apart, so that adding it moves none of them.
+    std::optional<CatalogueStar> added;
     std::size_t leftOut = 0;   // left out while reading
     std::size_t variable = 0;  // the variable's star in stars
     // The names of the deep catalogues that gave stars, in merge order, and
     // whether the package gave any.
     std::vector<std::string> deepUsed;
     bool packageUsed = false;
+
+    std::size_t count() const { return stars.size() + (added ? 1 : 0); }
+    const CatalogueStar& star(std::size_t i) const { return i < stars.size() ? stars[i] : *added; }
 };
 
 // The field's stars on the chart, about the variable's place.
@@ -253,9 +253,17 @@ FieldPlan planField(const Options& o, const ChartSources& sources, const ChartTa
     // The cone holds the square's corners, with room for the stars' motion
     // between 1950 and 2000.
     plan.radiusDeg = std::atan(std::sqrt(2.0) * std::tan(plan.half)) * 180.0 / M_PI + 0.2;
-    // A B1950 chart moves each star along its motion and into FK4: all of
-    // the room is held.
-    plan.heldMarginRad = o.epoch == ChartEpoch::j2000 ? kJ2000HeldMarginRad : kMotionMarginRad;
+    // A B1950 chart moves each star along its motion and into FK4, and
+    // reads all of that room; a J2000 chart only what its square needs.
+    plan.readRadiusDeg = plan.radiusDeg;
+    if (o.epoch == ChartEpoch::j2000) {
+        plan.marginRad = j2000MarginRad(plan.half, target.star.decDeg);
+        if (plan.marginRad < kMotionMarginRad) {
+            plan.readRadiusDeg =
+                std::atan(std::sqrt(2.0) * std::tan(plan.half + plan.marginRad)) * 180.0 / M_PI *
+                (1.0 + 1e-9);
+        }
+    }
     return plan;
 }
 
@@ -287,8 +295,8 @@ KnownVariables knownVariables(const Options& o, const ChartSources& sources,
 FieldRead readField(const ChartSources& sources, const ChartTarget& target, const FieldPlan& plan) {
     const CatalogueStar& t = target.star;
     FieldStars field({t.raDeg, t.decDeg}, plan.half, kKeptStars,
-                     sources.table == nullptr ? t.hip : 0, plan.heldMarginRad);
-    sources.stars->readCone(t.raDeg, t.decDeg, plan.radiusDeg, plan.limit, field);
+                     sources.table == nullptr ? t.hip : 0, plan.marginRad);
+    sources.stars->readCone(t.raDeg, t.decDeg, plan.readRadiusDeg, plan.limit, field);
     FieldRead read;
     read.stars = field.takeStars();
     read.leftOut = field.leftOut();
@@ -306,8 +314,8 @@ FieldRead readField(const ChartSources& sources, const ChartTarget& target, cons
         lists.push_back({kPackageName, std::move(read.stars)});
         for (std::size_t i = 0; i < sources.deep.size(); ++i) {
             FieldStars deep({t.raDeg, t.decDeg}, plan.half, kKeptStars, t.hip,
-                            plan.heldMarginRad);
-            sources.deep[i]->readCone(t.raDeg, t.decDeg, plan.radiusDeg, plan.limit, deep);
+                            plan.marginRad);
+            sources.deep[i]->readCone(t.raDeg, t.decDeg, plan.readRadiusDeg, plan.limit, deep);
             lists.push_back({sources.deepNames[i], deep.takeStars()});
             read.leftOut += deep.leftOut();
         }
@@ -362,8 +370,8 @@ void findVariableStar(FieldRead& field, const ChartSources& sources, const Chart
     if (sources.table == nullptr) {
         sources.stars->nameStars(one);  // for its motion; its legend is its own name
     }
-    field.stars.push_back(one.front());
-    field.variable = field.stars.size() - 1;
+    field.added = std::move(one.front());
+    field.variable = field.stars.size();
 }
 
 // The field projected about the variable's place at the chart's epoch: the
@@ -371,13 +379,13 @@ void findVariableStar(FieldRead& field, const ChartSources& sources, const Chart
 ProjectedField projectField(const Options& o, const FieldRead& field, const ChartTarget& target,
                             const FieldPlan& plan, const KnownVariables& known) {
     ProjectedField projected;
-    projected.centre = chartPosition(field.stars[field.variable], o.epoch);
+    projected.centre = chartPosition(field.star(field.variable), o.epoch);
     const TangentPlane plane(projected.centre);
     const SquareReach reach(projected.centre, plan.half);
     const double edge = std::tan(plan.half);
-    projected.stars.reserve(std::min(field.stars.size(), kKeptStars));
-    for (std::size_t i = 0; i < field.stars.size(); ++i) {
-        const CatalogueStar& s = field.stars[i];
+    projected.stars.reserve(std::min(field.count(), kKeptStars));
+    for (std::size_t i = 0; i < field.count(); ++i) {
+        const CatalogueStar& s = field.star(i);
         const bool isTarget = i == field.variable;
         const SkyPoint place = chartPosition(s, o.epoch);
         if (!isTarget && reach.beyond(place)) {

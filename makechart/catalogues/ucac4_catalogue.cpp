@@ -400,7 +400,8 @@ void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone&
     // before hiMas; the index narrows the search to the bins of the range.
     std::uint64_t first = 0;
     std::uint64_t last = count;
-    if (!index_ || !indexedRange(zone, file, loMas, hiMas, first, last)) {
+    const bool indexed = index_ && indexedRange(zone, file, loMas, hiMas, first, last);
+    if (!indexed) {
         // Without the index, a binary search on the records' RA (the first 4
         // bytes of each) finds the first; with it the records of the first
         // bin are read on from its start, which costs less than the search's
@@ -423,10 +424,41 @@ void Ucac4Catalogue::readZone(int zone, double raLo, double raHi, const SkyCone&
     // (as whole millimagnitudes), its place; only those inside become stars,
     // all through one star filled again each time.
     const int limit = wholeLimit(faintestMag * 1000.0);
+    // The index gives whole bins of RA; within them the records lie nearly
+    // evenly, so the range's own lie about where its ends fall in the bins.
+    // The first read goes from a little before the one end to a little past
+    // the other: begun too late (its first record already in the range), the
+    // range is read again from the bins' start; ended too early, it reads on.
+    std::uint64_t from = first;
+    std::uint64_t reach = last;
+    if (indexed && last > first) {
+        constexpr std::uint32_t kBinMas = kMasCircle / kUcac4RaBins;
+        const std::uint32_t binLo = std::min<std::uint32_t>(loMas / kBinMas, kUcac4RaBins - 1);
+        const std::uint32_t binHi = std::min<std::uint32_t>(hiMas / kBinMas, kUcac4RaBins - 1);
+        const double span = static_cast<double>(last - first);
+        const double perBin = span / (binHi >= binLo ? binHi - binLo + 1 : 1);
+        const double slack = 4.0 * std::sqrt(perBin) + 16.0;
+        const double before = (static_cast<double>(loMas) - static_cast<double>(binLo) * kBinMas) /
+                              kBinMas * perBin - slack;
+        const double after =
+            (static_cast<double>(binHi + 1) * kBinMas - static_cast<double>(hiMas)) / kBinMas *
+                perBin - slack;
+        from = first + static_cast<std::uint64_t>(std::clamp(before, 0.0, span));
+        reach = last - static_cast<std::uint64_t>(
+                           std::clamp(after, 0.0, static_cast<double>(last - from)));
+    }
     CatalogueStar star;
-    for (std::uint64_t at = first; at < last;) {
-        const std::uint64_t n = std::min<std::uint64_t>(kBlockRecords, last - at);
+    bool guessed = from > first || reach < last;
+    for (std::uint64_t at = from; at < last;) {
+        const std::uint64_t end = guessed && reach > at ? reach : last;
+        const std::uint64_t n = std::min<std::uint64_t>(kBlockRecords, end - at);
         file.read(at * kUcac4RecordBytes, static_cast<std::size_t>(n * kUcac4RecordBytes), block);
+        if (guessed && at > first && u32(block) >= loMas) {
+            guessed = false;
+            at = first;
+            continue;
+        }
+        guessed = false;
         for (std::uint64_t i = 0; i < n; ++i) {
             const unsigned char* p = block + i * kUcac4RecordBytes;
             const std::uint32_t ra = u32(p);

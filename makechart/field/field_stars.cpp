@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "makechart/catalogues/sky_cone.h"
+#include "makechart/field/duplicate_stars.h"
+#include "makechart/field/merged_stars.h"
 
 namespace makechart {
 
@@ -20,6 +22,18 @@ constexpr std::size_t kMostAtTarget = 64;
 constexpr std::size_t kFirstRoom = 8192;
 
 }  // namespace
+
+double j2000MarginRad(double halfFieldRad, double centreDecDeg) {
+    const double arcsec = M_PI / 180.0 / 3600.0;
+    const double corner = std::sqrt(2.0) * std::tan(halfFieldRad);
+    // A shift of the centre by d moves a corner by about d, turned by
+    // d tan|dec| about the centre, and stretched by the projection there.
+    const double tanDec = std::tan(std::min(std::fabs(centreDecDeg), 89.999999) * M_PI / 180.0);
+    const double shift =
+        kAtTargetArcsec * arcsec * (1.0 + corner * corner) * (1.0 + corner * tanDec);
+    const double margin = shift + (kMatchArcsec + kDuplicateArcsec + 0.5) * arcsec;
+    return std::isfinite(margin) && margin < kMotionMarginRad ? margin : kMotionMarginRad;
+}
 
 std::uint64_t brightnessRank(bool hasMagnitude, double magnitude) {
     if (!hasMagnitude) {
@@ -42,27 +56,23 @@ bool brighterStar(const CatalogueStar& a, const CatalogueStar& b) {
 }
 
 FieldStars::FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacity,
-                       std::int32_t targetHip, double heldMarginRad)
+                       std::int32_t targetHip, double marginRad)
     : plane_(centre),
-      outside_(centre, std::min(halfFieldRad + kMotionMarginRad, 1.5)),
-      outsideHeld_(centre, std::min(halfFieldRad + std::min(heldMarginRad, kMotionMarginRad), 1.5)),
+      outside_(centre, std::min(halfFieldRad + std::clamp(marginRad, 0.0, kMotionMarginRad), 1.5)),
       centre_(centre),
-      reach_(std::tan(std::min(halfFieldRad + kMotionMarginRad, 1.5))),
-      heldReach_(std::tan(std::min(halfFieldRad + std::min(heldMarginRad, kMotionMarginRad), 1.5))),
+      reach_(std::tan(std::min(halfFieldRad + std::clamp(marginRad, 0.0, kMotionMarginRad), 1.5))),
       capacity_(capacity),
       targetHip_(targetHip) {
-    if (!(heldMarginRad >= 0.0) || !(heldMarginRad < kMotionMarginRad)) {
-        // Every star chosen is held: the same squares.
-        outsideHeld_ = outside_;
-        heldReach_ = reach_;
+    if (!(marginRad >= 0.0)) {
+        // No number: the whole room for motion.
+        outside_ = SquareReach(centre, std::min(halfFieldRad + kMotionMarginRad, 1.5));
+        reach_ = std::tan(std::min(halfFieldRad + kMotionMarginRad, 1.5));
     }
     stars_.reserve(std::min(capacity, kFirstRoom) + kMostAtTarget);
     kept_.reserve(std::min(capacity, kFirstRoom));
     inside_ = insideBound(reach_);
-    insideHeld_ = insideBound(heldReach_);
     if (!(std::fabs(centre.decDeg) <= 90.0 && std::fabs(centre.raDeg) <= 720.0)) {
         inside_ = {};
-        insideHeld_ = {};
         placeValid_ = false;
     }
 }
@@ -132,21 +142,15 @@ bool FieldStars::raWindow(double decLoDeg, double decHiDeg, double& centreRaDeg,
 }
 
 void FieldStars::take(CatalogueStar& star) {
+    const std::uint32_t seq = taken_++;
     const bool isTarget = targetHip_ > 0 && star.hip == targetHip_;
-    if (!isTarget && certainlyInside(star, insideHeld_)) {
-        keep(star, true);
+    if (!isTarget && certainlyInside(star, inside_)) {
+        keep(star, seq);
         return;
     }
     // Most of the cone's stars beyond the square are told so without
     // projecting them.
     if (!isTarget && placeValid_ && outside_.beyond({star.raDeg, star.decDeg})) {
-        return;
-    }
-    // Beyond the held square, a star certainly in the chosen one takes its
-    // place in the order only.
-    const bool beyondHeld = placeValid_ && outsideHeld_.beyond({star.raDeg, star.decDeg});
-    if (!isTarget && beyondHeld && certainlyInside(star, inside_)) {
-        keep(star, false);
         return;
     }
     double xi = 0.0;
@@ -158,102 +162,80 @@ void FieldStars::take(CatalogueStar& star) {
     // from the target's place without it.
     if (isTarget || (std::fabs(xi) <= kAtTargetRad && std::fabs(eta) <= kAtTargetRad &&
                      std::hypot(xi, eta) <= kAtTargetRad && atTarget_.size() < kMostAtTarget)) {
-        const Key key{star.hasMagnitude, star.magnitude, 0};
-        atTarget_.push_back(key);
-        atTarget_.back().slot = slotFor(star);
+        atTarget_.push_back({star.hasMagnitude, star.magnitude, seq,
+                             static_cast<std::uint32_t>(stars_.size())});
+        stars_.push_back(std::move(star));
         return;
     }
     if (std::fabs(xi) > reach_ || std::fabs(eta) > reach_) {
         return;
     }
-    keep(star, !beyondHeld && std::fabs(xi) <= heldReach_ && std::fabs(eta) <= heldReach_);
+    keep(star, seq);
 }
 
-std::uint32_t FieldStars::slotFor(CatalogueStar& star) {
-    if (!freeSlots_.empty()) {
-        const std::uint32_t slot = freeSlots_.back();
-        freeSlots_.pop_back();
-        stars_[slot] = std::move(star);
-        return slot;
-    }
-    stars_.push_back(std::move(star));
-    return static_cast<std::uint32_t>(stars_.size() - 1);
-}
-
-void FieldStars::keep(CatalogueStar& star, bool held) {
-    const Key key{star.hasMagnitude, star.magnitude, kNotHeld};
+void FieldStars::keep(CatalogueStar& star, std::uint32_t seq) {
+    const Key key{star.hasMagnitude, star.magnitude, seq, 0};
     if (kept_.size() < capacity_) {
         kept_.push_back(key);
-        if (held) {
-            kept_.back().slot = slotFor(star);
-        }
+        kept_.back().slot = static_cast<std::uint32_t>(stars_.size());
+        stars_.push_back(std::move(star));
         std::push_heap(kept_.begin(), kept_.end(), Brighter{});
         return;
     }
     ++leftOut_;
     if (capacity_ > 0 && Brighter{}(key, kept_.front())) {
-        // The faintest gives its place to the star.
+        // The faintest (of equals the last taken) gives its place to the star.
         std::pop_heap(kept_.begin(), kept_.end(), Brighter{});
         const std::uint32_t slot = kept_.back().slot;
         kept_.back() = key;
-        if (held && slot != kNotHeld) {
-            stars_[slot] = std::move(star);
-            kept_.back().slot = slot;
-        } else {
-            if (slot != kNotHeld) {
-                stars_[slot] = CatalogueStar{};
-                freeSlots_.push_back(slot);
-            }
-            if (held) {
-                kept_.back().slot = slotFor(star);
-            }
-        }
+        kept_.back().slot = slot;
+        stars_[slot] = std::move(star);
         std::push_heap(kept_.begin(), kept_.end(), Brighter{});
     }
 }
 
 std::vector<CatalogueStar> FieldStars::takeStars() {
-    // The heap's order, the target's after it, then brightest first with
-    // equals in that order.
+    // Brightest first, equals in the order taken: the target's among the
+    // others.
     std::vector<Key> order = std::move(kept_);
     kept_.clear();
     order.insert(order.end(), atTarget_.begin(), atTarget_.end());
     atTarget_.clear();
     std::vector<CatalogueStar> out;
-    out.reserve(stars_.size() - freeSlots_.size());
-    // The order as one number a star, its place in the list after it: a
-    // plain sort of these gives the stable order, and compares faster. A
-    // magnitude that is not a number has no place in that order.
-    // The stars of the margin only had their places in the order: the
-    // held ones keep theirs among themselves.
+    out.reserve(order.size());
+    // The order as one number a star, the order taken after it: a plain sort
+    // of these compares faster. A magnitude that is not a number has no
+    // place in that order.
     std::vector<RankedSlot> ranked;
     ranked.reserve(order.size());
     bool numbers = true;
     for (std::size_t i = 0; i < order.size() && numbers; ++i) {
         const Key& k = order[i];
         numbers = !(k.hasMagnitude && std::isnan(k.magnitude));
-        if (k.slot != kNotHeld) {
-            ranked.push_back({brightnessRank(k.hasMagnitude, k.magnitude),
-                              static_cast<std::uint32_t>(i), k.slot});
-        }
+        ranked.push_back({brightnessRank(k.hasMagnitude, k.magnitude), k.seq, k.slot});
     }
     if (numbers) {
         std::sort(ranked.begin(), ranked.end(), [](const RankedSlot& a, const RankedSlot& b) {
-            return a.rank != b.rank ? a.rank < b.rank : a.at < b.at;
+            return a.rank != b.rank ? a.rank < b.rank : a.seq < b.seq;
         });
         for (const RankedSlot& r : ranked) {
             out.push_back(std::move(stars_[r.slot]));
         }
     } else {
-        std::stable_sort(order.begin(), order.end(), Brighter{});
-        for (const Key& k : order) {
-            if (k.slot != kNotHeld) {
-                out.push_back(std::move(stars_[k.slot]));
+        std::sort(order.begin(), order.end(),
+                  [](const Key& a, const Key& b) { return a.seq < b.seq; });
+        std::stable_sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
+            if (a.hasMagnitude != b.hasMagnitude) {
+                return a.hasMagnitude;
             }
+            return a.hasMagnitude && a.magnitude < b.magnitude;
+        });
+        for (const Key& k : order) {
+            out.push_back(std::move(stars_[k.slot]));
         }
     }
     std::vector<CatalogueStar>().swap(stars_);
-    freeSlots_.clear();
+    taken_ = 0;
     return out;
 }
 

@@ -15,24 +15,31 @@
 namespace makechart {
 
 // Room around the field for stars that move into it between 1950 and 2000:
-// 0.2 degrees. The brightest capacity stars are chosen within it.
+// 0.2 degrees. A B1950 chart chooses its stars within it.
 constexpr double kMotionMarginRad = 0.2 * M_PI / 180.0;
+
+// The room a J2000 chart reads beyond its square, which stands about the
+// variable's star within 3" of the target's place (centreDecDeg): that
+// shift (turned near a pole), the merges' reach across the edge and room
+// for rounding; never more than kMotionMarginRad.
+double j2000MarginRad(double halfFieldRad, double centreDecDeg);
 
 class FieldStars : public StarSink {
   public:
     // centre: the target's J2000 place; halfFieldRad: half the field's side;
     // capacity: how many of the brightest stars are kept; targetHip: the
-    // target's Hipparcos number (0 for none), whose star is always kept.
-    // The brightest capacity stars are chosen within the field and
-    // kMotionMarginRad, and so is their order; of them only those within
-    // heldMarginRad of the field (at most kMotionMarginRad) are held and
-    // given by takeStars, where a chart needs no room for motion.
+    // target's Hipparcos number (0 for none), whose star is always kept;
+    // marginRad: the room taken around the square (at most
+    // kMotionMarginRad). Stars of equal magnitude keep the order they came
+    // in, both in the order given and in which of them the capacity keeps:
+    // what the collector gives of a star never depends on the stars taken
+    // beyond the square it holds.
     FieldStars(SkyPoint centre, double halfFieldRad, std::size_t capacity, std::int32_t targetHip,
-               double heldMarginRad = kMotionMarginRad);
+               double marginRad = kMotionMarginRad);
 
     void take(CatalogueStar& star) override;
     // A star without a Hipparcos number is taken only within the band's
-    // window: where |xi| is within the field and the motion margin.
+    // window: where |xi| is within the field and the margin.
     bool raWindow(double decLoDeg, double decHiDeg, double& centreRaDeg,
                   double& halfWidthDeg) const override;
 
@@ -44,26 +51,30 @@ class FieldStars : public StarSink {
 
   private:
     // What the order of the stars looks at, and where the star is kept: the
-    // heap and the sort move these, never the records.
+    // heap and the sort move these, never the records. seq is the star's
+    // place in the order taken, which decides between equal magnitudes.
     struct Key {
         bool hasMagnitude = false;
         double magnitude = 0.0;
-        std::uint32_t slot = 0;  // in stars_; kNotHeld for a star of the margin only
+        std::uint32_t seq = 0;
+        std::uint32_t slot = 0;  // in stars_
     };
-    static constexpr std::uint32_t kNotHeld = 0xffffffffu;
-    // A key with its order as one number (brightnessRank), its place in the
-    // list to sort.
+    // A key with its order as one number (brightnessRank).
     struct RankedSlot {
         std::uint64_t rank = 0;
-        std::uint32_t at = 0;
+        std::uint32_t seq = 0;
         std::uint32_t slot = 0;
     };
+    // brighterStar, then the order taken.
     struct Brighter {
         bool operator()(const Key& a, const Key& b) const {
             if (a.hasMagnitude != b.hasMagnitude) {
                 return a.hasMagnitude;
             }
-            return a.hasMagnitude && a.magnitude < b.magnitude;
+            if (a.hasMagnitude && a.magnitude != b.magnitude) {
+                return a.magnitude < b.magnitude;
+            }
+            return a.seq < b.seq;
         }
     };
 
@@ -79,27 +90,21 @@ class FieldStars : public StarSink {
     // certainly not at the target's place, told from its place without
     // projecting it; false says nothing.
     bool certainlyInside(const CatalogueStar& star, const InsideBound& inside) const;
-    // A star of the field kept while it is among the brightest capacity;
-    // held: whether the star itself is kept, or only its place in the order.
-    void keep(CatalogueStar& star, bool held);
-    // A slot of stars_ for a star held.
-    std::uint32_t slotFor(CatalogueStar& star);
+    // A star of the field kept while it is among the brightest capacity.
+    void keep(CatalogueStar& star, std::uint32_t seq);
 
     TangentPlane plane_;
-    SquareReach outside_;  // the square with the motion margin
-    SquareReach outsideHeld_;  // the square with the held margin
+    SquareReach outside_;  // the square with the margin
     SkyPoint centre_;
-    double reach_ = 0.0;  // tangent-plane half side with the motion margin
-    double heldReach_ = 0.0;  // with the held margin
+    double reach_ = 0.0;  // tangent-plane half side with the margin
     InsideBound inside_;
-    InsideBound insideHeld_;
     bool placeValid_ = true;  // the centre a place on the sky: outside_ may decide
     std::size_t capacity_ = 0;
     std::int32_t targetHip_ = 0;
     std::vector<CatalogueStar> stars_;  // the field's and the target's, as they came
-    std::vector<std::uint32_t> freeSlots_;  // of stars_, left by stars that gave way
     std::vector<Key> kept_;             // a heap of the field's, the faintest on top
     std::vector<Key> atTarget_;
+    std::uint32_t taken_ = 0;  // stars taken so far, for seq
     std::size_t leftOut_ = 0;
 };
 

@@ -1,19 +1,15 @@
 #include "makechart/sequence/comparison_sequence.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string_view>
 
 #include "base/numbers.h"
 #include "chart/view_mapping.h"
-#include "makechart/catalogues/geodesic_grid.h"
 
 namespace makechart {
 
@@ -35,8 +31,6 @@ constexpr long long kNeighbourUnits = 300;
 constexpr int kNeighbourTenths = 20;
 // Comparison stars are at least 0.2 magnitudes apart.
 constexpr int kStepTenths = 2;
-constexpr double kSameStarArcsec = 3.0;
-constexpr std::int32_t kLastHip = 120416;
 
 const char* const kAlphabet = "ABCDEFGHJKLMNPQRSTUWXYZ";
 
@@ -51,180 +45,20 @@ bool overlap(const Box& a, const Box& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The length of a number written in decimal, as std::to_string writes it.
+std::size_t decimalLength(int v) {
+    std::size_t length = v < 0 ? 2 : 1;
+    for (long long rest = std::llabs(static_cast<long long>(v)); rest >= 10; rest /= 10) {
+        ++length;
+    }
+    return length;
+}
+
 std::string letterFor(std::size_t k) {  // k from 0
     return std::string(k / 23 + 1, kAlphabet[k % 23]);
 }
 
 }  // namespace
-
-void KnownVariables::addHip(std::int32_t hip, Variation variation) {
-    if (hip > 0 && hip <= kLastHip) {
-        hips_.resize(static_cast<std::size_t>(kLastHip) + 1, 0);
-        std::uint8_t& at = hips_[static_cast<std::size_t>(hip)];
-        at = std::max(at, static_cast<std::uint8_t>(static_cast<int>(variation) + 1));
-    }
-}
-
-namespace {
-
-// The columns needed stand at the start of a line: each line is kept up to
-// this many bytes and the rest passed over, so a damaged table with a huge
-// line takes no more memory than a good one.
-constexpr std::size_t kKeptLineBytes = 256;
-
-// A line of a variable table: HIP, name, type, maximum, amplitude flag,
-// minimum or amplitude. False for a line that does not read.
-bool readVariableLine(std::string_view line, std::int32_t& hip, Variation& variation) {
-    std::array<std::string_view, 6> columns;
-    std::size_t count = 0;
-    std::string_view rest(line);
-    while (count < columns.size()) {
-        const std::size_t tab = rest.find('\t');
-        columns[count++] = rest.substr(0, tab);
-        if (tab == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(tab + 1);
-    }
-    hip = 0;
-    const std::string_view number = columns[0];
-    const auto r = std::from_chars(number.data(), number.data() + number.size(), hip);
-    if (r.ec != std::errc() || r.ptr != number.data() + number.size() || count < 2) {
-        return false;
-    }
-    auto magnitude = [](std::string_view text) -> std::optional<double> {
-        double v = 0.0;
-        const auto m = std::from_chars(text.data(), text.data() + text.size(), v);
-        return text.empty() || m.ec != std::errc() || !std::isfinite(v)
-                   ? std::nullopt
-                   : std::optional<double>(v);
-    };
-    const std::string_view type = count > 2 ? columns[2] : std::string_view();
-    const std::optional<double> maximum = count > 3 ? magnitude(columns[3]) : std::nullopt;
-    std::optional<double> minimum = count > 5 ? magnitude(columns[5]) : std::nullopt;
-    if (minimum && maximum && columns[4] == "1") {
-        minimum = *maximum + std::fabs(*minimum);  // an amplitude
-    }
-    variation = makechart::variationOf(type, maximum, minimum);
-    return true;
-}
-
-std::uint8_t codeOf(Variation variation) {
-    return static_cast<std::uint8_t>(static_cast<int>(variation) + 1);
-}
-
-}  // namespace
-
-void KnownVariables::addHipsOf(const std::filesystem::path& table,
-                               const std::filesystem::path& cacheDir) {
-    if (!cacheDir.empty()) {
-        if (std::shared_ptr<const HipLineIndex> index = HipLineIndex::open(table, cacheDir)) {
-            tables_.push_back(std::move(index));
-            return;
-        }
-    }
-    std::ifstream in(table, std::ios::binary);
-    std::vector<char> block(64 * 1024);
-    std::string line;
-    bool cut = false;
-    const auto take = [&]() {
-        std::int32_t hip = 0;
-        Variation variation = Variation::variable;
-        if (readVariableLine(line, hip, variation)) {
-            addHip(hip, variation);
-        }
-    };
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        std::size_t at = 0;
-        while (at < got) {
-            const void* found = std::memchr(block.data() + at, '\n', got - at);
-            const std::size_t end =
-                found == nullptr
-                    ? got
-                    : static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
-            if (!cut) {
-                const std::size_t room = kKeptLineBytes - line.size();
-                const std::size_t n = std::min(room, end - at);
-                line.append(block.data() + at, n);
-                cut = n < end - at;
-            }
-            if (found == nullptr) {
-                break;
-            }
-            // A cut line keeps its first columns; a whole line may end in CR.
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            take();
-            line.clear();
-            cut = false;
-            at = end + 1;
-        }
-    }
-    if (!line.empty()) {
-        take();  // the last line, without an end
-    }
-}
-
-std::uint8_t KnownVariables::indexedCode(std::int32_t hip) const {
-    std::uint8_t code = 0;
-    if (hip <= 0 || hip > kLastHip) {
-        return code;
-    }
-    // Each of the star's lines read as the scan reads it: its first bytes up
-    // to the line's end, a CR before that end taken off.
-    for (const auto& index : tables_) {
-        const auto [first, last] = index->linesOf(hip);
-        for (const HipLineIndex::Line* l = first; l != last; ++l) {
-            const auto [start, ended] = index->lineStart(*l, kKeptLineBytes);
-            std::string_view text = start;
-            if (ended && !text.empty() && text.back() == '\r') {
-                text.remove_suffix(1);
-            }
-            std::int32_t number = 0;
-            Variation variation = Variation::variable;
-            if (readVariableLine(text, number, variation) && number == hip) {
-                code = std::max(code, codeOf(variation));
-            }
-        }
-    }
-    return code;
-}
-
-void KnownVariables::addPlace(double raDeg, double decDeg, Variation variation) {
-    places_.push_back({{raDeg, decDeg}, variation});
-}
-
-Variation KnownVariables::variationOf(const CatalogueStar& star) const {
-    Variation v = Variation::constant;
-    std::uint8_t code = 0;
-    if (star.hip > 0 && static_cast<std::size_t>(star.hip) < hips_.size()) {
-        code = hips_[static_cast<std::size_t>(star.hip)];
-    }
-    if (!tables_.empty()) {
-        code = std::max(code, indexedCode(star.hip));
-    }
-    if (code > 0) {
-        v = static_cast<Variation>(code - 1);
-    }
-    if (places_.empty()) {
-        return v;
-    }
-    const Vec3 u = unitVector(star.raDeg, star.decDeg);
-    const double cosNear = std::cos(kSameStarArcsec / 3600.0 * M_PI / 180.0);
-    for (const Place& p : places_) {
-        if (dot(u, unitVector(p.point.raDeg, p.point.decDeg)) >= cosNear) {
-            v = stronger(v, p.variation);
-        }
-    }
-    return v;
-}
-
-bool KnownVariables::contains(const CatalogueStar& star) const {
-    return variationOf(star) != Variation::constant;
-}
 
 void parseRange(const std::string& range, std::optional<double>& maximum,
                 std::optional<double>& minimum) {
@@ -278,9 +112,7 @@ enum class LabelState {
 };
 
 struct View {
-    std::vector<chart::ScreenPoint> at;  // dot centres by position
-    std::vector<int> radius;
-    std::vector<bool> drawn;
+    std::vector<bool> drawn;  // by position
     // The star's position and its dot, for each star drawn.
     std::vector<std::pair<int, Box>> dots;
     // The dots by the cells of kCellPixels square they touch, from the
@@ -332,8 +164,13 @@ void makeGrid(View& v) {
     v.rows = ((bottom - 1 - v.originY) >> kCellShift) + 1;
     v.cellStart.assign(static_cast<std::size_t>(v.columns) * static_cast<std::size_t>(v.rows) + 1,
                        0);
-    const auto forCells = [&v](const Box& box, auto each) {
-        const CellSpan c = cellsOf(v, box);
+    // Each dot's cells, worked out once for the count and the filling.
+    std::vector<CellSpan> spans;
+    spans.reserve(v.dots.size());
+    for (const auto& dot : v.dots) {
+        spans.push_back(cellsOf(v, dot.second));
+    }
+    const auto forCells = [&v](const CellSpan& c, auto each) {
         for (int y = c.y0; y <= c.y1; ++y) {
             for (int x = c.x0; x <= c.x1; ++x) {
                 each(static_cast<std::size_t>(y) * static_cast<std::size_t>(v.columns) +
@@ -341,8 +178,8 @@ void makeGrid(View& v) {
             }
         }
     };
-    for (const auto& dot : v.dots) {
-        forCells(dot.second, [&v](std::size_t cell) { ++v.cellStart[cell + 1]; });
+    for (const CellSpan& c : spans) {
+        forCells(c, [&v](std::size_t cell) { ++v.cellStart[cell + 1]; });
     }
     for (std::size_t k = 1; k < v.cellStart.size(); ++k) {
         v.cellStart[k] += v.cellStart[k - 1];
@@ -350,7 +187,7 @@ void makeGrid(View& v) {
     v.cellDots.resize(static_cast<std::size_t>(v.cellStart.back()));
     std::vector<int> fill(v.cellStart.begin(), v.cellStart.end() - 1);
     for (std::size_t d = 0; d < v.dots.size(); ++d) {
-        forCells(v.dots[d].second, [&](std::size_t cell) {
+        forCells(spans[d], [&](std::size_t cell) {
             v.cellDots[static_cast<std::size_t>(fill[cell]++)] = static_cast<int>(d);
         });
     }
@@ -365,36 +202,50 @@ struct Candidate {
     int tier = 0;  // 0: clear in both views, 1: in one, 2: crossing the frame
 };
 
-View viewOf(const chart::ChartModel& table, int variablePosition, std::int16_t flip) {
+// The home view (flip 1) and the view after F (flip -1), and each star's dot
+// radius, which is the same in both.
+struct Views {
+    View view[2];
+    std::vector<int> radius;  // by position
+};
+
+void makeViews(const chart::ChartModel& table, int variablePosition, Views& views) {
     const int n = table.starCount;
     const float radiusPerMag = chart::radiusPerMagFor(table.magLimit, table.magBrightest);
-    View v;
-    v.at.resize(static_cast<std::size_t>(n) + 1);
-    v.radius.assign(static_cast<std::size_t>(n) + 1, 0);
-    v.drawn.assign(static_cast<std::size_t>(n) + 1, false);
-    v.dots.reserve(static_cast<std::size_t>(n));
+    views.radius.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (View& v : views.view) {
+        v.drawn.assign(static_cast<std::size_t>(n) + 1, false);
+        v.dots.reserve(static_cast<std::size_t>(n));
+    }
     for (int i = 1; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        v.at[k] = chart::mapStar(table, i, flip);
-        v.radius[k] = chart::starRadius(table, i, radiusPerMag);
+        const int radius = chart::starRadius(table, i, radiusPerMag);
+        views.radius[k] = radius;
         const int m = chart::effectiveMagOf(table.stars[k].mag, table.magFaintest);
-        v.drawn[k] = chart::insideDotWindow(v.at[k]) && m <= table.magLimit;
-        if (v.drawn[k]) {
-            const int r = i == variablePosition ? std::max(v.radius[k], kMarkerHalf) : v.radius[k];
-            v.dots.push_back(
-                {i, Box{v.at[k].x - r, v.at[k].y - r, v.at[k].x + r + 1, v.at[k].y + r + 1}});
+        if (m > table.magLimit) {
+            continue;
+        }
+        const int r = i == variablePosition ? std::max(radius, kMarkerHalf) : radius;
+        for (int f = 0; f < 2; ++f) {
+            View& v = views.view[f];
+            const chart::ScreenPoint at = chart::mapStar(table, i, f == 0 ? 1 : -1);
+            if (chart::insideDotWindow(at)) {
+                v.drawn[k] = true;
+                v.dots.push_back({i, Box{at.x - r, at.y - r, at.x + r + 1, at.y + r + 1}});
+            }
         }
     }
-    makeGrid(v);
-    return v;
+    for (View& v : views.view) {
+        makeGrid(v);
+    }
 }
 
 // The label box as skyplot's chart screen places it: from the star's
 // unrounded offset, 3 pixels right of its dot and 3 above its centre.
-Box labelBoxOf(const chart::ChartModel& table, const View& view, int i, std::size_t length,
+Box labelBoxOf(const chart::ChartModel& table, int radius, int i, std::size_t length,
                std::int16_t flip) {
     const chart::StarRecord& st = table.stars[static_cast<std::size_t>(i)];
-    const int r = view.radius[static_cast<std::size_t>(i)];
+    const int r = radius;
     const int top = chart::roundPixel(
         chart::scaledOffset(st.y, table.viewCentreY, table.viewScale, flip) + 253.0f);
     const int left =
@@ -450,10 +301,17 @@ class NeighbourGrid {
             maxX = std::max(maxX, o.x);
             maxY = std::max(maxY, o.y);
         }
-        const auto side = static_cast<long long>(std::ceil(std::sqrt(static_cast<double>(all.size()))));
-        cell_ = std::max({kNeighbourUnits, (maxX - x0_) / side + 1, (maxY - y0_) / side + 1});
-        columns_ = (maxX - x0_) / cell_ + 1;
-        rows_ = (maxY - y0_) / cell_ + 1;
+        const auto side =
+            static_cast<long long>(std::ceil(std::sqrt(static_cast<double>(all.size()))));
+        // Cells of a power of two, so that finding a cell takes shifts, not
+        // divisions.
+        const long long cell =
+            std::max({kNeighbourUnits, (maxX - x0_) / side + 1, (maxY - y0_) / side + 1});
+        while ((1LL << shift_) < cell) {
+            ++shift_;
+        }
+        columns_ = ((maxX - x0_) >> shift_) + 1;
+        rows_ = ((maxY - y0_) >> shift_) + 1;
         start_.assign(static_cast<std::size_t>(columns_ * rows_) + 1, 0);
         for (const Neighbour& o : all) {
             ++start_[cellOf(o.x, o.y) + 1];
@@ -476,11 +334,11 @@ class NeighbourGrid {
         }
         // Only the cells that the square of kNeighbourUnits about the star
         // meets (at most two a side, cells being no smaller than that).
-        const auto first = [this](long long v) { return std::max(0LL, v / cell_); };
+        const auto first = [this](long long v) { return std::max(0LL, v >> shift_); };
         const long long xLo = first(s.x - kNeighbourUnits - x0_);
-        const long long xHi = std::min(columns_ - 1, (s.x + kNeighbourUnits - x0_) / cell_);
+        const long long xHi = std::min(columns_ - 1, (s.x + kNeighbourUnits - x0_) >> shift_);
         const long long yLo = first(s.y - kNeighbourUnits - y0_);
-        const long long yHi = std::min(rows_ - 1, (s.y + kNeighbourUnits - y0_) / cell_);
+        const long long yHi = std::min(rows_ - 1, (s.y + kNeighbourUnits - y0_) >> shift_);
         for (long long y = yLo; y <= yHi; ++y) {
             for (long long x = xLo; x <= xHi; ++x) {
                 const auto c = static_cast<std::size_t>(y * columns_ + x);
@@ -506,12 +364,12 @@ class NeighbourGrid {
         int position = 0;
     };
     std::size_t cellOf(long long x, long long y) const {
-        return static_cast<std::size_t>((y - y0_) / cell_ * columns_ + (x - x0_) / cell_);
+        return static_cast<std::size_t>(((y - y0_) >> shift_) * columns_ + ((x - x0_) >> shift_));
     }
 
     long long x0_ = 0;
     long long y0_ = 0;
-    long long cell_ = 1;
+    int shift_ = 0;  // cells of 2^shift_ chart units
     long long columns_ = 0;
     long long rows_ = 0;
     std::vector<int> start_;
@@ -570,7 +428,9 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
     const int lowest = num::roundToInt((bright - 0.3) * 10.0);
     const int highest = num::roundToInt((faint + 0.3) * 10.0);
 
-    const View views[2] = {viewOf(table, variablePosition, 1), viewOf(table, variablePosition, -1)};
+    Views made;
+    makeViews(table, variablePosition, made);
+    const View(&views)[2] = made.view;
     const std::int16_t flips[2] = {1, -1};
     // Letters run to AA, BB... after the 23rd.
     const std::size_t letterLength = (request.most - 1) / 23 + 1;
@@ -602,14 +462,14 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
         }
         constant = true;
         const std::size_t length =
-            request.labels == LabelStyle::letters ? letterLength : std::to_string(s.mag).size();
+            request.labels == LabelStyle::letters ? letterLength : decimalLength(s.mag);
         Candidate c;
         c.position = i;
         c.tenths = s.mag;
         int clear = 0;
         int crossing = 0;
         for (int v = 0; v < 2; ++v) {
-            c.label[v] = labelBoxOf(table, views[v], i, length, flips[v]);
+            c.label[v] = labelBoxOf(table, made.radius[k], i, length, flips[v]);
             const LabelState state = stateOf(views[v], i, c.label[v]);
             c.shown[v] = state != LabelState::hidden;
             clear += state == LabelState::clear ? 1 : 0;

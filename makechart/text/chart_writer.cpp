@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
-#include <initializer_list>
 #include <numeric>
 #include <cerrno>
 #include <cmath>
@@ -40,7 +38,8 @@ std::string oneLine(const std::string& text) {
 // that would shift its fields: control characters as spaces, none at its ends
 // and one for a run of them inside (the legend is the rest of the line, so a
 // run would be harmless, but one reads better). Nothing for an empty legend.
-void appendLegend(std::string& t, const std::string& legend) {
+// Written at out, which has room for the legend and a space; returns the end.
+char* writeLegend(char* out, const std::string& legend) {
     bool started = false;
     bool space = false;
     for (char c : legend) {
@@ -52,26 +51,36 @@ void appendLegend(std::string& t, const std::string& legend) {
             continue;
         }
         if (!started || space) {
-            t += ' ';
+            *out++ = ' ';
         }
         started = true;
         space = false;
-        t += c;
+        *out++ = c;
     }
+    return out;
 }
 
-// Numbers in decimal, a space between them.
-void appendNumbers(std::string& t, std::initializer_list<int> numbers) {
-    char text[16];
-    bool first = true;
-    for (const int v : numbers) {
-        if (!first) {
-            t += ' ';
-        }
-        first = false;
-        const auto end = std::to_chars(text, text + sizeof text, v).ptr;
-        t.append(text, end);
+// The most characters a number of a star line takes ("-2147483648").
+constexpr std::size_t kNumberChars = 11;
+
+// A number in decimal at out, which has room for it; returns the end. The
+// digits are worked out here, inline: a star line's numbers are short.
+char* writeNumber(char* out, int v) {
+    // The size in 32 bits without a sign, so the most negative has one too.
+    std::uint32_t rest = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    if (v < 0) {
+        *out++ = '-';
     }
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    while (count > 0) {
+        *out++ = digits[--count];
+    }
+    return out;
 }
 
 bool brighterFirst(const ChartStar& a, const ChartStar& b) {
@@ -146,7 +155,11 @@ ChartText makeChartText(Chart chart) {
     for (std::size_t p = 1; p <= n; ++p) {
         lineKey[p] = key[static_cast<std::size_t>(lineOrder[p])];
     }
-    const std::vector<int> tableOrder = chart::orderedPositions(lineKey);  // position i: line at
+    // The stars come here brightest first, so their lines' magnitudes are
+    // mostly those of the stars in the same places: the second ordering is
+    // then the first one.
+    const std::vector<int> tableOrder =
+        lineKey == key ? lineOrder : chart::orderedPositions(lineKey);  // position i: line at
     const auto written = [&](std::size_t line) -> const ChartStar& {  // line from 1
         return stars[static_cast<std::size_t>(lineOrder[line]) - 1];
     };
@@ -161,8 +174,7 @@ ChartText makeChartText(Chart chart) {
             if (s.isVariable) {
                 result.variablePosition = static_cast<int>(i);
             }
-            sequenceStars[i - 1] = {key[static_cast<std::size_t>(
-                                        lineOrder[static_cast<std::size_t>(tableOrder[i])])],
+            sequenceStars[i - 1] = {lineKey[static_cast<std::size_t>(tableOrder[i])],
                                     s.variation};
         }
         // The comparison stars, chosen on the table and home view skyplot will
@@ -233,14 +245,31 @@ ChartText makeChartText(Chart chart) {
     const std::size_t frameAt = t.size();
     t += oneLine(chart.frameLine) + "\r\n";
     t += oneLine(chart.scaleLine) + "\r\n";
-    t.reserve(t.size() + 48 * n + 2 * n + 64);
+    // The star lines written at once into room made for the longest they
+    // can be, then cut to what they took.
+    std::size_t room = 0;
+    for (const ChartStar& s : stars) {
+        room += 4 * (kNumberChars + 1) + s.legend.size() + 2;
+    }
+    const std::size_t linesAt = t.size();
+    t.resize(linesAt + room);
+    char* out = t.data() + linesAt;
     for (std::size_t p = 1; p <= n; ++p) {
         const ChartStar& s = written(p);
-        appendNumbers(t, {s.point.x, s.point.y, key[static_cast<std::size_t>(lineOrder[p])],
-                          static_cast<int>(s.source)});
-        appendLegend(t, s.legend);
-        t += "\r\n";
+        out = writeNumber(out, s.point.x);
+        *out++ = ' ';
+        out = writeNumber(out, s.point.y);
+        *out++ = ' ';
+        out = writeNumber(out, lineKey[p]);
+        *out++ = ' ';
+        out = writeNumber(out, static_cast<int>(s.source));
+        out = writeLegend(out, s.legend);
+        *out++ = '\r';
+        *out++ = '\n';
     }
+    t.resize(static_cast<std::size_t>(out - t.data()));
+    // The lettering line and what follows: letters, photometry lines.
+    t.reserve(t.size() + 2 * n + 64 + 64 * result.photometry.size());
     // Placed right after the star lines (it has no spaces, so it ends them).
     t += "reletter=";
     for (std::size_t i = 1; i <= n; ++i) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace chart {
 namespace {
@@ -53,6 +56,59 @@ TEST(ViewMapping, RadiiRunFromTwoAtTheLimitToTenAtTheBrightest) {
     EXPECT_EQ(roundPixel(2.5f), 2);
     EXPECT_EQ(roundPixel(3.5f), 4);
     EXPECT_EQ(roundPixel(-2.5f), -2);
+}
+
+// The pixel rounding is num::roundToInt32's on every kind of value: each half
+// and its neighbours either side, whole binades of floats bit by bit, both
+// ends of the short range and beyond it, zeros, infinities and NaN.
+TEST(ViewMapping, PixelRoundingIsTheNearestWithHalvesToEven) {
+    long long checked = 0;
+    long long wrong = 0;
+    const auto check = [&](float v) {
+        ++checked;
+        if (roundPixel(v) != num::roundToInt32(static_cast<double>(v))) {
+            if (++wrong <= 5) {
+                ADD_FAILURE() << "roundPixel(" << v << ") = " << roundPixel(v);
+            }
+        }
+    };
+    // Every half from -70000.5 to 70000.5, and the floats next to it.
+    for (int k = -70001; k <= 70000; ++k) {
+        const float half = static_cast<float>(k) + 0.5f;
+        check(half);
+        check(std::nextafter(half, -1e30f));
+        check(std::nextafter(half, 1e30f));
+    }
+    // Every float of the binade most picture coordinates fall in, [256, 512),
+    // and of its negative.
+    for (const float start : {256.0f}) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &start, sizeof bits);
+        for (std::uint32_t m = 0; m < (1u << 23); ++m) {
+            const std::uint32_t b = bits + m;
+            float v = 0.0f;
+            std::memcpy(&v, &b, sizeof v);
+            check(v);
+            check(-v);
+        }
+    }
+    // Random floats over the short range and past it.
+    std::mt19937 random(2718);
+    std::uniform_real_distribution<float> within(-4194304.0f, 4194304.0f);
+    std::uniform_real_distribution<float> past(-1e10f, 1e10f);
+    for (int k = 0; k < 200000; ++k) {
+        check(within(random));
+        check(past(random));
+    }
+    for (const float edge : {4194303.5f, -4194303.5f, 4194303.75f, -4194303.25f, 4194304.0f,
+                             -4194304.0f, 4194305.0f, 0.0f, -0.0f, 1e-45f, -1e-45f,
+                             std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()}) {
+        check(edge);
+    }
+    EXPECT_EQ(wrong, 0) << "of " << checked;
 }
 
 }  // namespace

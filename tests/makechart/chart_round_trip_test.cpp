@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "chart/chart_file.h"
@@ -356,6 +357,107 @@ TEST(ChartFile, TiesInMagnitudeOverTheCapKeepEachLabelOnItsStar) {
         }
         EXPECT_EQ(found, 1) << row.label;
     }
+}
+
+// Magnitudes that are no number are written as 0.2 wherever the brightest
+// first order left them, so the written lines' magnitudes are out of order and
+// skyplot's second ordering moves them: the variable and each label still
+// land on their own stars.
+TEST(ChartFile, MagnitudesOutOfOrderKeepEachLabelOnItsStar) {
+    TempFolder folder("unordered");
+    for (const int spacing : {3, 5, 11}) {
+        Chart chart;
+        chart.fieldArcmin = 60.0;
+        chart.tickArcmin = 5;
+        for (int id = 0; id < 60; ++id) {
+            ChartStar s;
+            s.point = {1500 + id % 8 * 4500, 1500 + id / 8 * 4500};
+            s.hasMagnitude = true;
+            s.magnitude = id % spacing == 0 ? std::nan("") : 8.0 + 0.5 * (id % 7);
+            s.legend = std::to_string(id);
+            s.legend.insert(0, 1, 'S');
+            s.raDeg = id;
+            chart.stars.push_back(s);
+        }
+        ChartStar& variable = chart.stars[16];
+        variable.magnitude = 9.5;
+        variable.isVariable = true;
+        variable.legend = "V";
+        chart.sequence.most = 8;
+        chart.sequence.labels = LabelStyle::letters;
+        chart.sequence.maximum = 8.0;
+        chart.sequence.minimum = 11.0;
+        chart.sequence.depth = 15.0;
+        const ChartText t = makeChartText(chart);
+        ASSERT_GE(t.comparisons, 3u) << spacing << ": " << t.noSequence;
+        const auto p = folder.path() / ("U" + std::to_string(spacing) + ".CHT");
+        writeChartFile(p, t.text, false);
+        Loaded l(p);
+        ASSERT_EQ(l.count, 60);
+        ASSERT_EQ(l.state.variableStar, t.variablePosition) << spacing;
+        EXPECT_EQ(l.state.starLegend.at(static_cast<std::size_t>(l.state.variableStar)), "V");
+        for (const chart::PhotometryRow& row : t.photometry) {
+            int found = 0;
+            for (int i = 1; i <= l.count; ++i) {
+                if (l.state.starLetter[static_cast<std::size_t>(i)] == row.label) {
+                    std::string legend = std::to_string(static_cast<int>(row.raDeg));
+                    legend.insert(0, 1, 'S');
+                    EXPECT_EQ(l.state.starLegend[static_cast<std::size_t>(i)], legend)
+                        << spacing << " " << row.label;
+                    ++found;
+                }
+            }
+            EXPECT_EQ(found, 1) << spacing << " " << row.label;
+        }
+    }
+}
+
+// A star line's numbers as std::to_string writes them, at the ends of their
+// ranges and at each new digit, and its legend on one line.
+TEST(ChartFile, StarLinesWriteEveryNumberInFull) {
+    constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    struct Row {
+        std::int32_t x;
+        std::int32_t y;
+        std::optional<double> magnitude;
+        StarSource source;
+        const char* legend;
+        const char* written;  // the legend as the line ends
+    };
+    // Brightest first, as the lines are written.
+    const Row rows[] = {
+        {kLeast, kMost, -3.0, StarSource::hipparcos, "HIP 1", " HIP 1"},
+        {-1, 0, 0.3, StarSource::catalogue, "", ""},
+        {9, 10, 0.95, StarSource::table, "  a\tb  \x7f c ", " a b c"},
+        {99, 100, 4.44, StarSource::position, "\x01", ""},
+        {-999999, 1000000, 9.95, StarSource::catalogue, "x", " x"},
+        {kMost, kLeast + 1, 99.99, StarSource::catalogue, "y z", " y z"},
+        {123456789, -987654321, 5000.0, StarSource::catalogue, "", ""},
+        {-10, -100, std::nullopt, StarSource::catalogue, "none", " none"},
+    };
+    Chart chart;
+    for (const Row& r : rows) {
+        ChartStar s;
+        s.point = {r.x, r.y};
+        s.hasMagnitude = r.magnitude.has_value();
+        s.magnitude = r.magnitude.value_or(0.0);
+        s.source = r.source;
+        s.legend = r.legend;
+        chart.stars.push_back(s);
+    }
+    const ChartText t = makeChartText(chart);
+    std::string expected;
+    for (const Row& r : rows) {
+        ChartStar s;
+        s.hasMagnitude = r.magnitude.has_value();
+        s.magnitude = r.magnitude.value_or(0.0);
+        expected += std::to_string(r.x) + ' ' + std::to_string(r.y) + ' ' +
+                    std::to_string(magnitudeTenths(s)) + ' ' +
+                    std::to_string(static_cast<int>(r.source)) + r.written + "\r\n";
+    }
+    const std::size_t from = t.text.find("\r\n", t.text.find("SCALE")) + 2;
+    EXPECT_EQ(t.text.substr(from, t.text.find("reletter=") - from), expected);
 }
 
 TEST(ChartFile, HeadingsStayHeadings) {

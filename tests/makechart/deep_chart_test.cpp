@@ -188,6 +188,97 @@ TEST(DeepChart, AB1950ChartHoldsAFastStarThatMovesIntoItsField) {
     }
 }
 
+// Whether a star line of the chart shows this magnitude (in tenths).
+bool showsMagnitude(const std::string& text, const std::string& tenths) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string x;
+        std::string y;
+        std::string m;
+        if (words >> x >> y >> m && !x.empty() && std::isdigit(static_cast<unsigned char>(x[0])) &&
+            m == tenths) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(DeepChart, AJ2000ChartReadsWhatItsEdgesNeed) {
+    REQUIRE_INSTALLED_STARS();
+    // A chart of a place where the star found 2.9" north of it is the
+    // variable's: the chart's square stands about that star. A star 1" inside
+    // its north edge (1.9" beyond the square about the place) shows, one 1"
+    // beyond it does not. On its east edge, a star 0.2" inside and a brighter
+    // record of it 0.2" beyond (one star within 0.5") are one star at the
+    // brighter's place, off the chart; so are a star 0.1" inside its north
+    // edge and a brighter record 0.35" beyond (3.25" beyond the square about
+    // the place). A UCAC4 record 1.5" beyond its north edge and a table's
+    // record 0.3" inside (1.8" apart: one star, at the first source's
+    // place) are off the chart too. Both epochs, whose readings differ.
+    const double r = M_PI / 180.0;
+    const double edge = std::tan(15.0 / 60.0 * r);
+    const double arcsec = r / 3600.0;
+    const SkyPoint variable{kSsCygRa, kSsCygDec + 2.9 / 3600.0};
+    const auto at = [&](double xi, double eta) {
+        const double dec0 = variable.decDeg * r;
+        const double denom = std::cos(dec0) - eta * std::sin(dec0);
+        return SkyPoint{variable.raDeg + std::atan2(xi, denom) / r,
+                        std::atan2(std::sin(dec0) + eta * std::cos(dec0), std::hypot(xi, denom)) / r};
+    };
+    const SkyPoint inside = at(0.0, edge - 1.0 * arcsec);
+    const SkyPoint beyond = at(0.1 * edge, edge + 1.0 * arcsec);
+    const SkyPoint fainter = at(edge - 0.2 * arcsec, 0.0);
+    const SkyPoint brighter = at(edge + 0.2 * arcsec, 0.0);
+    const SkyPoint northFainter = at(-0.3 * edge, edge - 0.1 * arcsec);
+    const SkyPoint northBrighter = at(-0.3 * edge, edge + 0.35 * arcsec);
+    const SkyPoint ucac4Beyond = at(0.3 * edge, edge + 1.5 * arcsec);
+    const SkyPoint tableInside = at(0.3 * edge, edge - 0.3 * arcsec);
+    TempFolder home("deep-chart");
+    const std::filesystem::path folder = home.path() / "ucac4";
+    testing::writeUcac4(folder, {{variable.raDeg, variable.decDeg, 12.9, {}, 12.52},
+                                 {inside.raDeg, inside.decDeg, 14.0, {}, 13.82},
+                                 {beyond.raDeg, beyond.decDeg, 13.7, {}, 13.52},
+                                 {fainter.raDeg, fainter.decDeg, 13.8, {}, 13.62},
+                                 {brighter.raDeg, brighter.decDeg, 13.5, {}, 13.32},
+                                 {northFainter.raDeg, northFainter.decDeg, 13.6, {}, 13.42},
+                                 {northBrighter.raDeg, northBrighter.decDeg, 13.3, {}, 13.12},
+                                 {ucac4Beyond.raDeg, ucac4Beyond.decDeg, 13.0, {}, 12.82}});
+    const std::filesystem::path tables = home.path() / "tables";
+    std::filesystem::create_directories(tables);
+    {
+        std::ofstream out(tables / "apass_edge.csv");
+        out << "RAJ2000,DEJ2000,Vmag,B-V\n";
+        out.precision(12);
+        out << tableInside.raDeg << "," << tableInside.decDeg << ",12.92,0.5\n";
+    }
+    for (const ChartEpoch epoch : {ChartEpoch::j2000, ChartEpoch::b1950}) {
+        SCOPED_TRACE(epoch == ChartEpoch::j2000 ? "J2000" : "B1950");
+        Options o;
+        o.hasPosition = true;
+        o.raDeg = kSsCygRa;
+        o.decDeg = kSsCygDec;
+        o.fieldArcmin = 30.0;
+        o.limit = 15.0;
+        o.epoch = epoch;
+        o.starsDir = installedStars();
+        o.searchVariableFolders = false;
+        o.catalogueDirs = {folder, tables};
+        const std::string text = composeChart(o).chart.text;
+        if (epoch == ChartEpoch::j2000) {
+            EXPECT_TRUE(showsMagnitude(text, "138"));
+            EXPECT_FALSE(showsMagnitude(text, "135"));
+            EXPECT_FALSE(showsMagnitude(text, "136"));
+            EXPECT_FALSE(showsMagnitude(text, "134"));
+            EXPECT_FALSE(showsMagnitude(text, "128"));
+            EXPECT_FALSE(showsMagnitude(text, "129"));
+            EXPECT_NE(text.find("Dec +43 35 13"), std::string::npos);  // the variable's star
+        }
+        EXPECT_FALSE(showsMagnitude(text, "133"));
+        EXPECT_FALSE(showsMagnitude(text, "131"));
+    }
+}
+
 TEST(DeepChart, SsCygFromEachKindOfCatalogue) {
     REQUIRE_INSTALLED_STARS();
     // The package's brightest star of the field (fainter than APASS's

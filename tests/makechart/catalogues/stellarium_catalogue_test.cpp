@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -116,6 +117,78 @@ TEST(StellariumCatalogue, EveryStarLiesInItsZoneAndTheConeSearchMissesNone) {
     }
     EXPECT_GT(expected, 100u);
     EXPECT_EQ(found, expected);
+}
+
+// Each file's cone search against a scan of every star of the zones about the
+// cone, for cones small and large, about zone centres and corners, at the
+// poles and across 0h: every star plainly inside is found, none plainly
+// outside is.
+TEST(StellariumCatalogue, ConeSearchOfEachFileFindsWhatAScanFinds) {
+    REQUIRE_INSTALLED_STARS();
+    StellariumCatalogue catalogue(installedStars(), "");
+    struct Cone {
+        double ra;
+        double dec;
+        double radiusDeg;
+    };
+    std::vector<Cone> cones = {{325.67866, 43.58614, 0.55}, {0.01, 20.0, 1.2},  {359.99, -30.0, 0.3},
+                               {45.0, 89.99, 0.7},          {200.0, -89.9, 2.0}, {83.8, -5.4, 8.0},
+                               {101.3, -16.7, 0.05}};
+    // About a corner and the centre of zones of each level.
+    for (int level = 0; level <= 3; ++level) {
+        for (const std::size_t z : {std::size_t{5}, std::size_t{17}}) {
+            const Zone zone = zoneGeometry(level, z);
+            for (const auto& [at, radiusDeg] : {std::pair(zone.corners[0], 0.4),
+                                                 std::pair(zone.centre, 3.0)}) {
+                double ra = 0.0;
+                double dec = 0.0;
+                toRaDec(at, ra, dec);
+                cones.push_back({ra, dec, radiusDeg});
+            }
+        }
+    }
+    for (const StarZoneFile& file : catalogue.files()) {
+        const ZoneLevel& grid = catalogue.grid(file.level());
+        for (const Cone& c : cones) {
+            const Vec3 target = unitVector(c.ra, c.dec);
+            const double radius = c.radiusDeg * M_PI / 180.0;
+            // The scan: every star of the zones reaching a wider cone.
+            std::vector<CatalogueStar> all;
+            for (const std::size_t z : zonesNear(file.level(), target, 1.5 * radius + 0.01)) {
+                file.readZone(z, grid, 99.0, all);
+            }
+            std::vector<Vec3> places;
+            places.reserve(all.size());
+            for (const CatalogueStar& s : all) {
+                places.push_back(unitVector(s.raDeg, s.decDeg));
+            }
+            const StarZoneFile::Cone cone{target, std::cos(radius), 99.0};
+            std::vector<std::pair<double, double>> found;
+            file.readZones(zonesNear(file.level(), target, radius), grid.largestOffset, cone,
+                           [&found](CatalogueStar& s) { found.emplace_back(s.raDeg, s.decDeg); });
+            std::sort(found.begin(), found.end());
+            const double plainlyInside = std::cos(radius * (1.0 - 1e-7));
+            const double plainlyOutside = std::cos(radius * (1.0 + 1e-7));
+            std::size_t inside = 0;
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                const CatalogueStar& s = all[k];
+                const double along = dot(places[k], target);
+                if (along > plainlyInside) {
+                    ++inside;
+                    ASSERT_TRUE(std::binary_search(found.begin(), found.end(),
+                                                   std::pair(s.raDeg, s.decDeg)))
+                        << file.path() << " cone " << c.ra << " " << c.dec << " " << c.radiusDeg
+                        << ": star at "
+                        << separationArcsec(s.raDeg, s.decDeg, c.ra, c.dec) / 3600.0;
+                } else if (along < plainlyOutside) {
+                    ASSERT_FALSE(std::binary_search(found.begin(), found.end(),
+                                                    std::pair(s.raDeg, s.decDeg)))
+                        << file.path() << " cone " << c.ra << " " << c.dec;
+                }
+            }
+            EXPECT_LE(inside, found.size());
+        }
+    }
 }
 
 TEST(StellariumCatalogue, DamagedAndForeignFilesRefusedByName) {

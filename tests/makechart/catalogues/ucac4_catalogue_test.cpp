@@ -101,6 +101,54 @@ TEST(Ucac4Catalogue, ConeAcrossZonesWithAndWithoutIndex) {
     }
 }
 
+TEST(Ucac4Catalogue, BinsOfTheIndexReadInPartGiveWhatTheSearchGives) {
+    // Bins of 0.25 degrees crowded at their end, at their start, in their
+    // middle, nearly empty and even, in two zones: cones whose edges fall
+    // all through them give with the index what the search by RA gives, the
+    // same stars in the same order from as many records, however far the
+    // records stand from where an even spread would put them.
+    std::vector<Ucac4Star> stars;
+    std::uint32_t seed = 5;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    };
+    const auto put = [&](int bin, double from, double to, int n) {
+        for (int i = 0; i < n; ++i) {
+            const double ra = (bin + from + (to - from) * next()) * 0.25;
+            stars.push_back({ra, 43.41 + 0.38 * next(), 9.0 + 6.0 * next()});
+        }
+    };
+    put(400, 0.95, 1.0, 600);
+    put(401, 0.0, 1.0, 3);
+    put(402, 0.0, 0.05, 600);
+    put(403, 0.0, 1.0, 300);
+    put(404, 0.45, 0.55, 600);
+    put(405, 0.0, 0.02, 400);
+    put(405, 0.98, 1.0, 400);
+    put(406, 0.0, 1.0, 100);
+    put(407, 0.0, 1.0, 100);
+    TempFolder indexed("ucac4");
+    TempFolder searched("ucac4");
+    testing::writeUcac4(indexed.path(), stars, {true, true, {}});
+    testing::writeUcac4(searched.path(), stars, {false, true, {}});
+    for (double ra = 100.02; ra < 102.0; ra += 0.07) {
+        SCOPED_TRACE(ra);
+        Ucac4Catalogue withIndex(indexed.path());
+        Ucac4Catalogue bySearch(searched.path());
+        ASSERT_TRUE(withIndex.hasIndex());
+        const std::vector<CatalogueStar> got = cone(withIndex, ra, 43.6, 0.15, 14.0);
+        const std::vector<CatalogueStar> expected = cone(bySearch, ra, 43.6, 0.15, 14.0);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].raDeg, expected[i].raDeg) << i;
+            EXPECT_EQ(got[i].decDeg, expected[i].decDeg) << i;
+            EXPECT_EQ(got[i].magnitude, expected[i].magnitude) << i;
+        }
+        EXPECT_EQ(withIndex.recordsRead(), bySearch.recordsRead());
+    }
+}
+
 TEST(Ucac4Catalogue, ConeAcrossZeroHoursAndAroundThePole) {
     TempFolder folder("ucac4");
     testing::writeUcac4(folder.path(), {{359.95, 20.1, 12.0},
@@ -333,11 +381,12 @@ TEST(Ucac4Catalogue, AFieldsWindowLeavesItsStarsAsTheWholeConeGivesThem) {
     // (where the window says nothing), many at the square's edges: read
     // into a field's collector with its window, and read whole and then
     // given to one, the field holds the same stars in the same order, and
-    // as many are left out. The window reads fewer records.
+    // as many are left out; with the whole room for motion, and with a
+    // margin of 6" as a J2000 chart takes. The window reads fewer records.
     const double half = 15.0 / 60.0 * M_PI / 180.0;
-    const double held = 30.0 / 3600.0 * M_PI / 180.0;
     const double radius = std::atan(std::sqrt(2.0) * std::tan(half)) * 180.0 / M_PI + 0.2;
     const double edge = std::tan(half + kMotionMarginRad);
+    const double narrowEdge = std::tan(half + 6.0 / 3600.0 * M_PI / 180.0);
     for (const auto [ra0, dec0] : {std::pair{0.05, -20.3}, std::pair{359.9, 61.0},
                                    std::pair{325.68, 43.59}, std::pair{100.0, 79.3},
                                    std::pair{10.0, 86.0}}) {
@@ -349,7 +398,9 @@ TEST(Ucac4Catalogue, AFieldsWindowLeavesItsStarsAsTheWholeConeGivesThem) {
             double xi = (numbers.next() * 2.0 - 1.0) * edge * 1.3;
             const double eta = (numbers.next() * 2.0 - 1.0) * edge * 1.3;
             if (n % 3 == 0) {
-                xi = (n % 2 ? 1.0 : -1.0) * edge * (1.0 - 1e-7);  // at the east and west edges
+                // At the east and west edges, of the whole room or the narrow margin.
+                xi = (n % 2 ? 1.0 : -1.0) * (n % 4 < 2 ? edge : narrowEdge) *
+                     (n % 5 < 2 ? 1.0 - 1e-7 : 1.0 + 1e-7);
             }
             const double denom = std::cos(dec0r) - eta * std::sin(dec0r);
             const double ra = std::fmod(ra0 + std::atan2(xi, denom) * 180.0 / M_PI + 360.0, 360.0);
@@ -358,15 +409,18 @@ TEST(Ucac4Catalogue, AFieldsWindowLeavesItsStarsAsTheWholeConeGivesThem) {
         }
         TempFolder folder("ucac4");
         testing::writeUcac4(folder.path(), stars);
-        for (const std::size_t capacity : {std::size_t{20000}, std::size_t{400}}) {
-            SCOPED_TRACE(capacity);
+        for (const auto [capacity, margin] :
+             {std::pair{std::size_t{20000}, kMotionMarginRad}, std::pair{std::size_t{400}, kMotionMarginRad},
+              std::pair{std::size_t{20000}, 6.0 / 3600.0 * M_PI / 180.0},
+              std::pair{std::size_t{400}, 6.0 / 3600.0 * M_PI / 180.0}}) {
+            SCOPED_TRACE(::testing::Message() << capacity << " " << margin);
             Ucac4Catalogue windowed(folder.path());
-            FieldStars direct({ra0, dec0}, half, capacity, 0, held);
+            FieldStars direct({ra0, dec0}, half, capacity, 0, margin);
             windowed.readCone(ra0, dec0, radius, 20.0, direct);
             Ucac4Catalogue whole(folder.path());
             Collect all;
             whole.readCone(ra0, dec0, radius, 20.0, all);
-            FieldStars after({ra0, dec0}, half, capacity, 0, held);
+            FieldStars after({ra0, dec0}, half, capacity, 0, margin);
             for (CatalogueStar& s : all.stars) {
                 after.take(s);
             }

@@ -218,52 +218,86 @@ struct Numbers {
     }
 };
 
-TEST(FieldStars, AFieldHeldNarrowerKeepsTheChoiceTheOrderAndTheCount) {
-    // Stars over the square and its whole margin, with magnitudes in whole
-    // tenths (many equal), taken with all the margin held and with only 30"
-    // of it held: the stars held are those of the whole choice within 30" of
-    // the square, in the same order (equal magnitudes included), and as many
-    // are left out; with and without a full field, across 0h and near a pole.
-    const double held = 30.0 / 3600.0 * M_PI / 180.0;
-    const double heldEdge = std::tan(kHalfField + held);
+TEST(FieldStars, EqualMagnitudesKeepTheOrderTakenWhateverElseIsTaken) {
+    // Stars over the square and the whole room for motion, magnitudes in
+    // whole tenths (many equal), many just inside and just outside the edges
+    // of a narrow margin of 6": taken into a collector with the whole room
+    // and into one with the narrow margin. Each gives, of the stars within
+    // its own square, the capacity first by magnitude and then by the order
+    // taken, and leaves the rest out; below the capacity the narrow one
+    // gives the wide one's stars within its square, in the same order.
+    // Across 0h and near a pole.
+    const double narrowMargin = 6.0 / 3600.0 * M_PI / 180.0;
+    const double narrowEdge = std::tan(kHalfField + narrowMargin);
     const double edge = std::tan(kHalfField + kMotionMarginRad);
     for (const SkyPoint centre : {SkyPoint{325.68, 43.59}, SkyPoint{0.02, -10.0},
                                   SkyPoint{359.99, 60.0}, SkyPoint{100.0, 88.7}}) {
         for (const std::size_t capacity : {std::size_t{5000}, std::size_t{300}}) {
             SCOPED_TRACE(testing::Message() << centre.raDeg << " " << centre.decDeg << " "
                                             << capacity);
-            FieldStars all(centre, kHalfField, capacity, 0);
-            FieldStars narrow(centre, kHalfField, capacity, 0, held);
-            std::vector<CatalogueStar> expected;
+            FieldStars wide(centre, kHalfField, capacity, 0);
+            FieldStars narrow(centre, kHalfField, capacity, 0, narrowMargin);
+            std::vector<CatalogueStar> inWide;
+            std::vector<CatalogueStar> inNarrow;
             Numbers numbers{7};
             for (int n = 0; n < 3000; ++n) {
-                const double xi = (numbers.next() * 2.0 - 1.0) * edge * 1.05;
-                const double eta = (numbers.next() * 2.0 - 1.0) * edge * 1.05;
+                double xi = (numbers.next() * 2.0 - 1.0) * edge * 1.05;
+                double eta = (numbers.next() * 2.0 - 1.0) * edge * 1.05;
+                if (n % 4 == 0) {
+                    // At an edge of the narrow square, a hair inside or outside.
+                    const double at = narrowEdge * (n % 8 == 0 ? 1.0 - 1e-7 : 1.0 + 1e-7);
+                    (n % 3 == 0 ? xi : eta) = (n % 5 < 2 ? -at : at);
+                }
                 CatalogueStar s = numbered(n, 9.0 + std::floor(numbers.next() * 40.0) / 10.0);
                 const SkyPoint p = placeAt(centre, xi, eta);
                 s.raDeg = p.raDeg;
                 s.decDeg = p.decDeg;
+                double x = 0.0;
+                double y = 0.0;
+                ASSERT_TRUE(standardCoordinates(p, centre, x, y));
+                if (std::fabs(x) <= edge && std::fabs(y) <= edge) {
+                    inWide.push_back(s);
+                }
+                if (std::fabs(x) <= narrowEdge && std::fabs(y) <= narrowEdge) {
+                    inNarrow.push_back(s);
+                }
                 CatalogueStar copy = s;
-                all.take(s);
+                wide.take(s);
                 narrow.take(copy);
             }
-            for (CatalogueStar& s : all.takeStars()) {
-                double xi = 0.0;
-                double eta = 0.0;
-                ASSERT_TRUE(standardCoordinates({s.raDeg, s.decDeg}, centre, xi, eta));
-                if (std::fabs(xi) <= heldEdge && std::fabs(eta) <= heldEdge) {
-                    expected.push_back(s);
+            const auto expectFirst = [capacity](std::vector<CatalogueStar> in, FieldStars& field,
+                                                std::vector<CatalogueStar>& got) {
+                std::stable_sort(in.begin(), in.end(), brighterStar);
+                EXPECT_EQ(field.leftOut(), in.size() - std::min(in.size(), capacity));
+                in.resize(std::min(in.size(), capacity));
+                got = field.takeStars();
+                ASSERT_EQ(got.size(), in.size());
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    ASSERT_EQ(got[i].identifier, in[i].identifier) << i;
+                    EXPECT_EQ(got[i].pmDecMas, in[i].pmDecMas) << i;
+                    EXPECT_EQ(got[i].decDeg, in[i].decDeg) << i;
+                    EXPECT_EQ(got[i].photometrySource, in[i].photometrySource) << i;
                 }
-            }
-            const std::vector<CatalogueStar> got = narrow.takeStars();
-            EXPECT_EQ(narrow.leftOut(), all.leftOut());
-            ASSERT_EQ(got.size(), expected.size());
-            EXPECT_GT(got.size(), capacity == 300 ? 20u : 100u);
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                EXPECT_EQ(got[i].identifier, expected[i].identifier) << i;
-                EXPECT_EQ(got[i].pmDecMas, expected[i].pmDecMas) << i;
-                EXPECT_EQ(got[i].decDeg, expected[i].decDeg) << i;
-                EXPECT_EQ(got[i].photometrySource, expected[i].photometrySource) << i;
+            };
+            EXPECT_GT(inNarrow.size(), 700u);
+            std::vector<CatalogueStar> fromWide;
+            std::vector<CatalogueStar> fromNarrow;
+            expectFirst(inWide, wide, fromWide);
+            expectFirst(inNarrow, narrow, fromNarrow);
+            if (capacity >= inWide.size()) {
+                std::vector<std::string> wideInNarrow;
+                for (const CatalogueStar& s : fromWide) {
+                    for (const CatalogueStar& t : inNarrow) {
+                        if (t.identifier == s.identifier) {
+                            wideInNarrow.push_back(s.identifier);
+                            break;
+                        }
+                    }
+                }
+                ASSERT_EQ(wideInNarrow.size(), fromNarrow.size());
+                for (std::size_t i = 0; i < fromNarrow.size(); ++i) {
+                    EXPECT_EQ(fromNarrow[i].identifier, wideInNarrow[i]) << i;
+                }
             }
         }
     }
