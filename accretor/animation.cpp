@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "demo_screen.h"
 #include "base/numbers.h"
+#include "demo_screen.h"
 #include "secondary.h"
 
 namespace accretor {
@@ -140,13 +140,12 @@ void drawFrame(display::Display& screen, AccretorState& state) {
     screen.drawLine(kBaryX - state.l1Offset.x, kBaryY - state.l1Offset.y * ar, hx, hy, 8);
 
     // The white dwarf.
-    screen.drawCircle(px, py, 3.0, 7, ar);
-    screen.floodFill(px, py, 7);
+    state.dwarfStamp.draw(screen, {3.0, ar, 7}, px, py);
 
     // The hot spot where the stream meets the disc rim.
     if (state.systemType < kSynchronousPolar) {
-        screen.drawCircle(hx, hy, 3.0, 13, (1.0 + static_cast<double>(state.cosIncl)) * ar / 2.0);
-        screen.floodFill(hx, hy, 13);
+        state.hotSpotStamp.draw(
+            screen, {3.0, (1.0 + static_cast<double>(state.cosIncl)) * ar / 2.0, 13}, hx, hy);
     }
 
     if (state.orbitPhase >= 36) {
@@ -174,7 +173,7 @@ void runDemo(display::Display& screen, AccretorState& state) {
     while (true) {
         beginFrame(screen, state);
         // The previous frame stays on screen during the pause; keystrokes queue up.
-        screen.sleepMs(framePauseMs(state.speedSetting));
+        screen.pauseBeforeFrame(framePauseMs(state.speedSetting));
         drawFrame(screen, state);
         advancePhases(state);
         updatePanel(screen, state);

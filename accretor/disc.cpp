@@ -65,29 +65,27 @@ DiscStamp::DiscStamp(const DiscStamp&) : DiscStamp() {}
 
 DiscStamp& DiscStamp::operator=(const DiscStamp& other) {
     if (this != &other) {
-        made_ = false;
-        usable_ = false;
+        kept_.clear();
     }
     return *this;
 }
 
-void DiscStamp::make(const DiscShape& shape) {
-    made_ = true;
-    usable_ = false;
-    shape_ = shape;
-    for (auto& runs : runs_) {
+void DiscStamp::make(Kept& kept) {
+    const DiscShape& shape = kept.shape;
+    kept.usable = false;
+    for (auto& runs : kept.runs) {
         runs.clear();
     }
     // Every outline lies within its radius of the centre in both directions
     // (the aspect shortens one axis), and so does each fill's start point.
     int reach = std::max(holeRadius(shape), 0);
-    colours_ = 0;
+    kept.colours = 0;
     for (int j = 0; j < 10; ++j) {
         const int colour = shape.ringColour[static_cast<std::size_t>(j)];
         if (colour < 0 || colour > 15) {
             return;  // a colour that depends on the text colour, or is wrapped
         }
-        colours_ = static_cast<std::uint16_t>(colours_ | (1u << colour));
+        kept.colours = static_cast<std::uint16_t>(kept.colours | (1u << colour));
         reach = std::max(reach, ringRadius(shape, j));
     }
     if (reach > kScratchReach || shape.discRadius < 0) {
@@ -95,7 +93,7 @@ void DiscStamp::make(const DiscShape& shape) {
     }
     // A background of a colour no ring has, so every pixel the disc draws shows.
     int background = 0;
-    while ((colours_ >> background) & 1u) {
+    while ((kept.colours >> background) & 1u) {
         ++background;
     }
     if (scratch_ == nullptr) {
@@ -119,7 +117,7 @@ void DiscStamp::make(const DiscShape& shape) {
     }
     bool first = true;
     for (int j = 0; j < 10; ++j) {
-        include(box_, -ringRadius(shape, j) + 1, 0, first);
+        include(kept.box, -ringRadius(shape, j) + 1, 0, first);
         first = false;
     }
     for (int dy = -reach; dy <= reach; ++dy) {
@@ -137,22 +135,23 @@ void DiscStamp::make(const DiscShape& shape) {
             while (x + 1 <= end && row[x + 1] == colour) {
                 ++x;
             }
-            runs_[colour].push_back(
-                {dy, dy, from - kScratchCentreX, x - kScratchCentreX});
-            include(box_, from - kScratchCentreX, dy, false);
-            include(box_, x - kScratchCentreX, dy, false);
+            kept.runs[colour].push_back({dy, dy, from - kScratchCentreX, x - kScratchCentreX});
+            include(kept.box, from - kScratchCentreX, dy, false);
+            include(kept.box, x - kScratchCentreX, dy, false);
             ++x;
         }
     }
-    usable_ = true;
+    kept.usable = true;
 }
 
-bool DiscStamp::fits(const display::Display& screen, int px, int py) const {
+bool DiscStamp::fits(const Kept& kept, const display::Display& screen, int px, int py) const {
+    const display::Box& box = kept.box;
+    const std::uint16_t colours = kept.colours;
     const display::Box view = screen.viewportEdges();
-    const long long left = static_cast<long long>(view.left) + px + box_.left;
-    const long long right = static_cast<long long>(view.left) + px + box_.right;
-    const long long top = static_cast<long long>(view.top) + py + box_.top;
-    const long long bottom = static_cast<long long>(view.top) + py + box_.bottom;
+    const long long left = static_cast<long long>(view.left) + px + box.left;
+    const long long right = static_cast<long long>(view.left) + px + box.right;
+    const long long top = static_cast<long long>(view.top) + py + box.top;
+    const long long bottom = static_cast<long long>(view.top) + py + box.bottom;
     if (left < view.left || right > view.right || top < view.top || bottom > view.bottom) {
         return false;
     }
@@ -161,7 +160,7 @@ bool DiscStamp::fits(const display::Display& screen, int px, int py) const {
     std::uint64_t patterns[16];
     int count = 0;
     for (int c = 0; c < 16; ++c) {
-        if ((colours_ >> c) & 1u) {
+        if ((colours >> c) & 1u) {
             patterns[count++] = 0x0101010101010101ull * static_cast<std::uint64_t>(c);
         }
     }
@@ -171,8 +170,8 @@ bool DiscStamp::fits(const display::Display& screen, int px, int py) const {
     const auto width = static_cast<std::size_t>(screen.width());
     const auto span = static_cast<std::size_t>(right - left + 1);
     for (long long y = top; y <= bottom; ++y) {
-        const std::uint8_t* row = page + static_cast<std::size_t>(y) * width +
-                                  static_cast<std::size_t>(left);
+        const std::uint8_t* row =
+            page + static_cast<std::size_t>(y) * width + static_cast<std::size_t>(left);
         std::size_t i = 0;
         for (; i + 8 <= span; i += 8) {
             std::uint64_t word = 0;
@@ -185,7 +184,7 @@ bool DiscStamp::fits(const display::Display& screen, int px, int py) const {
             }
         }
         for (; i < span; ++i) {
-            if (row[i] < 16 && ((colours_ >> row[i]) & 1u) != 0) {
+            if (row[i] < 16 && ((colours >> row[i]) & 1u) != 0) {
                 return false;
             }
         }
@@ -194,17 +193,27 @@ bool DiscStamp::fits(const display::Display& screen, int px, int py) const {
 }
 
 void DiscStamp::draw(display::Display& screen, const DiscShape& shape, int px, int py) {
-    if (!made_ || !(shape == shape_)) {
-        make(shape);
+    auto found =
+        std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.shape == shape; });
+    if (found == kept_.end()) {
+        if (kept_.size() >= kShapesKept) {
+            kept_.erase(kept_.begin());
+        }
+        kept_.emplace_back();
+        kept_.back().shape = shape;
+        make(kept_.back());
+    } else if (found + 1 != kept_.end()) {
+        std::rotate(found, found + 1, kept_.end());
     }
-    stamped_ = usable_ && fits(screen, px, py);
+    const Kept& kept = kept_.back();
+    stamped_ = kept.usable && fits(kept, screen, px, py);
     if (!stamped_) {
         drawDiscRings(screen, shape, px, py);
         return;
     }
     for (int colour = 0; colour < 16; ++colour) {
-        if (!runs_[static_cast<std::size_t>(colour)].empty()) {
-            screen.fillBoxes(px, py, runs_[static_cast<std::size_t>(colour)], colour);
+        if (!kept.runs[static_cast<std::size_t>(colour)].empty()) {
+            screen.fillBoxes(px, py, kept.runs[static_cast<std::size_t>(colour)], colour);
         }
     }
 }

@@ -5,11 +5,13 @@
 // pixels follow only from its shape (radius, aspect, type, ring colours) and
 // its centre, as long as nothing in its box already has a ring's colour and
 // the box lies inside the viewport. DiscStamp draws the disc once on a page
-// of its own, keeps the pixels as runs and paints those runs, falling back to
-// the outlines and fills wherever the conditions do not hold.
+// of its own, keeps the pixels as runs (for the last shapes met) and paints
+// those runs, falling back to the outlines and fills wherever the conditions
+// do not hold.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,20 +50,26 @@ class DiscStamp {
     bool stamped() const { return stamped_; }
 
   private:
-    // Makes the runs of the shape; usable_ tells whether they may stand for it.
-    void make(const DiscShape& shape);
+    // The runs of one shape; usable tells whether they may stand for it.
+    struct Kept {
+        DiscShape shape;
+        bool usable = false;
+        // The pixels drawn, as one-row boxes per colour, relative to the centre.
+        std::array<std::vector<display::Box>, 16> runs;
+        display::Box box;           // every pixel the disc draws or reads, relative to the centre
+        std::uint16_t colours = 0;  // the ring colours, one bit each
+    };
+    // An outburst steps the rings through the same colourings each time: the
+    // shapes met last are kept, the one met longest ago making room.
+    static constexpr std::size_t kShapesKept = 24;
+
+    void make(Kept& kept);
     // Whether the box, moved to (px, py), lies in the viewport and holds no
     // pixel of a ring's colour.
-    bool fits(const display::Display& screen, int px, int py) const;
+    bool fits(const Kept& kept, const display::Display& screen, int px, int py) const;
 
-    bool made_ = false;
-    bool usable_ = false;
     bool stamped_ = false;
-    DiscShape shape_;
-    // The pixels drawn, as one-row boxes per colour, relative to the centre.
-    std::array<std::vector<display::Box>, 16> runs_;
-    display::Box box_;         // every pixel the disc draws or reads, relative to the centre
-    std::uint16_t colours_ = 0;  // the ring colours, one bit each
+    std::vector<Kept> kept_;  // the shape drawn last at the back
     // The page the disc is drawn on to make the runs, kept between shapes.
     std::unique_ptr<display::HeadlessBackend> scratchBackend_;
     std::unique_ptr<display::Display> scratch_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "disc.h"
+#include "filled_ellipse.h"
 
 namespace accretor {
 
@@ -100,6 +101,12 @@ struct AccretorState {
 
     // The disc's pixels for its current shape, painted without its fills.
     DiscStamp discStamp;
+    // The pixels of the secondary star, the white dwarf and the hot spot for
+    // their current shapes: kept pixels, so drawing with them leaves the
+    // state as it was.
+    mutable FilledEllipseStamp starStamp;
+    mutable FilledEllipseStamp dwarfStamp;
+    mutable FilledEllipseStamp hotSpotStamp;
 };
 
 // Fills the tables, sets the start values and computes the sizes.

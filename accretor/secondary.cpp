@@ -142,8 +142,9 @@ LobeOutline lobeOutline(const AccretorState& state, SecondaryForm form) {
 
 void drawStar(display::Display& screen, const AccretorState& state) {
     const ScreenPoint centre = offsetPoint(state, state.secondaryOffset.x, state.secondaryOffset.y);
-    screen.drawCircle(centre.x, centre.y, state.secondaryRadius, 14, state.aspectRatio);
-    screen.floodFill(centre.x, centre.y, 14);
+    const EllipseShape star{static_cast<double>(state.secondaryRadius),
+                            static_cast<double>(state.aspectRatio), 14};
+    state.starStamp.draw(screen, star, centre.x, centre.y);
 }
 
 LobeOutline drawLobe(display::Display& screen, const AccretorState& state, SecondaryForm form) {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/numbers.h"
 #include "console_font.h"
 #include "display.h"
-#include "base/numbers.h"
 
 namespace display {
 
@@ -213,24 +213,22 @@ void Display::clearScreen(int which) {
         track.clearedArea = v;
         track.sinceClear.clear();
     }
-    // Text cells that lay wholly inside the viewport are gone with their pixels.
+    // Text cells that lay wholly inside the viewport are gone with their pixels:
+    // the columns whose 8 pixels lie between its edges.
     auto& grid = cells(drawnPage_);
-    for (int row = 1; row <= rows_; ++row) {
+    const int firstColumn = std::max((viewport_.x1 + 7) / 8 + 1, 1);
+    const int lastColumn = std::min((viewport_.x2 + 1) / 8, 80);
+    for (int row = 1; row <= rows_ && firstColumn <= lastColumn; ++row) {
         const int top = (row - 1) * cellHeight_;
         if (top < viewport_.y1 || top + cellHeight_ - 1 > viewport_.y2) {
             continue;
         }
-        for (int col = 1; col <= 80; ++col) {
-            const int left = (col - 1) * 8;
-            if (left >= viewport_.x1 && left + 7 <= viewport_.x2) {
-                grid[static_cast<std::size_t>((row - 1) * 80 + (col - 1))] = {' ', 7};
-            }
-        }
+        const auto rowStart = grid.begin() + (row - 1) * 80;
+        std::fill(rowStart + (firstColumn - 1), rowStart + lastColumn, TextCell{' ', 7});
     }
     cursorRow_ = windowTop_;
     cursorColumn_ = 1;
 }
-
 
 // ---------------------------------------------------------------- inspection
 
@@ -249,4 +247,3 @@ std::string Display::rowText(int row, int pageIndex) const {
 }
 
 }  // namespace display
-

@@ -218,7 +218,14 @@ class Display {
     void presentFrame();
     // Waits, keeping the window responsive; keystrokes queue up meanwhile.
     void sleepMs(double ms);
-    std::uint64_t ticksMs() { return backend_->ticksUs() / 1000; }
+    // sleepMs before drawing an animation's next frame. A pause that ends
+    // before the window could show that frame, with no host events or present
+    // falling due meanwhile, is not slept at once: the drawing runs and the
+    // pause is added to the wait of presentFrame (or slept off by the first
+    // call that looks at the time), so everything that can be seen or timed
+    // happens when it would have after sleeping, with one wake-up a frame.
+    void pauseBeforeFrame(double ms);
+    std::uint64_t ticksMs();
 
     // ---- Inspection (tests, PNG snapshots) ----
     int textRows() const { return rows_; }
@@ -258,8 +265,8 @@ class Display {
 
     // What is known of a page's pixels without reading them.
     struct PageTrack {
-        PageChanges changes;   // drawn since the backend last took note
-        bool tracked = true;   // false once its pixels were handed out for writing
+        PageChanges changes;  // drawn since the backend last took note
+        bool tracked = true;  // false once its pixels were handed out for writing
         // Set by a clear of the viewport: inside clearedArea, every pixel
         // outside the box drawn since is 0.
         bool cleared = false;
@@ -288,6 +295,8 @@ class Display {
     // paints only an area that stays inside it.
     bool fillArea(double x, double y, int colour, int border, const Rect* limit);
     void fillToOwnColour(std::uint8_t* px, int sx, int sy, std::uint8_t colour, const Rect& clip);
+    bool fillToOwnColourWithin(std::uint8_t* px, int sx, int sy, std::uint8_t colour,
+                               const Rect& clip);
     void putChar(char ch);
     void paintCell(int row, int column, char ch, int colour);
     void newLine();
@@ -298,6 +307,10 @@ class Display {
     // (or a pump is due at once).
     void pumpIfDue(std::uint64_t nowUs);
     void presentAt(std::uint64_t nowUs, bool force);
+    // The pause of sleepMs, in microseconds, with the window kept answering.
+    void pauseUs(std::uint64_t total);
+    // Sleeps the pause pauseBeforeFrame left for later, if any.
+    void settlePause();
     Frame shownFrame();  // the shown page as the backend gets it
     std::string takeKeystroke();
     std::vector<TextCell>& cells(int pageIndex) { return cells_.at(pageIndex); }
@@ -329,10 +342,12 @@ class Display {
     std::uint64_t lastPumpUs_ = 0;
     bool framePresented_ = false;
     std::uint64_t lastFrameUs_ = 0;
+    std::uint64_t pendingPauseUs_ = 0;  // left by pauseBeforeFrame, not yet slept
     // Flood fill scratch: a visit stamp per pixel, so no fill clears a buffer.
     mutable std::vector<std::uint32_t> fillStamp_;
     mutable std::vector<std::int32_t> fillStack_;
-    std::vector<std::int32_t> fillRuns_;  // start index and length of each run
+    std::vector<std::int32_t> fillRuns_;   // start index and length of each run
+    std::vector<std::uint8_t> fillSaved_;  // the pixels the runs covered, run after run
     std::uint32_t fillGeneration_ = 0;
 };
 

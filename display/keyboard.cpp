@@ -75,7 +75,17 @@ void Display::pumpIfDue(std::uint64_t nowUs) {
 
 std::string Display::pollKey() {
     // A drawing polls once per star: one clock read serves both throttles.
-    const std::uint64_t now = backend_->ticksUs();
+    std::uint64_t now = backend_->ticksUs();
+    if (pendingPauseUs_ != 0) {
+        // After a pause not yet slept, the throttles are asked at the time the
+        // poll would have come; where either falls due, the pause is slept first.
+        const std::uint64_t then = now + pendingPauseUs_;
+        if (!presented_ || then - lastPresentUs_ >= backend_->presentIntervalUs() || pumpDue_ ||
+            then - lastPumpUs_ >= backend_->pumpIntervalUs()) {
+            settlePause();
+            now = backend_->ticksUs();
+        }
+    }
     presentAt(now, false);
     pumpIfDue(now);
     return takeKeystroke();
@@ -106,11 +116,34 @@ std::string Display::awaitKey() {
 }
 
 void Display::beep() {
+    settlePause();
     backend_->beep();
 }
 
 void Display::present(bool force) {
-    presentAt(backend_->ticksUs(), force);
+    std::uint64_t now = backend_->ticksUs();
+    if (pendingPauseUs_ != 0 &&
+        (force || !presented_ ||
+         now + pendingPauseUs_ - lastPresentUs_ >= backend_->presentIntervalUs())) {
+        settlePause();
+        now = backend_->ticksUs();
+    }
+    presentAt(now, force);
+}
+
+std::uint64_t Display::ticksMs() {
+    settlePause();
+    return backend_->ticksUs() / 1000;
+}
+
+void Display::settlePause() {
+    if (pendingPauseUs_ == 0) {
+        return;
+    }
+    // Shorter than a pump interval, so no host events were due during it.
+    const std::uint64_t pause = pendingPauseUs_;
+    pendingPauseUs_ = 0;
+    backend_->sleepUs(static_cast<std::int64_t>(pause));
 }
 
 Frame Display::shownFrame() {
@@ -139,12 +172,24 @@ void Display::presentAt(std::uint64_t nowUs, bool force) {
 void Display::presentFrame() {
     std::uint64_t now = backend_->ticksUs();
     const std::uint64_t interval = backend_->frameIntervalUs();
+    if (!framePresented_ || interval == 0) {
+        settlePause();
+        now = backend_->ticksUs();
+    }
     if (framePresented_ && interval > 0) {
         // The wait for the window is at most one frame interval: one sleep,
-        // then the host's events when they are due.
+        // then the host's events when they are due. A pause before the frame
+        // not yet slept would have ended pauseEnd: the frame comes no sooner.
         const std::uint64_t due = lastFrameUs_ + interval;
-        if (now < due) {
+        const std::uint64_t pauseEnd = now + pendingPauseUs_;
+        pendingPauseUs_ = 0;
+        if (now < std::max(due, pauseEnd)) {
             backend_->prepare(shownFrame());
+        }
+        if (pauseEnd > due && pauseEnd > now) {
+            // No host events fall due in a pause that was left for later.
+            backend_->sleepUs(static_cast<std::int64_t>(pauseEnd - now));
+            now = backend_->ticksUs();
         }
         while (now < due) {
             backend_->sleepUs(
@@ -158,18 +203,52 @@ void Display::presentFrame() {
     lastFrameUs_ = now;
 }
 
+namespace {
+
+// A pause in microseconds: whole milliseconds and the microseconds left over,
+// each within 32 bits.
+std::uint64_t pauseLengthUs(double ms) {
+    const double capped = std::min(ms, 3.6e6);
+    const double whole = std::floor(capped);
+    return static_cast<std::uint64_t>(num::floorToInt32(whole)) * 1000u +
+           static_cast<std::uint64_t>(num::roundToInt32((capped - whole) * 1000.0));
+}
+
+}  // namespace
+
 void Display::sleepMs(double ms) {
+    settlePause();
     present(false);
     if (!(ms > 0)) {
         pump();
         return;
     }
-    // Whole milliseconds and the microseconds left over, each within 32 bits.
-    const double capped = std::min(ms, 3.6e6);
-    const double whole = std::floor(capped);
-    const std::uint64_t total =
-        static_cast<std::uint64_t>(num::floorToInt32(whole)) * 1000u +
-        static_cast<std::uint64_t>(num::roundToInt32((capped - whole) * 1000.0));
+    pauseUs(pauseLengthUs(ms));
+}
+
+void Display::pauseBeforeFrame(double ms) {
+    settlePause();
+    present(false);
+    if (!(ms > 0)) {
+        pump();
+        return;
+    }
+    const std::uint64_t total = pauseLengthUs(ms);
+    const std::uint64_t end = backend_->ticksUs() + total;
+    const std::uint64_t pumpInterval = backend_->pumpIntervalUs();
+    const std::uint64_t presentInterval = backend_->presentIntervalUs();
+    // Left for later only in an animation paced by the window, and where
+    // sleeping it would do nothing but wait: neither the host's events nor an
+    // unforced present fall due before it ends.
+    if (framePresented_ && backend_->frameIntervalUs() > 0 && !pumpDue_ &&
+        end - lastPumpUs_ < pumpInterval && presented_ && end - lastPresentUs_ < presentInterval) {
+        pendingPauseUs_ = total;
+        return;
+    }
+    pauseUs(total);
+}
+
+void Display::pauseUs(std::uint64_t total) {
     const std::uint64_t start = backend_->ticksUs();
     const std::uint64_t end = start + total;
     // The host's events are fetched when they are due, not at every slice: a

@@ -10,8 +10,8 @@
 
 namespace display {
 
-using detail::roundCoord;
 using detail::kFarAway;
+using detail::roundCoord;
 using detail::toAbs;
 
 namespace {
@@ -245,8 +245,9 @@ void Display::fillToOwnColour(std::uint8_t* px, int sx, int sy, std::uint8_t col
         const void* stop =
             std::memchr(px + idx + 1, colour, static_cast<std::size_t>(rightEnd - idx));
         const int right =
-            stop == nullptr ? rightEnd : static_cast<int>(static_cast<std::uint8_t*>(
-                                                              const_cast<void*>(stop)) - px) - 1;
+            stop == nullptr
+                ? rightEnd
+                : static_cast<int>(static_cast<std::uint8_t*>(const_cast<void*>(stop)) - px) - 1;
         touch(left - row, cy, right - row, cy);
         std::memset(px + left, colour, static_cast<std::size_t>(right - left + 1));
         for (const int ny : {cy - 1, cy + 1}) {
@@ -267,6 +268,88 @@ void Display::fillToOwnColour(std::uint8_t* px, int sx, int sy, std::uint8_t col
             }
         }
     }
+}
+
+// fillToOwnColour for a fill that must stay inside clip: it paints as it
+// goes, keeping what each run covered, and puts that back when the area turns
+// out to run out of the box (a pixel next to it, inside the viewport, that the
+// fill would take). Painted runs are closed like visited ones, so the runs and
+// the outcome are those of a fill that paints only at the end.
+bool Display::fillToOwnColourWithin(std::uint8_t* px, int sx, int sy, std::uint8_t colour,
+                                    const Rect& clip) {
+    const int w = width_;
+    const auto escapes = [&](int ax, int ay) {
+        return ax >= viewport_.x1 && ax <= viewport_.x2 && ay >= viewport_.y1 &&
+               ay <= viewport_.y2 && px[ay * w + ax] != colour;
+    };
+    fillRuns_.clear();
+    fillSaved_.clear();
+    const auto undo = [&] {
+        std::size_t saved = fillSaved_.size();
+        for (std::size_t r = fillRuns_.size(); r >= 2; r -= 2) {
+            const auto length = static_cast<std::size_t>(fillRuns_[r - 1]);
+            saved -= length;
+            std::memcpy(px + fillRuns_[r - 2], fillSaved_.data() + saved, length);
+        }
+        return false;
+    };
+    fillStack_.clear();
+    fillStack_.push_back(sy * w + sx);
+    while (!fillStack_.empty()) {
+        const int idx = fillStack_.back();
+        fillStack_.pop_back();
+        if (px[idx] == colour) {
+            continue;
+        }
+        const int cy = idx / w;
+        const int row = cy * w;
+        int left = idx;
+        while (left > row + clip.x1 && px[left - 1] != colour) {
+            --left;
+        }
+        const int rightEnd = row + clip.x2;
+        const void* stop =
+            std::memchr(px + idx + 1, colour, static_cast<std::size_t>(rightEnd - idx));
+        const int right =
+            stop == nullptr
+                ? rightEnd
+                : static_cast<int>(static_cast<std::uint8_t*>(const_cast<void*>(stop)) - px) - 1;
+        if ((left == row + clip.x1 && escapes(clip.x1 - 1, cy)) ||
+            (right == row + clip.x2 && escapes(clip.x2 + 1, cy))) {
+            return undo();
+        }
+        fillRuns_.push_back(left);
+        fillRuns_.push_back(right - left + 1);
+        fillSaved_.insert(fillSaved_.end(), px + left, px + right + 1);
+        std::memset(px + left, colour, static_cast<std::size_t>(right - left + 1));
+        for (const int ny : {cy - 1, cy + 1}) {
+            if (ny < clip.y1 || ny > clip.y2) {
+                for (int i = left - row; i <= right - row; ++i) {
+                    if (escapes(i, ny)) {
+                        return undo();
+                    }
+                }
+                continue;
+            }
+            const int shift = (ny - cy) * w;
+            bool inRun = false;
+            for (int i = left + shift; i <= right + shift; ++i) {
+                if (px[i] != colour) {
+                    if (!inRun) {
+                        fillStack_.push_back(i);
+                        inRun = true;
+                    }
+                } else {
+                    inRun = false;
+                }
+            }
+        }
+    }
+    for (std::size_t r = 0; r + 1 < fillRuns_.size(); r += 2) {
+        const int y = fillRuns_[r] / w;
+        touch(fillRuns_[r] - y * w, y, fillRuns_[r] - y * w + fillRuns_[r + 1] - 1, y);
+    }
+    return true;
 }
 
 bool Display::fillArea(double x, double y, int colour, int border, const Rect* limit) {
@@ -290,7 +373,10 @@ bool Display::fillArea(double x, double y, int colour, int border, const Rect* l
     if (px[sy * width_ + sx] == edge) {
         return false;
     }
-    if (limit == nullptr && fill == edge) {
+    if (fill == edge) {
+        if (limit != nullptr) {
+            return fillToOwnColourWithin(px, sx, sy, static_cast<std::uint8_t>(fill), clip);
+        }
         fillToOwnColour(px, sx, sy, static_cast<std::uint8_t>(fill), clip);
         return true;
     }

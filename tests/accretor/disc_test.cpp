@@ -2,11 +2,12 @@
 // flood fills: the same pixels for every kind of disc, size, tilt and ring
 // colouring, over the far secondary and field lines as a frame has them,
 // near and across the viewport's edges, and over pixels of a ring's colour.
+#include "accretor/disc.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "accretor/disc.h"
 #include "accretor/secondary.h"
 #include "support/demo_rig.h"
 
@@ -94,8 +95,9 @@ TEST(DiscStamp, SamePixelsAsOutlinesAndFillsForEveryKindSizeTiltAndColouring) {
                     state.inclinationDeg = static_cast<std::int16_t>(inclination);
                     accretor::updateInclination(state);
                     state.orbitPhase = static_cast<std::int16_t>((inclination + massRatio) % 72);
-                    for (const auto& colouring : kColourings) {
-                        state.ringColour = colouring;
+                    // Twice: the second time from the runs kept for each shape.
+                    for (int k = 0; k < 2 * 4; ++k) {
+                        state.ringColour = kColourings[k % 4];
                         drawUnderDisc(rig);
                         ++discs;
                         stamped += expectSamePixels(rig, stamp, state.primaryPoint.x,
@@ -134,9 +136,9 @@ TEST(DiscStamp, SamePixelsAtAndAcrossTheViewportsEdgesAndOverRingColours) {
     // not, and lies mostly outside.
     const int ry = static_cast<int>(r * static_cast<double>(state.cosIncl * state.aspectRatio));
     const Centre centres[] = {
-        {r, 175, true},        {r - 1, 175, false},  {499 - r, 175, true}, {500 - r, 175, false},
-        {250, ry + 1, true},   {250, ry - 2, false}, {250, 348 - ry, true}, {250, 351 - ry, false},
-        {10, 0, false},        {495, 349, false},
+        {r, 175, true},      {r - 1, 175, false},  {499 - r, 175, true},  {500 - r, 175, false},
+        {250, ry + 1, true}, {250, ry - 2, false}, {250, 348 - ry, true}, {250, 351 - ry, false},
+        {10, 0, false},      {495, 349, false},
     };
     for (const Centre& centre : centres) {
         drawUnderDisc(rig);

@@ -192,6 +192,123 @@ TEST(Polling, OneClockReadPerPollServesBothThrottles) {
     EXPECT_EQ(keyAt, 500);
 }
 
+// A host paced like the window at 60 frames a second, logging when it was
+// shown a picture, when it was asked for events and how often the display slept.
+class FramePacedBackend : public display::HeadlessBackend {
+  public:
+    FramePacedBackend() { setPacing(30000, 16667); }
+    struct Shown {
+        std::uint64_t atUs = 0;
+        bool forced = false;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> shown;
+    std::vector<std::uint64_t> pumpTimes;
+    int sleeps = 0;
+    std::uint64_t pumpUs = 10000;
+    std::uint64_t pumpIntervalUs() override { return pumpUs; }
+    void present(const display::Frame& frame, bool force) override {
+        shown.push_back({ticksUs(), force});
+        HeadlessBackend::present(frame, force);
+    }
+    bool pumpKeys(display::KeyQueue& keys) override {
+        pumpTimes.push_back(ticksUs());
+        return HeadlessBackend::pumpKeys(keys);
+    }
+    void sleepUs(std::int64_t us) override {
+        ++sleeps;
+        HeadlessBackend::sleepUs(us);
+    }
+    // Time spent drawing: the clock moves without the display sleeping.
+    void work(std::int64_t us) { HeadlessBackend::sleepUs(us); }
+};
+
+struct PacedRun {
+    std::vector<FramePacedBackend::Shown> shown;
+    std::vector<std::uint64_t> pumpTimes;
+    std::vector<std::string> keys;  // what each frame's poll found
+    int sleeps = 0;
+};
+
+// Frames as an animation runs them: the pause, the drawing, a poll for a key
+// (unless poll is false), the frame shown; host events fetched at most every
+// pumpUs.
+PacedRun runFrames(double pauseMs, std::int64_t workUs, bool foldable, bool poll = true,
+                   std::uint64_t pumpUs = 10000) {
+    FramePacedBackend backend;
+    backend.pumpUs = pumpUs;
+    display::Display screen(backend, display::ScreenMode::Demo);
+    backend.type("{wait 3}a{wait 5}b{wait 1}c");
+    PacedRun run;
+    for (int frame = 0; frame < 30; ++frame) {
+        screen.setPages(frame % 2, 1 - frame % 2);
+        if (foldable) {
+            screen.pauseBeforeFrame(pauseMs);
+        } else {
+            screen.sleepMs(pauseMs);
+        }
+        screen.setPixel(frame, 10, frame % 15 + 1);
+        backend.work(workUs);
+        if (poll) {
+            run.keys.push_back(screen.pollKey());
+        }
+        screen.setPages(1 - frame % 2, frame % 2);
+        screen.presentFrame();
+    }
+    run.shown = backend.shown;
+    run.pumpTimes = backend.pumpTimes;
+    run.sleeps = backend.sleeps;
+    return run;
+}
+
+TEST(FramePause, APauseFoldedIntoTheFrameWaitShowsAndFetchesAllAtTheSameTimes) {
+    // Pauses of speeds 0, 5, 8, 9, 10 and 11; drawing far faster than the
+    // window's frames, slower than a frame, and in between (at 12 ms the pause
+    // of speed 8 and the drawing together take longer than a frame).
+    for (const double pauseMs : {0.025, 0.8, 6.4, 12.8, 25.6, 51.2}) {
+        for (const std::int64_t workUs : {70, 3000, 9000, 12000, 20000}) {
+            for (const bool poll : {true, false}) {
+                for (const std::uint64_t pumpUs : {10000, 50000}) {
+                    SCOPED_TRACE(testing::Message() << pauseMs << " ms, drawing " << workUs << " us"
+                                                    << (poll ? "" : ", no poll")
+                                                    << ", events every " << pumpUs << " us");
+                    const PacedRun slept = runFrames(pauseMs, workUs, false, poll, pumpUs);
+                    const PacedRun folded = runFrames(pauseMs, workUs, true, poll, pumpUs);
+                    EXPECT_TRUE(folded.shown == slept.shown);
+                    EXPECT_EQ(folded.pumpTimes, slept.pumpTimes);
+                    EXPECT_EQ(folded.keys, slept.keys);
+                    EXPECT_LE(folded.sleeps, slept.sleeps);
+                }
+            }
+        }
+    }
+    // A short pause and a short drawing: one sleep a frame instead of two
+    // (the first frame's pause, with no frame shown before, is slept).
+    EXPECT_EQ(runFrames(0.8, 70, true).sleeps, 1 + 29);
+    EXPECT_EQ(runFrames(0.8, 70, false).sleeps, 30 + 29);
+}
+
+TEST(FramePause, APauseLeftForLaterIsSleptBeforeAnythingThatShowsOrTellsTheTime) {
+    FramePacedBackend backend;
+    display::Display screen(backend, display::ScreenMode::Demo);
+    screen.presentFrame();
+    backend.work(100);
+    screen.presentFrame();  // the window's next frame is due 16.667 ms on
+    const std::uint64_t start = backend.ticksUs();
+    screen.pauseBeforeFrame(0.8);
+    EXPECT_EQ(backend.ticksUs(), start);  // not slept yet
+    screen.beep();
+    screen.pauseBeforeFrame(0.8);
+    EXPECT_EQ(screen.ticksMs(), (start + 1600) / 1000);
+    screen.pauseBeforeFrame(0.8);
+    screen.present(true);
+    EXPECT_EQ(backend.beeps(), (std::vector<std::uint64_t>{start + 800}));
+    EXPECT_EQ(backend.shown.back().atUs, start + 2400);
+    screen.pauseBeforeFrame(0.8);
+    screen.sleepMs(1);
+    EXPECT_EQ(backend.ticksUs(), start + 4200);
+}
+
 TEST_F(Keys, TheBellIsLoggedWithTheClock) {
     screen.beep();
     screen.sleepMs(100);

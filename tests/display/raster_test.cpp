@@ -320,10 +320,9 @@ TEST(FillBoxes, PaintLikeFilledBoxesAndClipToTheViewport) {
                                         "..D..DDD.D", "..D......D", ".........D", ".........D"}));
 }
 
-// A fill bounded by its own colour paints as it goes; the same fill limited to
-// a box as large as the viewport finds its area first and paints it after. On
-// scribbled pictures, in the whole screen and in a viewport, both paint the
-// same pixels.
+// A fill bounded by its own colour and the same fill limited to a box as large
+// as the viewport: on scribbled pictures, in the whole screen and in a
+// viewport, both paint the same pixels.
 TEST(FillOwnColour, PaintsWhatTheFillThatFindsItsAreaFirstPaints) {
     std::mt19937 rng(3221);
     for (int picture = 0; picture < 60; ++picture) {
@@ -361,6 +360,68 @@ TEST(FillOwnColour, PaintsWhatTheFillThatFindsItsAreaFirstPaints) {
         }
         ASSERT_EQ(fast.display.page(0), found.display.page(0)) << "picture " << picture;
     }
+}
+
+// A fill within a box bounded by its own colour paints as it goes and puts
+// the pixels back when the area runs out of the box; one of another colour
+// (bounded by the same colour) finds its area first and paints only then. On
+// scribbled pictures, with boxes small and large, across the viewport's edges,
+// both give the same answer and paint the same pixels.
+TEST(FillOwnColour, WithinABoxPaintsWhatTheFillThatFindsItsAreaFirstPaints) {
+    std::mt19937 rng(9176);
+    int painted = 0;
+    int refused = 0;
+    for (int picture = 0; picture < 40; ++picture) {
+        const std::uint32_t seed = rng();
+        const bool viewport = picture % 2 == 1;
+        const auto scribble = [&](canvas::Screen& s) {
+            if (viewport) {
+                s.display.setViewport(40, 30, 600, 300);
+            }
+            std::mt19937 shapes(seed);
+            for (int k = 0; k < 25; ++k) {
+                const int colour = static_cast<int>(shapes() % 4) + 12;
+                const double x = shapes() % 640;
+                const double y = shapes() % 350;
+                const double x2 = shapes() % 640;
+                const double y2 = shapes() % 350;
+                const double r = 5 + shapes() % 90;
+                if (shapes() % 2 == 0) {
+                    s.display.drawCircle(x, y, r, colour, 0.7);
+                } else {
+                    s.display.drawLine(x, y, x2, y2, colour);
+                }
+            }
+        };
+        for (int k = 0; k < 6; ++k) {
+            canvas::Screen own(ScreenMode::Demo);
+            canvas::Screen other(ScreenMode::Demo);
+            scribble(own);
+            scribble(other);
+            const int colour = static_cast<int>(rng() % 4) + 12;
+            const int x = static_cast<int>(rng() % 600);
+            const int y = static_cast<int>(rng() % 300);
+            const int reach = 4 + static_cast<int>(rng() % 200);
+            const display::Box box{y - reach, y + reach / 2, x - reach / 2, x + reach};
+            if (k % 2 == 0) {
+                // An outline around the start, inside the box unless the viewport cuts it.
+                for (canvas::Screen* s : {&own, &other}) {
+                    s->display.drawCircle(x, y, reach / 3, colour);
+                }
+            }
+            const bool ownPainted = own.display.floodFillWithin(x, y, colour, -1, box);
+            const bool otherPainted = other.display.floodFillWithin(x, y, 5, colour, box);
+            ASSERT_EQ(ownPainted, otherPainted) << "picture " << picture << ", fill " << k;
+            std::vector<std::uint8_t> expected = other.display.page(0);
+            std::replace(expected.begin(), expected.end(), std::uint8_t{5},
+                         static_cast<std::uint8_t>(colour));
+            ASSERT_EQ(own.display.page(0), expected) << "picture " << picture << ", fill " << k;
+            (ownPainted ? painted : refused) += 1;
+        }
+    }
+    // Both outcomes are met often.
+    EXPECT_GT(painted, 40);
+    EXPECT_GT(refused, 40);
 }
 
 namespace {
