@@ -4,17 +4,13 @@
 #include <cstring>
 
 #include "base/numbers.h"
-#include "display/headless.h"
 
 namespace accretor {
 
 namespace {
 
-// The scratch page, and the disc's centre on it: a disc reaching no further
-// than kScratchReach from its centre is drawn there whole, with a margin.
-constexpr int kScratchCentreX = 320;
-constexpr int kScratchCentreY = 240;
-constexpr int kScratchReach = 236;
+// A disc reaching no further than this from its centre is kept as runs.
+constexpr int kScratchReach = ShapeScratch::kMostReach;
 
 int ringRadius(const DiscShape& shape, int j) {
     const int divisions = 3 * shape.systemType + 12;
@@ -96,52 +92,20 @@ void DiscStamp::make(Kept& kept) {
     while ((kept.colours >> background) & 1u) {
         ++background;
     }
-    if (scratch_ == nullptr) {
-        scratchBackend_ = std::make_unique<display::HeadlessBackend>();
-        scratch_ = std::make_unique<display::Display>(*scratchBackend_, display::ScreenMode::Chart);
-    }
-    // The square around the outlines and a frame of two pixels around it.
-    display::Display& page = *scratch_;
-    const int margin = reach + 2;
-    page.drawLine(kScratchCentreX - margin, kScratchCentreY - margin, kScratchCentreX + margin,
-                  kScratchCentreY + margin, background, display::LineKind::FilledBox);
-    drawDiscRings(page, shape, kScratchCentreX, kScratchCentreY);
-    const std::vector<std::uint8_t>& pixels = page.page(page.drawnPage());
-    const auto width = static_cast<std::size_t>(page.width());
-    // A fill that ran out of its outline took the frame around the square
-    // too: its pixels would depend on what lies around the disc.
-    const std::size_t corner = static_cast<std::size_t>(kScratchCentreY - margin) * width +
-                               static_cast<std::size_t>(kScratchCentreX - margin);
-    if (pixels[corner] != background) {
-        return;
-    }
+    // Every fill's start point is read whatever the fill paints.
     bool first = true;
     for (int j = 0; j < 10; ++j) {
         include(kept.box, -ringRadius(shape, j) + 1, 0, first);
         first = false;
     }
-    for (int dy = -reach; dy <= reach; ++dy) {
-        const std::uint8_t* row =
-            pixels.data() + static_cast<std::size_t>(kScratchCentreY + dy) * width;
-        int x = kScratchCentreX - reach;
-        const int end = kScratchCentreX + reach;
-        while (x <= end) {
-            const std::uint8_t colour = row[x];
-            if (colour == background) {
-                ++x;
-                continue;
-            }
-            const int from = x;
-            while (x + 1 <= end && row[x + 1] == colour) {
-                ++x;
-            }
-            kept.runs[colour].push_back({dy, dy, from - kScratchCentreX, x - kScratchCentreX});
-            include(kept.box, from - kScratchCentreX, dy, false);
-            include(kept.box, x - kScratchCentreX, dy, false);
-            ++x;
-        }
-    }
-    kept.usable = true;
+    kept.usable = scratch_.runsOf(
+        reach, background,
+        [&shape](display::Display& page, int x, int y) { drawDiscRings(page, shape, x, y); },
+        [&kept](int colour, int dy, int from, int to) {
+            kept.runs[static_cast<std::size_t>(colour)].push_back({dy, dy, from, to});
+            include(kept.box, from, dy, false);
+            include(kept.box, to, dy, false);
+        });
 }
 
 bool DiscStamp::fits(const Kept& kept, const display::Display& screen, int px, int py) const {

@@ -13,14 +13,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "display/display.h"
-
-namespace display {
-class HeadlessBackend;
-}
+#include "shape_scratch.h"
 
 namespace accretor {
 
@@ -70,9 +66,7 @@ class DiscStamp {
 
     bool stamped_ = false;
     std::vector<Kept> kept_;  // the shape drawn last at the back
-    // The page the disc is drawn on to make the runs, kept between shapes.
-    std::unique_ptr<display::HeadlessBackend> scratchBackend_;
-    std::unique_ptr<display::Display> scratch_;
+    ShapeScratch scratch_;    // the page the runs are made on, kept between shapes
 };
 
 }  // namespace accretor

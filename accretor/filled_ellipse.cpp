@@ -5,16 +5,12 @@
 #include <cstring>
 
 #include "base/numbers.h"
-#include "display/headless.h"
 
 namespace accretor {
 
 namespace {
 
-// The scratch page, and the centre on it: an ellipse reaching no further than
-// kScratchReach from its centre is drawn there whole, with a margin.
-constexpr int kScratchCentreX = 320;
-constexpr int kScratchCentreY = 240;
+// An ellipse reaching no further than this from its centre is kept as runs.
 constexpr int kScratchReach = 200;
 
 // Centres further out than this are left to the outline and the fill.
@@ -58,49 +54,21 @@ void FilledEllipseStamp::make(const EllipseShape& shape) {
     }
     const int reach = static_cast<int>(std::ceil(longest)) + 1;
     const int background = shape.colour == 0 ? 1 : 0;
-    if (scratch_ == nullptr) {
-        scratchBackend_ = std::make_unique<display::HeadlessBackend>();
-        scratch_ = std::make_unique<display::Display>(*scratchBackend_, display::ScreenMode::Chart);
-    }
-    // The square around the outline and a frame of two pixels around it.
-    display::Display& page = *scratch_;
-    const int margin = reach + 2;
-    page.drawLine(kScratchCentreX - margin, kScratchCentreY - margin, kScratchCentreX + margin,
-                  kScratchCentreY + margin, background, display::LineKind::FilledBox);
-    drawFilledEllipse(page, shape, kScratchCentreX, kScratchCentreY);
-    const std::vector<std::uint8_t>& pixels = page.page(page.drawnPage());
-    const auto width = static_cast<std::size_t>(page.width());
-    // A fill that ran out of its outline took the frame around the square too.
-    const std::size_t corner = static_cast<std::size_t>(kScratchCentreY - margin) * width +
-                               static_cast<std::size_t>(kScratchCentreX - margin);
-    if (pixels[corner] != background) {
-        return;
-    }
     // The fill reads the centre whatever it paints.
     box_ = {0, 0, 0, 0};
-    for (int dy = -reach; dy <= reach; ++dy) {
-        const std::uint8_t* row =
-            pixels.data() + static_cast<std::size_t>(kScratchCentreY + dy) * width;
-        int x = kScratchCentreX - reach;
-        const int end = kScratchCentreX + reach;
-        while (x <= end) {
-            if (row[x] != shape.colour) {
-                ++x;
-                continue;
-            }
-            const int from = x;
-            while (x + 1 <= end && row[x + 1] == shape.colour) {
-                ++x;
-            }
-            runs_.push_back({dy, dy, from - kScratchCentreX, x - kScratchCentreX});
+    usable_ = scratch_.runsOf(
+        reach, background,
+        [&shape](display::Display& page, int x, int y) { drawFilledEllipse(page, shape, x, y); },
+        [this](int, int dy, int from, int to) {
+            runs_.push_back({dy, dy, from, to});
             box_.top = std::min(box_.top, dy);
             box_.bottom = std::max(box_.bottom, dy);
-            box_.left = std::min(box_.left, from - kScratchCentreX);
-            box_.right = std::max(box_.right, x - kScratchCentreX);
-            ++x;
-        }
+            box_.left = std::min(box_.left, from);
+            box_.right = std::max(box_.right, to);
+        });
+    if (!usable_) {
+        runs_.clear();
     }
-    usable_ = true;
 }
 
 bool FilledEllipseStamp::fits(const display::Display& screen, int x, int y) const {

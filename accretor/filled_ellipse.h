@@ -8,14 +8,10 @@
 // the fill wherever the conditions do not hold.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "display/display.h"
-
-namespace display {
-class HeadlessBackend;
-}
+#include "shape_scratch.h"
 
 namespace accretor {
 
@@ -55,8 +51,7 @@ class FilledEllipseStamp {
     EllipseShape shape_;
     std::vector<display::Box> runs_;  // the pixels drawn, relative to the centre
     display::Box box_;                // every pixel drawn or read, relative to the centre
-    std::unique_ptr<display::HeadlessBackend> scratchBackend_;
-    std::unique_ptr<display::Display> scratch_;
+    ShapeScratch scratch_;            // the page the runs are made on, kept between shapes
 };
 
 }  // namespace accretor
