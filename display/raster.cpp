@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/numbers.h"
 #include "coordinates.h"
@@ -21,6 +23,40 @@ namespace {
 [[gnu::always_inline]] inline bool openForFill(const std::uint8_t* px, const std::uint32_t* stamp,
                                                int i, std::uint8_t edge, std::uint32_t gen) {
     return px[i] != edge && stamp[i] != gen;
+}
+
+// The run through idx of pixels other than colour, on the row starting at
+// row, within columns x1 to x2: its first and last index. Its right end is
+// found a word at a time.
+std::pair<int, int> runThrough(const std::uint8_t* px, int idx, int row, std::uint8_t colour,
+                               int x1, int x2) {
+    int left = idx;
+    while (left > row + x1 && px[left - 1] != colour) {
+        --left;
+    }
+    const int rightEnd = row + x2;  // the last pixel the run may take
+    const void* stop = std::memchr(px + idx + 1, colour, static_cast<std::size_t>(rightEnd - idx));
+    const int right = stop == nullptr
+                          ? rightEnd
+                          : static_cast<int>(static_cast<const std::uint8_t*>(stop) - px) - 1;
+    return {left, right};
+}
+
+// The first index of each run of pixels other than colour from first to last,
+// onto the fill's stack.
+void pushRunStarts(const std::uint8_t* px, int first, int last, std::uint8_t colour,
+                   std::vector<std::int32_t>& stack) {
+    bool inRun = false;
+    for (int i = first; i <= last; ++i) {
+        if (px[i] != colour) {
+            if (!inRun) {
+                stack.push_back(i);
+                inRun = true;
+            }
+        } else {
+            inRun = false;
+        }
+    }
 }
 
 }  // namespace
@@ -237,17 +273,7 @@ void Display::fillToOwnColour(std::uint8_t* px, int sx, int sy, std::uint8_t col
         }
         const int cy = idx / w;
         const int row = cy * w;
-        int left = idx;
-        while (left > row + clip.x1 && px[left - 1] != colour) {
-            --left;
-        }
-        const int rightEnd = row + clip.x2;  // the last pixel the run may take
-        const void* stop =
-            std::memchr(px + idx + 1, colour, static_cast<std::size_t>(rightEnd - idx));
-        const int right =
-            stop == nullptr
-                ? rightEnd
-                : static_cast<int>(static_cast<std::uint8_t*>(const_cast<void*>(stop)) - px) - 1;
+        const auto [left, right] = runThrough(px, idx, row, colour, clip.x1, clip.x2);
         touch(left - row, cy, right - row, cy);
         std::memset(px + left, colour, static_cast<std::size_t>(right - left + 1));
         for (const int ny : {cy - 1, cy + 1}) {
@@ -255,17 +281,7 @@ void Display::fillToOwnColour(std::uint8_t* px, int sx, int sy, std::uint8_t col
                 continue;
             }
             const int shift = (ny - cy) * w;
-            bool inRun = false;
-            for (int i = left + shift; i <= right + shift; ++i) {
-                if (px[i] != colour) {
-                    if (!inRun) {
-                        fillStack_.push_back(i);
-                        inRun = true;
-                    }
-                } else {
-                    inRun = false;
-                }
-            }
+            pushRunStarts(px, left + shift, right + shift, colour, fillStack_);
         }
     }
 }
@@ -303,17 +319,7 @@ bool Display::fillToOwnColourWithin(std::uint8_t* px, int sx, int sy, std::uint8
         }
         const int cy = idx / w;
         const int row = cy * w;
-        int left = idx;
-        while (left > row + clip.x1 && px[left - 1] != colour) {
-            --left;
-        }
-        const int rightEnd = row + clip.x2;
-        const void* stop =
-            std::memchr(px + idx + 1, colour, static_cast<std::size_t>(rightEnd - idx));
-        const int right =
-            stop == nullptr
-                ? rightEnd
-                : static_cast<int>(static_cast<std::uint8_t*>(const_cast<void*>(stop)) - px) - 1;
+        const auto [left, right] = runThrough(px, idx, row, colour, clip.x1, clip.x2);
         if ((left == row + clip.x1 && escapes(clip.x1 - 1, cy)) ||
             (right == row + clip.x2 && escapes(clip.x2 + 1, cy))) {
             return undo();
@@ -332,17 +338,7 @@ bool Display::fillToOwnColourWithin(std::uint8_t* px, int sx, int sy, std::uint8
                 continue;
             }
             const int shift = (ny - cy) * w;
-            bool inRun = false;
-            for (int i = left + shift; i <= right + shift; ++i) {
-                if (px[i] != colour) {
-                    if (!inRun) {
-                        fillStack_.push_back(i);
-                        inRun = true;
-                    }
-                } else {
-                    inRun = false;
-                }
-            }
+            pushRunStarts(px, left + shift, right + shift, colour, fillStack_);
         }
     }
     for (std::size_t r = 0; r + 1 < fillRuns_.size(); r += 2) {
