@@ -279,12 +279,14 @@ LabelState stateOf(const View& view, int i, const Box& label) {
 
 class NeighbourGrid {
   public:
-    explicit NeighbourGrid(const chart::ChartModel& table) {
+    // Only stars brighter than `below` are held: a star crowds only one
+    // fainter than itself minus kNeighbourTenths.
+    NeighbourGrid(const chart::ChartModel& table, int below) {
         const int n = table.starCount;
         std::vector<Neighbour> all;
         for (int j = 1; j <= n; ++j) {
             const chart::StarRecord& o = table.stars[static_cast<std::size_t>(j)];
-            if (o.mag >= 2) {
+            if (o.mag >= 2 && o.mag < below) {
                 all.push_back({o.x, o.y, o.mag, j});
             }
         }
@@ -439,7 +441,8 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
     // the cells of a grid about as many as they are, each cell at least
     // kNeighbourUnits square: a star's neighbours within kNeighbourUnits are
     // looked for in its own cell and the eight round it.
-    const NeighbourGrid neighbours(table);
+    // Candidates are no fainter than `highest`, so no fainter star can crowd one.
+    const NeighbourGrid neighbours(table, highest + kNeighbourTenths);
 
     std::vector<Candidate> candidates;
     bool inSpan = false;
@@ -534,21 +537,25 @@ ComparisonChoice chooseComparisons(const chart::ChartModel& table,
         const double to = a == 1 || aims.size() == 1 ? highest : target + near;
         const Candidate* best = nullptr;
         for (const Candidate& c : candidates) {
-            const double miss = std::fabs(c.tenths - target);
-            if (c.tenths < from || c.tenths > to || !fits(c)) {
+            if (c.tenths < from || c.tenths > to) {
                 continue;
             }
-            if (best == nullptr) {
-                best = &c;
-                continue;
+            if (best != nullptr) {
+                const double miss = std::fabs(c.tenths - target);
+                const double bestMiss = std::fabs(best->tenths - target);
+                // The clearest label first, then the nearest magnitude, then
+                // the nearest to the variable.
+                if (!(c.tier != best->tier ? c.tier < best->tier
+                      : num::roundToInt(miss) != num::roundToInt(bestMiss)
+                          ? miss < bestMiss
+                          : c.distance < best->distance)) {
+                    continue;
+                }
             }
-            const double bestMiss = std::fabs(best->tenths - target);
-            // The clearest label first, then the nearest magnitude, then the
-            // nearest to the variable.
-            if (c.tier != best->tier ? c.tier < best->tier
-                : num::roundToInt(miss) != num::roundToInt(bestMiss)
-                    ? miss < bestMiss
-                    : c.distance < best->distance) {
+            // Whether it fits among those chosen is asked only of a star that
+            // would be the best so far: the order is one of keys, so the
+            // first best of those that fit is the same.
+            if (fits(c)) {
                 best = &c;
             }
         }
