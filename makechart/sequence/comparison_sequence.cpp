@@ -122,7 +122,9 @@ struct View {
     int columns = 0;
     int rows = 0;
     std::vector<int> cellStart;  // rows * columns + 1 entries into cellDots
-    std::vector<int> cellDots;   // indices into dots
+    // Each cell's dots, copied in, so that a label's search reads them in
+    // order rather than through an index.
+    std::vector<std::pair<int, Box>> cellDots;
 };
 
 constexpr int kCellShift = 4;  // cells of 16 pixels
@@ -188,7 +190,7 @@ void makeGrid(View& v) {
     std::vector<int> fill(v.cellStart.begin(), v.cellStart.end() - 1);
     for (std::size_t d = 0; d < v.dots.size(); ++d) {
         forCells(spans[d], [&](std::size_t cell) {
-            v.cellDots[static_cast<std::size_t>(fill[cell]++)] = static_cast<int>(d);
+            v.cellDots[static_cast<std::size_t>(fill[cell]++)] = v.dots[d];
         });
     }
 }
@@ -267,7 +269,7 @@ LabelState stateOf(const View& view, int i, const Box& label) {
                 static_cast<std::size_t>(y) * static_cast<std::size_t>(view.columns) +
                 static_cast<std::size_t>(x);
             for (int k = view.cellStart[cell]; k < view.cellStart[cell + 1]; ++k) {
-                const auto& dot = view.dots[static_cast<std::size_t>(view.cellDots[k])];
+                const auto& dot = view.cellDots[static_cast<std::size_t>(k)];
                 if (dot.first != i && overlap(label, dot.second)) {
                     return LabelState::covered;
                 }
