@@ -486,7 +486,8 @@ TEST(ComparisonSequence, ABrightNeighbourCrowdsAcrossTheCellsItIsLookedForIn) {
     // A 10.0 with an 11.5 beside it, 30" (300 units) away or a unit more, in
     // each direction, the pair astride a boundary of the cells the neighbours
     // are looked for in: 405 stars to the grid's 21 x 21 cells of 858 units
-    // over the 18000 of the field (400 faint ones along its foot). Within 30"
+    // over the 18000 of the field (400 fainter ones along its foot, bright
+    // enough to be held among the neighbours). Within 30"
     // the 11.5 crowds the 10.0 out of the sequence, beyond it not.
     const struct {
         int dx;
@@ -508,7 +509,7 @@ TEST(ComparisonSequence, ABrightNeighbourCrowdsAcrossTheCellsItIsLookedForIn) {
             {x, y, 100},      {x + c.dx, y + c.dy, 115},
         };
         for (int i = 0; i < 400; ++i) {
-            placed.push_back({45 * i, 17600, 150});
+            placed.push_back({45 * i, 17600, 140});
         }
         chart::ChartModel table;
         std::vector<SequenceStar> stars;
@@ -516,6 +517,30 @@ TEST(ComparisonSequence, ABrightNeighbourCrowdsAcrossTheCellsItIsLookedForIn) {
         const std::vector<int> mags = labelled(table, chooseComparisons(table, stars, variable,
                                                                         range9to12()));
         EXPECT_EQ(std::find(mags.begin(), mags.end(), 100) != mags.end(), !c.crowded)
+            << ::testing::PrintToString(mags);
+    }
+}
+
+TEST(ComparisonSequence, TheFaintestCandidateIsCrowdedUpToTwoMagnitudesFainter) {
+    // range9to12's candidates reach 12.8; a neighbour 20" away crowds a 12.8
+    // while it is brighter than 14.8, the faintest stars that can crowd any
+    // candidate.
+    const struct {
+        int neighbour;
+        bool crowded;
+    } cases[] = {{147, true}, {148, false}, {150, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.neighbour);
+        const std::vector<Placed> placed = {
+            {9000, 9000, 90},  {0, 0, 130},         {18000, 18000, 130},
+            {4000, 4000, 128}, {4200, 4000, c.neighbour},
+        };
+        chart::ChartModel table;
+        std::vector<SequenceStar> stars;
+        const int variable = tableOf(placed, table, stars);
+        const std::vector<int> mags = labelled(table, chooseComparisons(table, stars, variable,
+                                                                        range9to12()));
+        EXPECT_EQ(std::find(mags.begin(), mags.end(), 128) != mags.end(), !c.crowded)
             << ::testing::PrintToString(mags);
     }
 }
