@@ -23,17 +23,6 @@ int holeRadius(const DiscShape& shape) {
     return num::roundToInt16(static_cast<double>((3 * type + 2) * shape.discRadius) / divisions);
 }
 
-void include(display::Box& box, int x, int y, bool first) {
-    if (first) {
-        box = {y, y, x, x};
-        return;
-    }
-    box.top = std::min(box.top, y);
-    box.bottom = std::max(box.bottom, y);
-    box.left = std::min(box.left, x);
-    box.right = std::max(box.right, x);
-}
-
 }  // namespace
 
 // Each fill starts just inside its ring's left end and is bounded by its own
@@ -93,18 +82,17 @@ void DiscStamp::make(Kept& kept) {
         ++background;
     }
     // Every fill's start point is read whatever the fill paints.
-    bool first = true;
-    for (int j = 0; j < 10; ++j) {
-        include(kept.box, -ringRadius(shape, j) + 1, 0, first);
-        first = false;
+    kept.box = {0, 0, -ringRadius(shape, 0) + 1, -ringRadius(shape, 0) + 1};
+    for (int j = 1; j < 10; ++j) {
+        kept.box.widenTo(-ringRadius(shape, j) + 1, 0);
     }
     kept.usable = scratch_.runsOf(
         reach, background,
         [&shape](display::Display& page, int x, int y) { drawDiscRings(page, shape, x, y); },
         [&kept](int colour, int dy, int from, int to) {
             kept.runs[static_cast<std::size_t>(colour)].push_back({dy, dy, from, to});
-            include(kept.box, from, dy, false);
-            include(kept.box, to, dy, false);
+            kept.box.widenTo(from, dy);
+            kept.box.widenTo(to, dy);
         });
 }
 

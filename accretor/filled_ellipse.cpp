@@ -61,10 +61,8 @@ void FilledEllipseStamp::make(const EllipseShape& shape) {
         [&shape](display::Display& page, int x, int y) { drawFilledEllipse(page, shape, x, y); },
         [this](int, int dy, int from, int to) {
             runs_.push_back({dy, dy, from, to});
-            box_.top = std::min(box_.top, dy);
-            box_.bottom = std::max(box_.bottom, dy);
-            box_.left = std::min(box_.left, from);
-            box_.right = std::max(box_.right, to);
+            box_.widenTo(from, dy);
+            box_.widenTo(to, dy);
         });
     if (!usable_) {
         runs_.clear();

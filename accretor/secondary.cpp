@@ -56,10 +56,7 @@ void include(display::Box& box, ScreenPoint p, bool first) {
         box = {y, y, x, x};
         return;
     }
-    box.left = std::min(box.left, x);
-    box.right = std::max(box.right, x);
-    box.top = std::min(box.top, y);
-    box.bottom = std::max(box.bottom, y);
+    box.widenTo(x, y);
 }
 
 LobeOutline lobeOutline(const AccretorState& state, SecondaryForm form) {

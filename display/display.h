@@ -84,6 +84,14 @@ struct Box {
     int bottom = 0;
     int left = 0;
     int right = 0;
+
+    // Widens the box to hold the pixel (x, y).
+    void widenTo(int x, int y) {
+        top = y < top ? y : top;
+        bottom = y > bottom ? y : bottom;
+        left = x < left ? x : left;
+        right = x > right ? x : right;
+    }
 };
 
 // Keystrokes the keyboard buffer holds; further ones are dropped until there is room.
