@@ -94,8 +94,7 @@ struct Span {
 // to where the cone and the field's collector reach at the zone's
 // declinations; otherwise the cone's whole RA ranges in every zone.
 std::vector<Span> coneSpans(const bench::Ucac4Field& f, bool windowed = false,
-                            double radius = kRadius,
-                            double margin = makechart::kMotionMarginRad) {
+                            double radius = kRadius, double margin = makechart::kMotionMarginRad) {
     const makechart::SkyCone cone(kRa, kDec, radius);
     const makechart::FieldStars field({kRa, kDec}, kField / 2 / 60 * M_PI / 180, 2 * 32767, 0,
                                       margin);
@@ -329,6 +328,33 @@ void BM_MakeChart30To15FromUcac4Cached(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeChart30To15FromUcac4Cached)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Reads, each round, the UCAC4 spans spansOf gives for the field and the
+// package's records of the cone of radiusDeg.
+template <typename SpansOf>
+void readChartRecords(benchmark::State& state, SpansOf spansOf, double radiusDeg) {
+    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
+        state.SkipWithError("stellarium-data not installed");
+        return;
+    }
+    const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
+    const std::vector<Span> spans = spansOf(f);
+    const bench::PackageRanges ranges =
+        bench::packageFieldRanges(kStars, kRa, kDec, radiusDeg, kLimit);
+    std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
+    std::uint64_t sum = 0;
+    std::uint64_t records = 0;
+    for (const Span& s : spans) {
+        records += s.end - s.first;
+    }
+    for (auto _ : state) {
+        readSpans(spans, block);
+        sum ^= bench::readMappedRanges(ranges.files);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ucac4_records"] = static_cast<double>(records);
+    state.counters["hip_stars"] = static_cast<double>(ranges.hipStars);
+}
+
 // The floor of the whole chart: the records it needs from every source, read
 // and nothing done with them. The UCAC4 cone's records as
 // BM_Ucac4ReadConeRecordsOnly reads them, and the package's as makechart_bench's
@@ -337,22 +363,8 @@ BENCHMARK(BM_MakeChart30To15FromUcac4Cached)->Arg(1)->Unit(benchmark::kMilliseco
 // each file mapped and those bytes read. Where they all lie is worked out
 // beforehand.
 void BM_ReadChartRecordsFloor(benchmark::State& state) {
-    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
-        state.SkipWithError("stellarium-data not installed");
-        return;
-    }
-    const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
-    const std::vector<Span> spans = coneSpans(f);
-    const bench::PackageRanges ranges =
-        bench::packageFieldRanges(kStars, kRa, kDec, kRadius, kLimit);
-    std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
-    std::uint64_t sum = 0;
-    for (auto _ : state) {
-        readSpans(spans, block);
-        sum ^= bench::readMappedRanges(ranges.files);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["hip_stars"] = static_cast<double>(ranges.hipStars);
+    readChartRecords(
+        state, [](const bench::Ucac4Field& f) { return coneSpans(f); }, kRadius);
 }
 BENCHMARK(BM_ReadChartRecordsFloor)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -360,27 +372,8 @@ BENCHMARK(BM_ReadChartRecordsFloor)->Arg(1)->Unit(benchmark::kMillisecond);
 // reader now reads them: where the cone, and the square the field's
 // brightest stars are chosen from, reach at the zone's declinations.
 void BM_ReadChartRecordsFloorWindowed(benchmark::State& state) {
-    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
-        state.SkipWithError("stellarium-data not installed");
-        return;
-    }
-    const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
-    const std::vector<Span> spans = coneSpans(f, true);
-    const bench::PackageRanges ranges =
-        bench::packageFieldRanges(kStars, kRa, kDec, kRadius, kLimit);
-    std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
-    std::uint64_t sum = 0;
-    std::uint64_t records = 0;
-    for (const Span& s : spans) {
-        records += s.end - s.first;
-    }
-    for (auto _ : state) {
-        readSpans(spans, block);
-        sum ^= bench::readMappedRanges(ranges.files);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["ucac4_records"] = static_cast<double>(records);
-    state.counters["hip_stars"] = static_cast<double>(ranges.hipStars);
+    readChartRecords(
+        state, [](const bench::Ucac4Field& f) { return coneSpans(f, true); }, kRadius);
 }
 BENCHMARK(BM_ReadChartRecordsFloorWindowed)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -388,30 +381,12 @@ BENCHMARK(BM_ReadChartRecordsFloorWindowed)->Arg(1)->Unit(benchmark::kMillisecon
 // few arcseconds its edges need (no room for motion), the UCAC4 records
 // narrowed as above, and the package's records of that cone.
 void BM_ReadChartRecordsFloorJ2000(benchmark::State& state) {
-    if (!std::filesystem::exists(kStars / "stars_0_0v0_8.cat")) {
-        state.SkipWithError("stellarium-data not installed");
-        return;
-    }
-    const bench::Ucac4Field& f = folders().at(static_cast<int>(state.range(0)));
     const double half = kField / 2 / 60 * M_PI / 180;
     const double margin = makechart::j2000MarginRad(half, kDec);
     const double radius = std::atan(std::sqrt(2.0) * std::tan(half + margin)) * 180 / M_PI;
-    const std::vector<Span> spans = coneSpans(f, true, radius, margin);
-    const bench::PackageRanges ranges =
-        bench::packageFieldRanges(kStars, kRa, kDec, radius, kLimit);
-    std::vector<unsigned char> block(2048 * makechart::kUcac4RecordBytes);
-    std::uint64_t sum = 0;
-    std::uint64_t records = 0;
-    for (const Span& s : spans) {
-        records += s.end - s.first;
-    }
-    for (auto _ : state) {
-        readSpans(spans, block);
-        sum ^= bench::readMappedRanges(ranges.files);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["ucac4_records"] = static_cast<double>(records);
-    state.counters["hip_stars"] = static_cast<double>(ranges.hipStars);
+    readChartRecords(
+        state, [&](const bench::Ucac4Field& f) { return coneSpans(f, true, radius, margin); },
+        radius);
 }
 BENCHMARK(BM_ReadChartRecordsFloorJ2000)->Arg(1)->Unit(benchmark::kMillisecond);
 
